@@ -1,0 +1,105 @@
+#include "macfix/macfix.h"
+
+#include "shared/run_end.h"
+
+namespace zymro::macfix {
+namespace {
+
+// Each file operation's place, for the run-time error report.
+constexpr std::uint16_t kSegment = 0x1A2C;
+constexpr CallSite kOpenInput{kSegment, 0x0012};
+constexpr CallSite kCreateOutput{kSegment, 0x0031};
+constexpr CallSite kCountAtEnd{kSegment, 0x0125};
+constexpr CallSite kCountSkip{kSegment, 0x013F};
+constexpr CallSite kReopenInput{kSegment, 0x0168};
+constexpr CallSite kPassAtEnd{kSegment, 0x0190};
+constexpr CallSite kPassRead{kSegment, 0x01AA};
+constexpr CallSite kPassSkip{kSegment, 0x01C1};
+constexpr CallSite kPassWrite{kSegment, 0x01EB};
+constexpr CallSite kPassEndLine{kSegment, 0x0202};
+constexpr CallSite kCloseOutput{kSegment, 0x0071};
+constexpr CallSite kCloseInput{kSegment, 0x0088};
+
+const char kInputName[] = "ZYMRO.MAC";
+const char kOutputName[] = "ZYMROUP.MAC";
+
+void Line(Console& console, const char* text) {
+  console.ConsoleWrite(text);
+  console.ConsoleNewLine();
+}
+
+void DrawTitleScreen(MacfixState& state) {
+  Console& console = state.console;
+  console.SetTextColor(7);
+  console.ClearScreen();
+  console.SetTextColor(11);
+  Line(console, "                      Zymro Macro Update Program v1.02");
+  Line(console, "                         This program is used to update Orrin Vale's");
+  Line(console, "                                Zymro Macros.");
+  console.ConsoleNewLine();
+  console.SetTextColor(15);
+  Line(console, "                          Program written by Tamsin Greer");
+  Line(console, "                        for the users of the Zymro terminal");
+  Line(console, "                          Questions go to the Zymro forum");
+  console.ConsoleNewLine();
+  console.SetTextColor(14);
+  Line(console, "                    Macros and phone directories compiled by");
+  Line(console, "                                  Orrin Vale");
+  Line(console, "                        and sent out with every new release");
+  console.SetTextColor(15);
+  console.ConsoleNewLine();
+  Line(console, "             Processing ZYMRO.MAC file & outputting ZYMROUP.MAC");
+  DrawMeter(console, state.Bar);
+  console.SetTextColor(kRewritingBar.cell_colour);
+}
+
+bool AtEnd(MacfixState& state, CallSite site) {
+  bool at_end = false;
+  CheckFile(AtEndOfFile(state.InputFile, at_end), site);
+  return at_end;
+}
+
+}  // namespace
+
+const MeterLayout kRewritingBar = {
+    14,   "             0 ", 15, 177, 9, " 100 %", 15, 178, 14,
+    MeterLayout::Direction::kLeftToRight, MeterLayout::Variant::kAdvanceOnly};
+
+void OpenMacroFiles(MacfixState& state) {
+  CheckFile(OpenForReading(state.InputFile, kInputName), kOpenInput);
+  CheckFile(CreateForWriting(state.OutputFile, kOutputName), kCreateOutput);
+  state.console.RestoreTextColor();
+}
+
+void UpdateMacroFile(MacfixState& state) {
+  DrawTitleScreen(state);
+
+  state.LineTotal = 0.0;
+  while (!AtEnd(state, kCountAtEnd)) {
+    state.LineTotal += 1.0;
+    CheckFile(SkipToNextLine(state.InputFile), kCountSkip);
+  }
+  StartMeter(state.Bar, state.LineTotal);
+  CheckFile(OpenForReading(state.InputFile, kInputName), kReopenInput);
+
+  while (!AtEnd(state, kPassAtEnd)) {
+    CheckFile(ReadString(state.InputFile, state.CurrentLine), kPassRead);
+    CheckFile(SkipToNextLine(state.InputFile), kPassSkip);
+    RewriteMacroLine(state.CurrentLine, state.Profile);
+    CheckFile(WriteString(state.OutputFile, state.CurrentLine), kPassWrite);
+    CheckFile(EndLine(state.OutputFile), kPassEndLine);
+    AdvanceMeter(state.console, state.Bar);
+  }
+}
+
+void RunMacfix(MacfixState& state) {
+  OpenMacroFiles(state);
+  AskUserDetails(state);
+  UpdateMacroFile(state);
+  CheckFile(CloseFile(state.OutputFile), kCloseOutput);
+  CheckFile(CloseFile(state.InputFile), kCloseInput);
+  state.console.RestoreTextColor();
+  EndProgram(0);
+}
+
+}  // namespace zymro::macfix

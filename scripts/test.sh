@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds everything from scratch and runs every test: the normal build in
+# build/, and the same tests once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+
+jobs=$(nproc)
+cmake -S . -B build -G Ninja -DZYMRO_WERROR=ON >/dev/null
+cmake --build build -j "$jobs"
+cmake -S . -B build-asan -G Ninja -DZYMRO_WERROR=ON -DZYMRO_SANITIZE=ON >/dev/null
+cmake --build build-asan -j "$jobs"
+
+ctest --test-dir build -j "$jobs" --output-on-failure
+ZYMRO_BUILD_DIR="$PWD/build-asan" ctest --test-dir build-asan -j "$jobs" --output-on-failure

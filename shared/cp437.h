@@ -1,0 +1,16 @@
+// Code page 437, the character set of the files and the screen, and its
+// translation to and from the terminal's UTF-8.
+#pragma once
+
+namespace zymro {
+
+extern const char32_t kCp437[256];
+
+// The byte whose glyph is code_point, or -1 when code page 437 has none.
+int Cp437FromUnicode(char32_t code_point);
+
+// Writes the UTF-8 form of a character of the Basic Multilingual Plane into
+// out (at least 3 bytes) and returns its length.
+int EncodeUtf8(char32_t code_point, unsigned char* out);
+
+}  // namespace zymro

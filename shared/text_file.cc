@@ -1,0 +1,240 @@
+#include "shared/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "shared/run_end.h"
+
+namespace zymro {
+namespace {
+
+constexpr unsigned char kCtrlZ = 26;
+constexpr unsigned char kCR = 13;
+constexpr unsigned char kLF = 10;
+constexpr int kAtEnd = -1;
+
+int RealOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+ssize_t RealRead(int fd, void* buffer, size_t count) { return ::read(fd, buffer, count); }
+ssize_t RealWrite(int fd, const void* buffer, size_t count) { return ::write(fd, buffer, count); }
+int RealClose(int fd) { return ::close(fd); }
+
+const FileCalls kRealCalls = {RealOpen, RealRead, RealWrite, RealClose};
+const FileCalls* g_calls = &kRealCalls;
+
+// Turns a name into a C string for the system calls.
+void CName(const TextFile& file, char (&out)[80]) {
+  std::memcpy(out, file.name.data(), static_cast<std::size_t>(file.name.length()));
+  out[file.name.length()] = 0;
+}
+
+int Fail(const TextFile& file, FileOperation operation, int host_errno) {
+  NoteFailure(file.name, Text(std::strerror(host_errno)));
+  return ErrorNumberFor(operation, host_errno);
+}
+
+// True when the name has a directory part that does not exist.
+bool DirectoryMissing(const TextFile& file) {
+  char path[80];
+  CName(file, path);
+  char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) return false;
+  if (slash == path) return false;  // the root always exists
+  *slash = 0;
+  struct stat info;
+  return ::stat(path, &info) != 0 || !S_ISDIR(info.st_mode);
+}
+
+// Writes the buffered bytes as one block.
+int FlushBlock(TextFile& file) {
+  if (file.position == 0) return 0;
+  ssize_t n;
+  do {
+    n = g_calls->write(file.handle, file.buffer, static_cast<std::size_t>(file.position));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return Fail(file, FileOperation::kWrite, errno);
+  if (n < file.position) {
+    NoteFailure(file.name, Text(std::strerror(ENOSPC)));
+    return 101;
+  }
+  file.position = 0;
+  return 0;
+}
+
+// The next byte without taking it, kAtEnd at Ctrl-Z or the physical end, or
+// an error number through error.
+int Peek(TextFile& file, int& error) {
+  error = 0;
+  if (file.mode != TextFile::Mode::kReading) {
+    error = 104;
+    return kAtEnd;
+  }
+  if (file.position >= file.count) {
+    if (file.physical_end) return kAtEnd;
+    ssize_t n;
+    do {
+      n = g_calls->read(file.handle, file.buffer, TextFile::kBufferSize);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      error = Fail(file, FileOperation::kRead, errno);
+      return kAtEnd;
+    }
+    file.position = 0;
+    file.count = static_cast<int>(n);
+    if (n == 0) {
+      file.physical_end = true;
+      return kAtEnd;
+    }
+  }
+  unsigned char byte = file.buffer[file.position];
+  return byte == kCtrlZ ? kAtEnd : byte;
+}
+
+int Open(TextFile& file, Text name, TextFile::Mode mode) {
+  int close_error = 0;
+  if (file.mode != TextFile::Mode::kClosed) close_error = CloseFile(file);
+  file.name = name;
+  char path[80];
+  CName(file, path);
+  const bool reading = mode == TextFile::Mode::kReading;
+  const FileOperation operation =
+      reading ? FileOperation::kOpenForReading : FileOperation::kCreateForWriting;
+  int flags = O_CLOEXEC | O_NOCTTY | (reading ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC);
+  int fd;
+  do {
+    fd = g_calls->open(path, flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    int host_errno = errno;
+    if (host_errno == ENOENT && reading && DirectoryMissing(file)) host_errno = ENOTDIR;
+    return Fail(file, operation, host_errno);
+  }
+  if (reading) {
+    // Linux opens a directory for reading; it is no text file.
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+      g_calls->close(fd);
+      return Fail(file, operation, EISDIR);
+    }
+  }
+  file.handle = fd;
+  file.mode = mode;
+  file.position = 0;
+  file.count = 0;
+  file.physical_end = false;
+  return close_error;
+}
+
+}  // namespace
+
+void SetFileCalls(const FileCalls* calls) { g_calls = calls != nullptr ? calls : &kRealCalls; }
+
+int ErrorNumberFor(FileOperation operation, int host_errno) {
+  switch (host_errno) {
+    case ENOENT:
+      return operation == FileOperation::kOpenForReading ? 2 : 3;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+      return 5;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return 101;
+    case EROFS:
+      return 150;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return 152;
+    case EIO:
+      return operation == FileOperation::kRead ? 161 : 160;
+    default:
+      return 162;
+  }
+}
+
+int OpenForReading(TextFile& file, Text name) { return Open(file, name, TextFile::Mode::kReading); }
+
+int CreateForWriting(TextFile& file, Text name) {
+  return Open(file, name, TextFile::Mode::kWriting);
+}
+
+int CloseFile(TextFile& file) {
+  if (file.mode == TextFile::Mode::kClosed) return 103;
+  int error = 0;
+  if (file.mode == TextFile::Mode::kWriting) error = FlushBlock(file);
+  file.mode = TextFile::Mode::kClosed;
+  int fd = file.handle;
+  file.handle = -1;
+  file.position = 0;
+  file.count = 0;
+  // A close interrupted by a signal has still released the handle on Linux.
+  if (g_calls->close(fd) != 0 && errno != EINTR && error == 0)
+    error = Fail(file, FileOperation::kClose, errno);
+  return error;
+}
+
+int AtEndOfFile(TextFile& file, bool& at_end) {
+  int error;
+  at_end = Peek(file, error) == kAtEnd;
+  return error;
+}
+
+int ReadBytes(TextFile& file, unsigned char* dest, int capacity, int& length) {
+  length = 0;
+  while (length < capacity) {
+    int error;
+    int byte = Peek(file, error);
+    if (error != 0) return error;
+    if (byte == kAtEnd || byte == kCR) break;
+    dest[length++] = static_cast<unsigned char>(byte);
+    ++file.position;
+  }
+  return 0;
+}
+
+int SkipToNextLine(TextFile& file) {
+  int error;
+  for (;;) {
+    int byte = Peek(file, error);
+    if (error != 0) return error;
+    if (byte == kAtEnd) return 0;
+    ++file.position;
+    if (byte == kCR) break;
+  }
+  int byte = Peek(file, error);
+  if (error != 0) return error;
+  if (byte == kLF) ++file.position;
+  return 0;
+}
+
+int WriteString(TextFile& file, Text text) {
+  if (file.mode != TextFile::Mode::kWriting) return 105;
+  for (int i = 1; i <= text.length(); ++i) {
+    file.buffer[file.position++] = text.at(i);
+    if (file.position == TextFile::kBufferSize) {
+      int error = FlushBlock(file);
+      if (error != 0) return error;
+    }
+  }
+  return 0;
+}
+
+int EndLine(TextFile& file) {
+  static const unsigned char kLineEnd[] = {kCR, kLF};
+  return WriteString(file, Text(kLineEnd, 2));
+}
+
+}  // namespace zymro

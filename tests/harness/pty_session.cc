@@ -1,0 +1,315 @@
+#include "tests/harness/pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "shared/cp437.h"
+
+namespace zymro::testing {
+namespace {
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  unsigned char bytes[4];
+  int n;
+  if (c >= 0x10000) {
+    bytes[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
+    bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+    bytes[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+    bytes[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    n = 4;
+  } else {
+    n = EncodeUtf8(c, bytes);
+  }
+  out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+std::string ProgramPath(const std::string& name) {
+  const char* dir = std::getenv("ZYMRO_BUILD_DIR");
+  return std::string(dir != nullptr ? dir : ZYMRO_DEFAULT_BUILD_DIR) + "/" + name;
+}
+
+std::string Utf8FromCp437(const std::string& bytes) {
+  std::string out;
+  for (unsigned char b : bytes) AppendUtf8(out, b == 0 ? U' ' : kCp437[b]);
+  return out;
+}
+
+// ---- ScratchDir ----------------------------------------------------------
+
+ScratchDir::ScratchDir() {
+  char pattern[] = "/tmp/zymro-test-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::string command = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
+  (void)!std::system(command.c_str());
+}
+
+void ScratchDir::Write(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + File(name));
+}
+
+std::string ScratchDir::Read(const std::string& name) const { return ReadWholeFile(File(name)); }
+
+bool ScratchDir::Exists(const std::string& name) const {
+  struct stat info;
+  return ::lstat(File(name).c_str(), &info) == 0;
+}
+
+// ---- PtySession ----------------------------------------------------------
+
+PtySession::PtySession(const std::string& directory, const std::vector<std::string>& argv,
+                       const SessionOptions& options) {
+  char capture[] = "/tmp/zymro-capture-XXXXXX";
+  if (::mkdtemp(capture) == nullptr) throw std::runtime_error("mkdtemp failed");
+  out_path_ = std::string(capture) + "/stdout";
+  err_path_ = std::string(capture) + "/stderr";
+  in_path_ = std::string(capture) + "/stdin";
+  {
+    std::ofstream in(in_path_, std::ios::binary);
+    in << options.stdin_bytes;
+  }
+
+  struct winsize size = {};
+  size.ws_row = static_cast<unsigned short>(options.rows);
+  size.ws_col = static_cast<unsigned short>(options.columns);
+  int slave = -1;
+  if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0)
+    throw std::runtime_error("openpty failed");
+  ::tcgetattr(master_, &before_);
+
+  vterm_ = vterm_new(options.rows, options.columns);
+  vterm_set_utf8(vterm_, 1);
+  screen_ = vterm_obtain_screen(vterm_);
+  vterm_screen_reset(screen_, 1);
+
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    ::close(master_);
+    if (options.no_terminal) {
+      ::close(slave);
+      ::setsid();
+      int null_in = ::open(in_path_.c_str(), O_RDONLY);
+      ::dup2(null_in, 0);
+    } else {
+      ::login_tty(slave);
+      if (!options.stdin_from_terminal) {
+        int in = ::open(in_path_.c_str(), O_RDONLY);
+        ::dup2(in, 0);
+        ::close(in);
+      }
+    }
+    int out = ::open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    for (const std::string& entry : options.environment)
+      ::putenv(const_cast<char*>(entry.c_str()));
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(slave);
+}
+
+PtySession::~PtySession() {
+  if (!exited_ && pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    Reap(true);
+  }
+  if (master_ >= 0) ::close(master_);
+  if (vterm_ != nullptr) vterm_free(vterm_);
+  std::string dir = out_path_.substr(0, out_path_.rfind('/'));
+  std::string command = "rm -rf '" + dir + "'";
+  (void)!std::system(command.c_str());
+}
+
+void PtySession::Type(const std::string& bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(master_, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+bool PtySession::Pump(int timeout_ms) {
+  struct pollfd ready = {master_, POLLIN, 0};
+  int n = ::poll(&ready, 1, timeout_ms);
+  if (n <= 0) return false;
+  char buffer[8192];
+  ssize_t got = ::read(master_, buffer, sizeof buffer);
+  if (got <= 0) {
+    // The program closed the terminal; nothing more will come.
+    Reap(false);
+    if (!exited_) ::usleep(1000);
+    return false;
+  }
+  bytes_received_ += got;
+  vterm_input_write(vterm_, buffer, static_cast<std::size_t>(got));
+  return true;
+}
+
+void PtySession::Reap(bool block) {
+  if (exited_) return;
+  int status = 0;
+  pid_t done = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
+  if (done != pid_) return;
+  exited_ = true;
+  if (WIFEXITED(status)) {
+    exit_code_ = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    exit_signal_ = WTERMSIG(status);
+  }
+}
+
+bool PtySession::WaitForText(const std::string& utf8, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (ScreenText().find(utf8) != std::string::npos) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (!Pump(20) && exited_) {
+      // Drain what is left, then look a last time.
+      while (Pump(0)) {
+      }
+      return ScreenText().find(utf8) != std::string::npos;
+    }
+  }
+}
+
+void PtySession::Settle(int quiet_ms) {
+  auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Pump(quiet_ms) && std::chrono::steady_clock::now() < limit) {
+  }
+}
+
+bool PtySession::WaitForExit(int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!exited_) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    Pump(10);
+    Reap(false);
+  }
+  while (Pump(20)) {
+  }
+  return true;
+}
+
+void PtySession::Signal(int signal_number) { ::kill(pid_, signal_number); }
+
+void PtySession::Resize(int rows, int columns) {
+  struct winsize size = {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ::ioctl(master_, TIOCSWINSZ, &size);
+  vterm_set_size(vterm_, rows, columns);
+}
+
+std::string PtySession::Stdout() const { return ReadWholeFile(out_path_); }
+std::string PtySession::Stderr() const { return ReadWholeFile(err_path_); }
+
+ScreenCell PtySession::Cell(int column, int row) const {
+  VTermPos pos;
+  pos.row = row - 1;
+  pos.col = column - 1;
+  VTermScreenCell cell;
+  ScreenCell result;
+  if (vterm_screen_get_cell(screen_, pos, &cell) == 0) return result;
+  result.glyph = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+  if (VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) {
+    result.foreground = -1;
+  } else if (VTERM_COLOR_IS_INDEXED(&cell.fg)) {
+    // The emulator numbers colours in ANSI order; the programs in PC order.
+    static const int kPcFromAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    int index = cell.fg.indexed.idx;
+    result.foreground = index < 16 ? kPcFromAnsi[index & 7] + (index & 8) : -2;
+  } else {
+    result.foreground = -2;  // a colour the programs never use
+  }
+  result.blink = cell.attrs.blink != 0;
+  return result;
+}
+
+std::string PtySession::Row(int row) const {
+  int rows = 0, columns = 0;
+  vterm_get_size(vterm_, &rows, &columns);
+  std::string out;
+  for (int column = 1; column <= columns; ++column) AppendUtf8(out, Cell(column, row).glyph);
+  return out;
+}
+
+std::string PtySession::ScreenText() const {
+  int rows = 0, columns = 0;
+  vterm_get_size(vterm_, &rows, &columns);
+  std::string out;
+  for (int row = 1; row <= rows; ++row) {
+    out += Row(row);
+    out += '\n';
+  }
+  return out;
+}
+
+int PtySession::cursor_column() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return pos.col + 1;
+}
+
+int PtySession::cursor_row() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return pos.row + 1;
+}
+
+struct termios PtySession::Settings() const {
+  struct termios now {};
+  ::tcgetattr(master_, &now);
+  return now;
+}
+
+bool PtySession::SettingsRestored() const {
+  struct termios now = Settings();
+  return now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag &&
+         now.c_cflag == before_.c_cflag && now.c_lflag == before_.c_lflag &&
+         std::memcmp(now.c_cc, before_.c_cc, sizeof now.c_cc) == 0;
+}
+
+}  // namespace zymro::testing

@@ -1,0 +1,119 @@
+// Runs a real program in a pseudo-terminal as its controlling terminal and
+// reads the screen back through a terminal emulator (libvterm), for the
+// end-to-end tests: start a program in a folder, type keys, wait for text,
+// read cells, wait for the end.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace zymro::testing {
+
+// A glyph and its colour as the emulator shows it.
+struct ScreenCell {
+  char32_t glyph = U' ';
+  int foreground = -1;  // -1 the terminal's default, else 0 to 15
+  bool blink = false;
+};
+
+// The folder the tests' built programs are in (set by CMake).
+std::string ProgramPath(const std::string& name);
+
+// A fresh scratch folder, removed again when the object goes.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;  // throws when missing
+  bool Exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+struct SessionOptions {
+  int rows = 25;
+  int columns = 80;
+  // Environment entries to add or replace (NAME=value).
+  std::vector<std::string> environment;
+  // The program's standard input: the terminal, or this file's bytes.
+  bool stdin_from_terminal = true;
+  std::string stdin_bytes;
+  // No controlling terminal at all: the program is started in a new session
+  // without one, with its output still captured.
+  bool no_terminal = false;
+};
+
+class PtySession {
+ public:
+  PtySession(const std::string& directory, const std::vector<std::string>& argv,
+             const SessionOptions& options = SessionOptions());
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Sends bytes as if typed.
+  void Type(const std::string& bytes);
+  // Reads what the program drew until the text shows anywhere on the screen.
+  bool WaitForText(const std::string& utf8, int timeout_ms = 5000);
+  // Reads until the program has sent nothing for quiet_ms.
+  void Settle(int quiet_ms = 150);
+  // Waits for the program to end; false on time-out.
+  bool WaitForExit(int timeout_ms = 10000);
+  void Signal(int signal_number);
+  void Resize(int rows, int columns);
+
+  bool exited() const { return exited_; }
+  int exit_code() const { return exit_code_; }        // -1 when killed
+  int exit_signal() const { return exit_signal_; }    // 0 unless killed
+  std::string Stdout() const;
+  std::string Stderr() const;
+  long bytes_received() const { return bytes_received_; }
+
+  ScreenCell Cell(int column, int row) const;  // 1-based
+  std::string Row(int row) const;              // UTF-8, trailing spaces kept
+  std::string ScreenText() const;              // all rows joined by '\n'
+  int cursor_column() const;
+  int cursor_row() const;
+
+  // The pseudo-terminal's settings now and as they were before the start.
+  struct termios Settings() const;
+  const struct termios& settings_before() const { return before_; }
+  // True when the settings a program may change are the same as before.
+  bool SettingsRestored() const;
+  int pid() const { return pid_; }
+
+ private:
+  bool Pump(int timeout_ms);  // reads output once; false on time-out
+  void Reap(bool block);
+
+  int master_ = -1;
+  int pid_ = -1;
+  bool exited_ = false;
+  int exit_code_ = -1;
+  int exit_signal_ = 0;
+  long bytes_received_ = 0;
+  std::string out_path_;
+  std::string err_path_;
+  std::string in_path_;
+  struct termios before_ {};
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+};
+
+// Text of a string of code page 437 bytes in UTF-8, as the screen shows it.
+std::string Utf8FromCp437(const std::string& bytes);
+
+}  // namespace zymro::testing
