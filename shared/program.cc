@@ -4,36 +4,74 @@
 
 #include <cstring>
 
+#include "shared/batch_terminal.h"
 #include "shared/run_end.h"
 #include "shared/tty_terminal.h"
 
 namespace zymro {
 namespace {
 
-TtyTerminal g_terminal;
-Console g_console(g_terminal);
+TtyTerminal g_tty;
+Console g_tty_console(g_tty);
+BatchTerminal g_batch(STDIN_FILENO);
+Console g_batch_console(g_batch);
 
 void GiveTerminalBack() {
-  g_console.Present();
-  g_terminal.Restore();
+  g_tty_console.Present();
+  g_tty.Restore();
 }
 
-void Say(const char* text) { (void)!::write(STDERR_FILENO, text, std::strlen(text)); }
+void Say(int fd, const char* text) {
+  std::size_t length = std::strlen(text);
+  while (length > 0) {
+    ssize_t n = ::write(fd, text, length);
+    if (n <= 0) return;
+    text += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
 
 }  // namespace
 
-int ProgramMain(int, char**, const ProgramInfo& info) {
+int ProgramMain(int argc, char** argv, const ProgramInfo& info) {
   SetProgramName(info.name);
-  int error = g_terminal.Open();
-  if (error != 0) {
-    Say(info.name);
-    Say(": cannot use the terminal: ");
-    Say(std::strerror(error));
-    Say("\n");
-    return 1;
+  bool help = false, version = false, batch = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      help = true;
+    } else if (std::strcmp(argv[i], "--version") == 0) {
+      version = true;
+    } else if (std::strcmp(argv[i], "--batch") == 0) {
+      batch = true;
+    } else {
+      Say(STDERR_FILENO, info.name);
+      Say(STDERR_FILENO, ": unknown argument '");
+      Say(STDERR_FILENO, argv[i]);
+      Say(STDERR_FILENO, "'; usage: ");
+      Say(STDERR_FILENO, info.name);
+      Say(STDERR_FILENO, " [--batch] [--help] [--version]\n");
+      return 1;
+    }
   }
-  SetRunEndHook(GiveTerminalBack);
-  info.run(g_console);
+  if (help) {
+    Say(STDOUT_FILENO, info.help);
+    return 0;
+  }
+  if (version) {
+    Say(STDOUT_FILENO, info.name);
+    Say(STDOUT_FILENO, " ");
+    Say(STDOUT_FILENO, info.version);
+    Say(STDOUT_FILENO, "\n");
+    return 0;
+  }
+  // Without a controlling terminal (cron, setsid, a CI job) the run is a
+  // batch run: nothing is drawn and no terminal is touched.
+  if (!batch && g_tty.Open() == 0) {
+    SetRunEndHook(GiveTerminalBack);
+    info.run(g_tty_console);
+  } else {
+    info.run(g_batch_console);
+  }
   EndProgram(0);
 }
 

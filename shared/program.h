@@ -1,6 +1,6 @@
 // What both programs do before their own first step and after their last:
-// take over the terminal, set up the console, and give the terminal back on
-// every way out.
+// read the command line, take over the terminal (or run in batch without
+// one), set up the console, and give the terminal back on every way out.
 #pragma once
 
 #include "shared/console.h"
@@ -11,8 +11,12 @@ struct ProgramInfo {
   const char* name;  // as typed: "macfix"
   // Runs the program's main sequence on the console; ends the run itself.
   void (*run)(Console& console);
+  const char* version = "";  // "1.02"
+  const char* help = "";     // the --help text, ending in a new line
 };
 
+// Options: --help, --version, --batch. Without a controlling terminal the run
+// is a batch run too.
 int ProgramMain(int argc, char** argv, const ProgramInfo& info);
 
 }  // namespace zymro

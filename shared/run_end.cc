@@ -66,11 +66,10 @@ int FormatRunTimeError(int number, CallSite site, char* out) {
 
 void EndProgram(int code) { Exit(code); }
 
-void EndWithRunTimeError(int number, CallSite site) {
-  // Give the terminal back first, so neither line disturbs the drawn screen.
-  if (g_run_end_hook != nullptr) g_run_end_hook();
-  char line[40];
-  WriteAll(STDOUT_FILENO, line, FormatRunTimeError(number, site, line));
+namespace {
+
+// "program: file: cause" on standard error, when a failure was noted.
+void WriteReason() {
   if (g_failure_noted) {
     char reason[600];
     int n = 0;
@@ -86,7 +85,23 @@ void EndWithRunTimeError(int number, CallSite site) {
     reason[n++] = '\n';
     WriteAll(STDERR_FILENO, reason, n);
   }
+}
+
+}  // namespace
+
+void EndWithRunTimeError(int number, CallSite site) {
+  // Give the terminal back first, so neither line disturbs the drawn screen.
+  if (g_run_end_hook != nullptr) g_run_end_hook();
+  char line[40];
+  WriteAll(STDOUT_FILENO, line, FormatRunTimeError(number, site, line));
+  WriteReason();
   Exit(number);
+}
+
+void EndWithReason(int code) {
+  if (g_run_end_hook != nullptr) g_run_end_hook();
+  WriteReason();
+  Exit(code);
 }
 
 }  // namespace zymro

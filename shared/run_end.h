@@ -24,6 +24,11 @@ struct CallSite {
 // with the error number as exit code.
 [[noreturn]] void EndWithRunTimeError(int number, CallSite site);
 
+// Ends the run with the given exit code after writing the noted reason on
+// standard error, without a report line: for failures that are not file
+// errors, such as standard input ending in a batch run.
+[[noreturn]] void EndWithReason(int code);
+
 // The report line without writing it; returns its length (31 bytes).
 int FormatRunTimeError(int number, CallSite site, char* out);
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -93,6 +94,57 @@ int Peek(TextFile& file, int& error) {
   return byte == kCtrlZ ? kAtEnd : byte;
 }
 
+bool SameIgnoringCase(const char* a, const char* b) {
+  for (; *a != 0 && *b != 0; ++a, ++b) {
+    char x = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 32) : *a;
+    char y = *b >= 'a' && *b <= 'z' ? static_cast<char>(*b - 32) : *b;
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
+// Files copied from DOS often arrive as zymro.mac or Zymro.Mac. When the
+// plain name is missing, looks in the current directory for the one name
+// that differs from it only in letter case and puts it into path. Returns
+// the number of such names (0, 1, or 2 for "two or more"); with two or more
+// the reason lists them. Reads the directory with getdents64 into a buffer
+// on the stack, since opendir would allocate.
+int FindCaseVariant(const TextFile& file, char (&path)[80]) {
+  if (std::strchr(path, '/') != nullptr) return 0;
+  int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return 0;
+  BoundedString<255> candidates;
+  char found[80] = {};
+  int count = 0;
+  alignas(8) char entries[4096];
+  for (;;) {
+    long n = ::syscall(SYS_getdents64, dir, entries, sizeof entries);
+    if (n <= 0) break;
+    for (long at = 0; at < n;) {
+      // struct linux_dirent64: inode (8), offset (8), length (2), type (1), name.
+      unsigned short length;
+      std::memcpy(&length, entries + at + 16, sizeof length);
+      const char* entry_name = entries + at + 19;
+      // The exact name was just found missing; only other spellings count.
+      if (SameIgnoringCase(entry_name, path) && std::strcmp(entry_name, path) != 0 &&
+          std::strlen(entry_name) < sizeof found) {
+        if (count == 0) std::strcpy(found, entry_name);
+        if (count > 0) candidates.Append(Text(", "));
+        candidates.Append(Text(entry_name));
+        ++count;
+      }
+      at += length;
+    }
+  }
+  ::close(dir);
+  if (count == 1) std::strcpy(path, found);
+  if (count > 1) {
+    String255 cause = Text("several names differ from it only in letter case: ") + candidates;
+    NoteFailure(file.name, cause);
+  }
+  return count > 1 ? 2 : count;
+}
+
 int Open(TextFile& file, Text name, TextFile::Mode mode) {
   int close_error = 0;
   if (file.mode != TextFile::Mode::kClosed) close_error = CloseFile(file);
@@ -107,6 +159,17 @@ int Open(TextFile& file, Text name, TextFile::Mode mode) {
   do {
     fd = g_calls->open(path, flags, 0666);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == ENOENT && reading) {
+    int variants = FindCaseVariant(file, path);
+    if (variants > 1) return 2;
+    if (variants == 1) {
+      do {
+        fd = g_calls->open(path, flags, 0666);
+      } while (fd < 0 && errno == EINTR);
+    } else {
+      errno = ENOENT;  // the search may have left another errno
+    }
+  }
   if (fd < 0) {
     int host_errno = errno;
     if (host_errno == ENOENT && reading && DirectoryMissing(file)) host_errno = ENOTDIR;

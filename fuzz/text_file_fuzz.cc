@@ -1,0 +1,105 @@
+// Reads arbitrary bytes as a DOS text file and checks the reading rules
+// against a plain model of them, then writes the lines back out.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "shared/text_file.h"
+
+namespace {
+
+using zymro::TextFile;
+
+const std::uint8_t* g_data;
+std::size_t g_size;
+std::size_t g_read_at;
+std::size_t g_chunk;  // bytes a read call returns at most: varies the blocks
+std::string g_written;
+std::vector<std::size_t> g_write_sizes;
+
+int FakeOpen(const char*, int, mode_t) { return 1000; }
+ssize_t FakeRead(int, void* buffer, size_t count) {
+  std::size_t n = std::min({count, g_chunk, g_size - g_read_at});
+  std::memcpy(buffer, g_data + g_read_at, n);
+  g_read_at += n;
+  return static_cast<ssize_t>(n);
+}
+ssize_t FakeWrite(int, const void* buffer, size_t count) {
+  g_written.append(static_cast<const char*>(buffer), count);
+  g_write_sizes.push_back(count);
+  return static_cast<ssize_t>(count);
+}
+int FakeClose(int) { return 0; }
+const zymro::FileCalls kFake = {FakeOpen, FakeRead, FakeWrite, FakeClose};
+
+// The lines of the data as the rules define them, each cut to capacity.
+std::vector<std::string> ModelLines(const std::string& data, std::size_t capacity) {
+  std::string text = data.substr(0, data.find('\x1A'));
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t cr = text.find('\r', at);
+    std::size_t end = cr == std::string::npos ? text.size() : cr;
+    lines.push_back(text.substr(at, std::min(end - at, capacity)));
+    at = end + 1;
+    if (cr != std::string::npos && at < text.size() && text[at] == '\n') ++at;
+  }
+  return lines;
+}
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  g_chunk = 1 + data[0] % 128;
+  g_data = data + 1;
+  g_size = size - 1;
+  g_read_at = 0;
+  g_written.clear();
+  g_write_sizes.clear();
+  zymro::SetFileCalls(&kFake);
+  const std::string input(reinterpret_cast<const char*>(g_data), g_size);
+  const std::vector<std::string> expected = ModelLines(input, 100);
+
+  TextFile in;
+  Check(zymro::OpenForReading(in, "IN") == 0);
+  long counted = 0;
+  bool at_end = false;
+  for (;;) {
+    Check(zymro::AtEndOfFile(in, at_end) == 0);
+    if (at_end) break;
+    ++counted;
+    Check(zymro::SkipToNextLine(in) == 0);
+  }
+  Check(counted == static_cast<long>(expected.size()));
+
+  g_read_at = 0;
+  Check(zymro::OpenForReading(in, "IN") == 0);
+  TextFile out;
+  Check(zymro::CreateForWriting(out, "OUT") == 0);
+  std::string expected_output;
+  for (const std::string& line : expected) {
+    Check(zymro::AtEndOfFile(in, at_end) == 0 && !at_end);
+    zymro::BoundedString<100> got;
+    Check(zymro::ReadString(in, got) == 0);
+    Check(zymro::SkipToNextLine(in) == 0);
+    Check(std::string(reinterpret_cast<const char*>(got.data()), got.length()) == line);
+    Check(zymro::WriteString(out, got) == 0);
+    Check(zymro::EndLine(out) == 0);
+    expected_output += line + "\r\n";
+  }
+  Check(zymro::AtEndOfFile(in, at_end) == 0 && at_end);
+  Check(zymro::CloseFile(out) == 0);
+  Check(zymro::CloseFile(in) == 0);
+  Check(g_written == expected_output);
+  for (std::size_t i = 0; i + 1 < g_write_sizes.size(); ++i) Check(g_write_sizes[i] == 128);
+  zymro::SetFileCalls(nullptr);
+  return 0;
+}

@@ -1,0 +1,271 @@
+// What a Unix user expects beside the screens: reasons on standard error,
+// DOS names in any case, options, and batch runs without a terminal.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/harness/pty_session.h"
+
+namespace zymro::testing {
+namespace {
+
+const char kMacro[] =
+    "Hello FORENAME SURN from CITY STATE\r\n"
+    "dial 000-000-0000 born 00-00-00\r\n"
+    "(Graphics Prompt) {send |\r\n";
+
+// The nine answers and the confirmation, one a line; the phone number and the
+// birth date are first given with separators and asked again.
+const std::vector<std::string> kAnswers = {
+    "Jo", "Marsh", "East, brook", "VT", "D", "", "802-555-0143", "8025550143",
+    "4/5/88", "040588", "yes", "y"};
+
+std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  return text;
+}
+
+// Types the answers into a terminal one prompt at a time; returns the output.
+std::string TypedRun(const std::string& macro) {
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", macro);
+  PtySession s(dir.path(), {ProgramPath("macfix")});
+  for (const std::string& answer : kAnswers) {
+    s.Settle(60);
+    s.Type(answer + "\r");
+  }
+  EXPECT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exit_code(), 0);
+  EXPECT_EQ(s.Stderr(), "");
+  return dir.Read("ZYMROUP.MAC");
+}
+
+TEST(Reasons, FileErrorsNameTheFileAndTheCause) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> inputs;
+    const char* directory_in_the_way;  // a folder where the output should go
+    int code;
+    const char* reason;
+  } cases[] = {
+      {"macfix", {}, nullptr, 2, "macfix: ZYMRO.MAC: No such file or directory\n"},
+      {"macfix", {"ZYMRO.MAC"}, "ZYMROUP.MAC", 5, "macfix: ZYMROUP.MAC: Is a directory\n"},
+      {"fonfix", {"ZYMRO1.FON"}, nullptr, 2, "fonfix: ZYMRO.FON: No such file or directory\n"},
+      {"fonfix", {"ZYMRO1.FON", "ZYMRO.FON"}, "ZYMROUP.FON", 5,
+       "fonfix: ZYMROUP.FON: Is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    for (const std::string& name : c.inputs) dir.Write(name, "x\r\n");
+    if (c.directory_in_the_way != nullptr) ::mkdir(dir.File(c.directory_in_the_way).c_str(), 0755);
+    PtySession s(dir.path(), {ProgramPath(c.program)});
+    ASSERT_TRUE(s.WaitForExit());
+    EXPECT_EQ(s.exit_code(), c.code) << c.reason;
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "Runtime error %03d at ", c.code);
+    EXPECT_EQ(s.Stdout().substr(0, 21), prefix) << c.reason;
+    EXPECT_EQ(s.Stderr(), c.reason);
+    EXPECT_TRUE(s.SettingsRestored());
+  }
+}
+
+TEST(Reasons, FullDiskIsReportedInPlainWords) {
+  ScratchDir dir;
+  dir.Write("ZYMRO1.FON", "{A}+++0000000000\r\n");
+  dir.Write("ZYMRO.FON", "");
+  ASSERT_EQ(::symlink("/dev/full", dir.File("ZYMROUP.FON").c_str()), 0);
+  PtySession s(dir.path(), {ProgramPath("fonfix")});
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exit_code(), 101);
+  EXPECT_EQ(s.Stdout().substr(0, 17), "Runtime error 101");
+  EXPECT_EQ(s.Stderr(), "fonfix: ZYMROUP.FON: No space left on device\n");
+}
+
+TEST(DosNames, InputsAreFoundInAnyLetterCase) {
+  ScratchDir dir;
+  dir.Write("zymro1.fon", "{Gull Point}+++0123456789/rest\r\n");
+  dir.Write("Zymro.Fon", "{Gull}+++{abc}==========\r\n");
+  PtySession s(dir.path(), {ProgramPath("fonfix")});
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exit_code(), 0) << s.Stdout() << s.Stderr();
+  EXPECT_EQ(dir.Read("ZYMROUP.FON"), "{Gull Point}+++{abc}     /rest\r\n");
+  EXPECT_FALSE(dir.Exists("zymroup.fon"));
+}
+
+TEST(DosNames, TheExactNameWinsAndSeveralVariantsAreAnError) {
+  {
+    ScratchDir dir;
+    dir.Write("ZYMRO.MAC", "exact\r\n");
+    dir.Write("zymro.mac", "variant\r\n");
+    PtySession s(dir.path(), {ProgramPath("macfix"), "--batch"},
+                 SessionOptions{.stdin_from_terminal = false, .stdin_bytes = Joined(kAnswers, "\n")});
+    ASSERT_TRUE(s.WaitForExit());
+    EXPECT_EQ(s.exit_code(), 0);
+    EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "exact\r\n");
+  }
+  {
+    ScratchDir dir;
+    dir.Write("zymro.mac", "one\r\n");
+    dir.Write("Zymro.MAC", "two\r\n");
+    PtySession s(dir.path(), {ProgramPath("macfix")});
+    ASSERT_TRUE(s.WaitForExit());
+    EXPECT_EQ(s.exit_code(), 2);
+    EXPECT_EQ(s.Stdout().substr(0, 17), "Runtime error 002");
+    std::string reason = s.Stderr();
+    EXPECT_EQ(reason.rfind("macfix: ZYMRO.MAC: ", 0), 0u) << reason;
+    EXPECT_NE(reason.find("zymro.mac"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("Zymro.MAC"), std::string::npos) << reason;
+    EXPECT_FALSE(dir.Exists("ZYMROUP.MAC"));
+  }
+}
+
+TEST(Options, HelpVersionAndWrongArgumentsTouchNoFile) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    int code;
+    const char* stdout_starts;
+    const char* stderr_starts;
+  } cases[] = {
+      {"macfix", {"--help"}, 0, "Usage: macfix", ""},
+      {"fonfix", {"--help"}, 0, "Usage: fonfix", ""},
+      {"macfix", {"--version"}, 0, "macfix 1.02\n", ""},
+      {"fonfix", {"--version"}, 0, "fonfix 1.00\n", ""},
+      {"macfix", {"-x"}, 1, "", "macfix: unknown argument '-x'; usage: macfix [--batch]"},
+      {"fonfix", {"--batch", "extra"}, 1, "", "fonfix: unknown argument 'extra'; usage: fonfix"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.Write("ZYMRO.MAC", "x\r\n");
+    dir.Write("ZYMRO1.FON", "x\r\n");
+    dir.Write("ZYMRO.FON", "x\r\n");
+    std::vector<std::string> argv = {ProgramPath(c.program)};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    PtySession s(dir.path(), argv);
+    ASSERT_TRUE(s.WaitForExit());
+    EXPECT_EQ(s.exit_code(), c.code) << c.program << " " << c.args[0];
+    EXPECT_EQ(s.Stdout().rfind(c.stdout_starts, 0), 0u) << s.Stdout();
+    EXPECT_EQ(s.Stderr().rfind(c.stderr_starts, 0), 0u) << s.Stderr();
+    if (c.code == 1) {
+      EXPECT_EQ(s.Stderr().find('\n'), s.Stderr().size() - 1) << "one line";
+      EXPECT_EQ(s.Stdout(), "");
+    }
+    EXPECT_EQ(s.bytes_received(), 0);
+    EXPECT_FALSE(dir.Exists("ZYMROUP.MAC"));
+    EXPECT_FALSE(dir.Exists("ZYMROUP.FON"));
+    EXPECT_TRUE(s.SettingsRestored());
+  }
+}
+
+TEST(Batch, MacfixAnswersFromStandardInputEqualTheTypedOnes) {
+  const std::string typed = TypedRun(kMacro);
+  ASSERT_NE(typed, "");
+  struct Case {
+    bool batch_option;
+    bool no_terminal;
+    std::string line_end;
+  } cases[] = {{true, false, "\n"}, {false, true, "\n"}, {true, false, "\r\n"}};
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.Write("ZYMRO.MAC", kMacro);
+    SessionOptions options;
+    options.stdin_from_terminal = false;
+    options.no_terminal = c.no_terminal;
+    options.stdin_bytes = Joined(kAnswers, c.line_end);
+    std::vector<std::string> argv = {ProgramPath("macfix")};
+    if (c.batch_option) argv.push_back("--batch");
+    PtySession s(dir.path(), argv, options);
+    ASSERT_TRUE(s.WaitForExit());
+    EXPECT_EQ(s.exit_code(), 0) << s.Stderr();
+    EXPECT_EQ(s.Stdout(), "");
+    EXPECT_EQ(s.Stderr(), "");
+    EXPECT_EQ(s.bytes_received(), 0);  // nothing drawn
+    EXPECT_EQ(dir.Read("ZYMROUP.MAC"), typed);
+    EXPECT_TRUE(s.SettingsRestored());
+  }
+}
+
+TEST(Batch, ControlBytesAreDroppedAndLinesCut) {
+  std::vector<std::string> answers = kAnswers;
+  answers[0] = "J\to\x1b";                    // Tab and Esc dropped: "Jo"
+  answers[1] = std::string(130, 'M');         // cut at 126
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", "FORENAME|SURN\r\n");
+  SessionOptions options;
+  options.stdin_from_terminal = false;
+  options.stdin_bytes = Joined(answers, "\n");
+  PtySession s(dir.path(), {ProgramPath("macfix"), "--batch"}, options);
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exit_code(), 0);
+  EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "Jo|" + std::string(126, 'M') + "\r\n");
+}
+
+TEST(Batch, InputEndingEarlyIsAnErrorAndLeavesTheOutputEmpty) {
+  for (std::size_t given : {std::size_t{0}, std::size_t{3}, kAnswers.size() - 1}) {
+    ScratchDir dir;
+    dir.Write("ZYMRO.MAC", kMacro);
+    SessionOptions options;
+    options.stdin_from_terminal = false;
+    options.stdin_bytes = Joined({kAnswers.begin(), kAnswers.begin() + static_cast<long>(given)}, "\n");
+    PtySession s(dir.path(), {ProgramPath("macfix"), "--batch"}, options);
+    ASSERT_TRUE(s.WaitForExit());
+    EXPECT_EQ(s.exit_code(), 1) << given;
+    EXPECT_EQ(s.Stdout(), "");
+    EXPECT_EQ(s.Stderr(), "macfix: standard input: ended before every question was answered\n");
+    EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "");
+  }
+}
+
+TEST(Batch, RejectedAnswersEndQuietly) {
+  std::vector<std::string> answers = kAnswers;
+  answers.back() = "no";
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", kMacro);
+  SessionOptions options;
+  options.stdin_from_terminal = false;
+  options.stdin_bytes = Joined(answers, "\n");
+  PtySession s(dir.path(), {ProgramPath("macfix"), "--batch"}, options);
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exit_code(), 0);
+  EXPECT_EQ(s.Stderr(), "");
+  EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "");
+}
+
+TEST(Batch, FonfixDoesItsWholeJobWithoutATerminal) {
+  const std::string updated = "Heading\r\n{Gull Point}+++0123456789/rest\r\n{Harbor View}+++0123456789\r\n";
+  const std::string old = "{Gull}+++{abc}==========\r\n{Old Mill}+++{qq}==========\r\n";
+  std::string on_screen;
+  {
+    ScratchDir dir;
+    dir.Write("ZYMRO1.FON", updated);
+    dir.Write("ZYMRO.FON", old);
+    PtySession s(dir.path(), {ProgramPath("fonfix")});
+    ASSERT_TRUE(s.WaitForExit());
+    ASSERT_EQ(s.exit_code(), 0);
+    on_screen = dir.Read("ZYMROUP.FON");
+  }
+  for (bool option : {true, false}) {
+    ScratchDir dir;
+    dir.Write("ZYMRO1.FON", updated);
+    dir.Write("ZYMRO.FON", old);
+    SessionOptions options;
+    options.no_terminal = !option;
+    std::vector<std::string> argv = {ProgramPath("fonfix")};
+    if (option) argv.push_back("--batch");
+    PtySession s(dir.path(), argv, options);
+    ASSERT_TRUE(s.WaitForExit());
+    EXPECT_EQ(s.exit_code(), 0);
+    EXPECT_EQ(s.Stdout(), "");
+    EXPECT_EQ(s.Stderr(), "");
+    EXPECT_EQ(s.bytes_received(), 0);
+    EXPECT_EQ(dir.Read("ZYMROUP.FON"), on_screen);
+  }
+}
+
+}  // namespace
+}  // namespace zymro::testing
