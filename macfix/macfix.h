@@ -46,6 +46,10 @@ void UpdateMacroFile(MacfixState& state);
 // when the user rejects them.
 void AskUserDetails(MacfixState& state);
 
+// Completes a typed directory: a drive letter alone gets the suffix, a longer
+// path a closing backslash, and an empty one becomes the default.
+void CompletePath(String255& path, Text suffix, Text default_path);
+
 // Replaces the placeholders of one macro line from the profile.
 void RewriteMacroLine(String255& line, const UserProfile& profile);
 

@@ -1,8 +1,176 @@
+// The macro line rewriting: twelve rules, tried in a fixed order on every
+// line, replace the distributed placeholders with the user's answers.
+//
+// A rule never matches text that an earlier rule put into the same line: a
+// user whose upload path begins with "c:\" or whose city holds "STATE" must
+// not have that answer taken for a placeholder. The line is therefore worked
+// on together with a mask that marks every byte inserted by rules 1 to 11;
+// every search skips an occurrence that overlaps a marked byte and takes the
+// next one in the line's own text.
 #include "macfix/macfix.h"
 
 namespace zymro::macfix {
+namespace {
 
-// No placeholder is replaced yet: every line is copied as it is.
-void RewriteMacroLine(String255&, const UserProfile&) {}
+// The line being rewritten and, for each of its positions, whether the byte
+// there was inserted by a rule. The mask follows every removal and insertion,
+// with the same clamping as the string operations themselves.
+class MarkedLine {
+ public:
+  explicit MarkedLine(String255& line) : line_(line) {}
+
+  int length() const { return line_.length(); }
+
+  // Position of the leftmost occurrence of needle that covers no inserted
+  // byte, or 0. The needles are never empty.
+  int FindOwn(Text needle) const {
+    const int last_start = line_.length() - needle.length() + 1;
+    for (int p = 1; p <= last_start; ++p) {
+      bool matches = true;
+      for (int i = 1; i <= needle.length() && matches; ++i) {
+        const int at = p + i - 1;
+        matches = line_.at(at) == needle.at(i) && !inserted_[at - 1];
+      }
+      if (matches) return p;
+    }
+    return 0;
+  }
+  bool Holds(Text needle) const { return FindOwn(needle) > 0; }
+
+  // Removes the bytes at index to index + count - 1 that lie in the line.
+  void RemoveAt(int index, int count) {
+    if (count <= 0) return;
+    const int length = line_.length();
+    const int first = index < 1 ? 1 : index;
+    const long end = static_cast<long>(index) + count;  // first byte kept after the run
+    const int after = end > length + 1 ? length + 1 : static_cast<int>(end);
+    if (first > length || after <= first) return;
+    Remove(line_, index, count);
+    // Close up the mask the same way: bytes from `after` on move to `first`.
+    for (int from = after, to = first; from <= length; ++from, ++to) {
+      inserted_[to - 1] = inserted_[from - 1];
+    }
+  }
+
+  // Inserts the piece before index, cut to 255 bytes as a whole. The piece's
+  // bytes are marked when a rule puts a user's answer into the line.
+  void InsertAt(Text piece, int index, bool mark) {
+    const int length = line_.length();
+    const int at = index < 1 ? 1 : (index > length + 1 ? length + 1 : index);
+    zymro::InsertAt(piece, line_, index);
+    // Move the mask of the bytes after the insertion point, back to front,
+    // then mark the piece; whatever lies beyond the capacity is gone.
+    const int shift = piece.length();
+    for (int from = length; from >= at; --from) {
+      const int to = from + shift;
+      if (to <= String255::kCapacity) inserted_[to - 1] = inserted_[from - 1];
+    }
+    for (int i = 0; i < shift && at + i <= String255::kCapacity; ++i) {
+      inserted_[at + i - 1] = mark;
+    }
+  }
+
+  // Replaces count bytes at p by a user's answer.
+  void Replace(int p, int count, Text value) {
+    RemoveAt(p, count);
+    InsertAt(value, p, true);
+  }
+
+ private:
+  String255& line_;
+  bool inserted_[String255::kCapacity] = {};
+};
+
+// Rules 1, 2 and 8 to 11: the first free occurrence of the placeholder is
+// replaced; for the directories `count` bytes go whatever they are.
+void ReplacePlaceholder(MarkedLine& line, Text placeholder, int count, Text value) {
+  const int p = line.FindOwn(placeholder);
+  if (p > 0) line.Replace(p, count, value);
+}
+
+// Rules 3, 5 and 7: the placeholder carries a marker (a bar after the zeros,
+// a tilde before them) that stays; only the zeros give way to the value.
+void ReplaceZeros(MarkedLine& line, Text placeholder, int zeros_offset, int zeros,
+                  Text value) {
+  const int p = line.FindOwn(placeholder);
+  if (p > 0) line.Replace(p + zeros_offset, zeros, value);
+}
+
+// Rules 4 and 6: a dashed placeholder gets the value in three pieces, each
+// over the zeros that it covers, leaving the dashes in place.
+struct DashedPiece {
+  int line_offset;  // from the placeholder's first position
+  int value_index;  // first character of the value that goes there
+  int count;
+};
+void ReplaceDashed(MarkedLine& line, Text placeholder, const DashedPiece (&pieces)[3],
+                   Text value) {
+  const int p = line.FindOwn(placeholder);
+  if (p == 0) return;
+  for (const DashedPiece& piece : pieces) {
+    line.Replace(p + piece.line_offset, piece.count,
+                 Slice(value, piece.value_index, piece.count));
+  }
+}
+
+// Sets the answer letter at x: the graphics rule's own edits are not marked,
+// so that its later steps see them as the line's text.
+void SetLetter(MarkedLine& line, int x, Text letter) {
+  line.RemoveAt(x, 1);
+  line.InsertAt(letter, x, false);
+}
+
+// Rule 12: the answer letters of the "{send" commands of a graphics prompt
+// line. The letter of a command at p stands at p + 6, after "{send ". The
+// working position p carries over from one step to the next.
+void SetGraphicsAnswers(MarkedLine& line, const String255& graphics) {
+  const bool wanted = graphics == "Y";
+  int p = line.FindOwn("{send N");
+  if (p == 0) p = line.FindOwn("{send n");
+
+  if (graphics == "N") {
+    p = line.FindOwn("{send Y|");
+    if (p == 0) p = line.FindOwn("{send y|");
+    const int empty = line.FindOwn("{send |");
+    if (empty > 0) {
+      line.InsertAt("N", empty + 6, false);
+      p = 0;
+    }
+    if (p == 0) p = line.FindOwn("{send Y");
+    if (p > 0) SetLetter(line, p + 6, "N");
+  }
+
+  if (wanted) {
+    const int empty = line.FindOwn("{send |");
+    if (empty > 0) {
+      line.InsertAt("Y", empty + 6, false);
+      p = 0;
+    }
+  }
+
+  if (p > 0) SetLetter(line, p + 6, graphics);
+
+  const int menu = line.FindOwn("{send M");
+  if (menu > 0 && wanted) SetLetter(line, menu + 6, "C");
+}
+
+}  // namespace
+
+void RewriteMacroLine(String255& line, const UserProfile& profile) {
+  MarkedLine marked(line);
+
+  ReplacePlaceholder(marked, "FORENAME", 8, profile.FirstName);
+  ReplacePlaceholder(marked, "SURN", 4, profile.LastName);
+  ReplaceZeros(marked, "0000000000|", 0, 10, profile.Phone);
+  ReplaceDashed(marked, "000-000-0000", {{0, 1, 3}, {4, 4, 3}, {8, 7, 4}}, profile.Phone);
+  ReplaceZeros(marked, "000000|", 0, 6, profile.BirthDate);
+  ReplaceDashed(marked, "00-00-00", {{0, 1, 2}, {3, 3, 2}, {6, 5, 2}}, profile.BirthDate);
+  ReplaceZeros(marked, "~0000", 1, 4, Slice(profile.Phone, 7, 4));
+  ReplacePlaceholder(marked, "C:\\", 9, profile.UploadPath);
+  ReplacePlaceholder(marked, "c:\\", 9, profile.CapturePath);
+  ReplacePlaceholder(marked, "CITY", 4, profile.City);
+  ReplacePlaceholder(marked, "STATE", 5, profile.State);
+  if (marked.Holds("(Graphics Prompt)")) SetGraphicsAnswers(marked, profile.Graphics);
+}
 
 }  // namespace zymro::macfix

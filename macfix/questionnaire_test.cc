@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "macfix/macfix.h"
+#include "shared/run_end.h"
+
+namespace zymro::macfix {
+namespace {
+
+std::string Str(const String255& s) {
+  return std::string(reinterpret_cast<const char*>(s.data()), s.length());
+}
+
+struct RunEnded {
+  int code;
+};
+[[noreturn]] void ThrowExit(int code) { throw RunEnded{code}; }
+
+// The nine answers and the confirmation line, each typed and ended by Enter.
+struct Answers {
+  std::string first = "Nora";
+  std::string last = "Quill";
+  std::string city = "Harbor Falls";
+  std::string state = "VT";
+  std::string upload = "E:\\DL\\";
+  std::string capture = "E:\\LOG\\";
+  std::string phone = "8025550143";
+  std::string birth = "070482";
+  std::string graphics = "y";
+  std::string confirm = "Y";
+
+  std::string Keys() const {
+    std::string keys;
+    for (const std::string* a :
+         {&first, &last, &city, &state, &upload, &capture, &phone, &birth, &graphics, &confirm})
+      keys += *a + "\r";
+    return keys;
+  }
+};
+
+class QuestionnaireTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetExitFunction(ThrowExit); }
+  void TearDown() override { SetExitFunction(nullptr); }
+
+  // Runs the dialogue on the typed keys; the exit code when it ended the run,
+  // -1 when it returned.
+  int Run(const std::string& keys) {
+    terminal.Type(Text(reinterpret_cast<const unsigned char*>(keys.data()),
+                       static_cast<int>(keys.size())));
+    try {
+      AskUserDetails(state);
+    } catch (const RunEnded& ended) {
+      return ended.code;
+    }
+    return -1;
+  }
+  std::string RowText(int row) const {
+    std::string text;
+    for (int column = 1; column <= kColumns; ++column)
+      text += static_cast<char>(console.screen().at(column, row).byte);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  int ColourAt(int column, int row) const { return console.screen().at(column, row).colour; }
+
+  MemoryTerminal terminal;
+  Console console{terminal};
+  MacfixState state{console};
+  const UserProfile& profile = state.Profile;
+};
+
+TEST_F(QuestionnaireTest, FillsTheProfileAndDrawsEveryRow) {
+  Answers a;
+  a.city = "Harbor, Falls";
+  ASSERT_EQ(Run(a.Keys()), -1);
+  EXPECT_EQ(terminal.keys_left(), 0);
+
+  EXPECT_EQ(Str(profile.FirstName), "Nora");
+  EXPECT_EQ(Str(profile.LastName), "Quill");
+  EXPECT_EQ(Str(profile.City), "Harbor Falls");
+  EXPECT_EQ(Str(profile.State), "VT");
+  EXPECT_EQ(Str(profile.UploadPath), "E:\\DL\\");
+  EXPECT_EQ(Str(profile.CapturePath), "E:\\LOG\\");
+  EXPECT_EQ(Str(profile.Phone), "8025550143");
+  EXPECT_EQ(Str(profile.BirthDate), "070482");
+  EXPECT_EQ(Str(profile.Graphics), "Y");
+
+  // Each row: its text, then (column, colour) pairs that must hold.
+  struct RowCheck {
+    int row;
+    std::string text;
+    std::vector<std::pair<int, int>> colours;
+  };
+  const RowCheck rows[] = {
+      {1, "                               MACFIX  v1.01", {{32, 11}, {44, 11}}},
+      {2, "", {}},
+      {3, "Enter Your First Name ..Nora", {{1, 7}, {24, 7}, {25, 14}, {28, 14}}},
+      {4, "Enter Last name.........Quill", {{1, 7}, {24, 7}, {25, 14}}},
+      {5, "", {}},
+      {6, "Enter City..............Harbor, Falls", {{1, 7}, {25, 14}}},  // as typed
+      {7, "Enter State.............VT", {{1, 7}, {25, 14}}},
+      {8, "", {}},
+      {9, "Default Direcotry is C:\\ZYMRO\\...........", {{1, 7}, {41, 7}}},
+      {10, "Enter Upload drive & path\\ eg. C:\\ZYMRO\\ E:\\DL\\", {{1, 7}, {41, 7}, {42, 14}}},
+      {11, "Enter Capture file drive & path\\ eg. C:\\ZYMRO\\ E:\\LOG\\",
+       {{1, 7}, {47, 7}, {48, 14}}},
+      {12, "", {}},
+      {13, "When entering Phone number and Birth date do not us separators", {{1, 7}, {62, 7}}},
+      {14, "Use format given.  It will cause problems other wise.", {{1, 7}, {53, 7}}},
+      {15, "Phone Number use this format ########## 8025550143",
+       {{1, 7}, {28, 7}, {29, 15}, {30, 15}, {40, 15}, {41, 14}, {50, 14}}},
+      {16, "Enter Birth Date ###### 070482", {{1, 7}, {16, 7}, {18, 15}, {24, 15}, {25, 14}}},
+      {17, "", {}},
+      {18, "Do you want Grapics  Y/N..y", {{1, 7}, {26, 7}, {27, 14}}},
+      {19, "", {}},
+      {20, "Is this information Correct Y/n Y", {{1, 15}, {31, 15}, {33, 12}}},
+      {21, ".", {{1, 7}}},
+      {22, "", {}},
+  };
+  for (const RowCheck& r : rows) {
+    EXPECT_EQ(RowText(r.row), r.text) << "row " << r.row;
+    for (auto [column, colour] : r.colours)
+      EXPECT_EQ(ColourAt(column, r.row), colour) << "row " << r.row << " column " << column;
+  }
+  EXPECT_EQ(console.screen().row, 21);
+  EXPECT_EQ(console.screen().column, 2);
+}
+
+TEST_F(QuestionnaireTest, ClearsTheScreenInTheColourOnEntry) {
+  console.ConsoleWrite("left over");
+  console.SetTextColor(13);
+  ASSERT_EQ(Run(Answers().Keys()), -1);
+  EXPECT_EQ(ColourAt(70, 25), 13);
+  EXPECT_EQ(ColourAt(1, 2), 13);
+  EXPECT_EQ(RowText(25), "");
+}
+
+TEST_F(QuestionnaireTest, EnterAloneGivesEmptyAnswersAndDefaultPaths) {
+  Answers a;
+  a.first = a.last = a.city = a.state = a.upload = a.capture = a.graphics = a.confirm = "";
+  ASSERT_EQ(Run(a.Keys()), -1);
+  EXPECT_EQ(Str(profile.FirstName), "");
+  EXPECT_EQ(Str(profile.LastName), "");
+  EXPECT_EQ(Str(profile.City), "");
+  EXPECT_EQ(Str(profile.State), "");
+  EXPECT_EQ(Str(profile.UploadPath), "C:\\ZYMRO\\");
+  EXPECT_EQ(Str(profile.CapturePath), "c:\\zymro\\");
+  EXPECT_EQ(Str(profile.Graphics), "N");
+}
+
+TEST_F(QuestionnaireTest, OnlyTheFirstCommaOfTheCityGoes) {
+  Answers a;
+  a.city = ",Ash,, Grove,";
+  ASSERT_EQ(Run(a.Keys()), -1);
+  EXPECT_EQ(Str(profile.City), "Ash,, Grove,");
+}
+
+TEST_F(QuestionnaireTest, PhoneAndBirthDateAreAskedUntilTheLengthIsRight) {
+  // Separators make 12 characters, an eleventh digit is one too many; ten
+  // letters and a six-character non-date are accepted.
+  std::string keys = "A\rB\rC\rD\r\r\r802-555-0143\r80255501430\rABCDEFGHIJ\r"
+                     "7/4/1982\r\r1/2/34\r\rY\r";
+  ASSERT_EQ(Run(keys), -1);
+  EXPECT_EQ(Str(profile.Phone), "ABCDEFGHIJ");
+  EXPECT_EQ(Str(profile.BirthDate), "1/2/34");
+  // Two rejected phones (two rows each) and two rejected birth dates (one
+  // row each) push the graphics prompt from row 18 down to row 24, so the
+  // confirmation prompt and the "." each scroll the screen up by one row.
+  EXPECT_EQ(RowText(25), ".");
+  EXPECT_EQ(RowText(24), "Is this information Correct Y/n Y");
+  EXPECT_EQ(RowText(23), "");
+  EXPECT_EQ(RowText(22), "Do you want Grapics  Y/N..");
+  EXPECT_EQ(RowText(20), "Enter Birth Date ###### 1/2/34");
+  EXPECT_EQ(RowText(19), "Enter Birth Date ######");
+  EXPECT_EQ(RowText(18), "Enter Birth Date ###### 7/4/1982");
+  EXPECT_EQ(RowText(17), "Phone Number use this format ########## ABCDEFGHIJ");
+  EXPECT_EQ(RowText(16), "Use format given.  It will cause problems other wise.");
+  EXPECT_EQ(RowText(15), "Phone Number use this format ########## 80255501430");
+  EXPECT_EQ(RowText(13), "Phone Number use this format ########## 802-555-0143");
+  EXPECT_EQ(RowText(1), "Enter Your First Name ..A");  // title and blank row scrolled away
+}
+
+struct GraphicsCase {
+  std::string typed;
+  std::string stored;
+};
+class GraphicsAnswer : public QuestionnaireTest,
+                       public ::testing::WithParamInterface<GraphicsCase> {};
+
+TEST_P(GraphicsAnswer, IsNormalised) {
+  Answers a;
+  a.graphics = GetParam().typed;
+  ASSERT_EQ(Run(a.Keys()), -1);
+  EXPECT_EQ(Str(profile.Graphics), GetParam().stored);
+  EXPECT_EQ(RowText(18), "Do you want Grapics  Y/N.." + GetParam().typed);  // shown as typed
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, GraphicsAnswer,
+                         ::testing::Values(GraphicsCase{"", "N"}, GraphicsCase{"y", "Y"},
+                                           GraphicsCase{"Y", "Y"}, GraphicsCase{"yes", "Y"},
+                                           GraphicsCase{"Ynot", "Y"}, GraphicsCase{"n", "N"},
+                                           GraphicsCase{"N", "N"}, GraphicsCase{"x", "N"},
+                                           GraphicsCase{" y", "N"}));
+
+struct ConfirmCase {
+  std::string typed;
+  int exit_code;  // -1: the dialogue returns
+};
+class Confirmation : public QuestionnaireTest,
+                     public ::testing::WithParamInterface<ConfirmCase> {};
+
+TEST_P(Confirmation, EndsTheRunOnlyOnN) {
+  Answers a;
+  a.confirm = GetParam().typed;
+  EXPECT_EQ(Run(a.Keys()), GetParam().exit_code);
+  EXPECT_EQ(RowText(21), ".");
+  EXPECT_EQ(ColourAt(1, 21), 7);
+  std::string shown = "Is this information Correct Y/n " + GetParam().typed;
+  EXPECT_EQ(RowText(20), shown.substr(0, shown.find_last_not_of(' ') + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Confirmation,
+                         ::testing::Values(ConfirmCase{"N", 0}, ConfirmCase{"n", 0},
+                                           ConfirmCase{"no way", 0}, ConfirmCase{"", -1},
+                                           ConfirmCase{"Y", -1}, ConfirmCase{"y", -1},
+                                           ConfirmCase{" n", -1}, ConfirmCase{"x", -1}));
+
+TEST_F(QuestionnaireTest, AnswersGoThroughTheLineEditor) {
+  // First name: Backspace and Ctrl-S correct the end. Last name: Esc clears
+  // "Zed", whose letters stay in the template over "Nora", so "Lo" and Ctrl-F
+  // recall "da". City: Ctrl-A clears "Ab", Ctrl-D recalls three letters.
+  std::string keys =
+      "Norx\x08"
+      "a\x13"
+      "a\r"               // Nora
+      "Zed\x1b"
+      "Lo\x06\r"          // Lo + "da" recalled
+      "Ab\x01"
+      "\x04\x04\x04X\r"   // "Abd" recalled, then X
+      "VT\r\r\r8025550143\r070482\ry\rY\r";
+  ASSERT_EQ(Run(keys), -1);
+  EXPECT_EQ(Str(profile.FirstName), "Nora");
+  EXPECT_EQ(Str(profile.LastName), "Loda");
+  EXPECT_EQ(Str(profile.City), "AbdX");
+  EXPECT_EQ(RowText(3), "Enter Your First Name ..Nora");
+  EXPECT_EQ(RowText(4), "Enter Last name.........Loda");
+  EXPECT_EQ(RowText(6), "Enter City..............AbdX");
+}
+
+TEST_F(QuestionnaireTest, AnswerStopsAt126Characters) {
+  Answers a;
+  a.first = std::string(130, 'q');
+  ASSERT_EQ(Run(a.Keys()), -1);
+  EXPECT_EQ(Str(profile.FirstName), std::string(126, 'q'));
+  // 24 prompt bytes and 126 letters wrap onto row 4; every later row moves
+  // down by one.
+  EXPECT_EQ(RowText(4), std::string(70, 'q'));
+  EXPECT_EQ(RowText(5), "Enter Last name.........Quill");
+  EXPECT_EQ(RowText(22), ".");
+}
+
+TEST_F(QuestionnaireTest, BreakKeyAtAPromptEndsTheRunWith255) {
+  terminal.Type("Nora\rQu");
+  terminal.TypeKey(kBreakKey);
+  EXPECT_EQ(Run(""), 255);
+  EXPECT_EQ(RowText(4), "Enter Last name.........Qu^C");
+  EXPECT_EQ(console.screen().row, 5);
+  EXPECT_EQ(console.screen().column, 1);
+}
+
+struct PathCase {
+  std::string typed;
+  std::string upload;
+  std::string capture;
+};
+class CompletePathTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(CompletePathTest, CompletesTheDirectory) {
+  const PathCase& c = GetParam();
+  String255 path = c.typed.c_str();
+  CompletePath(path, ":\\ZYMRO\\", "C:\\ZYMRO\\");
+  EXPECT_EQ(Str(path), c.upload);
+  path = c.typed.c_str();
+  CompletePath(path, ":\\zymro\\", "c:\\zymro\\");
+  EXPECT_EQ(Str(path), c.capture);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, CompletePathTest,
+    ::testing::Values(PathCase{"", "C:\\ZYMRO\\", "c:\\zymro\\"},
+                      PathCase{"D", "D:\\ZYMRO\\", "D:\\zymro\\"},
+                      PathCase{"D:", "D:", "D:"},
+                      PathCase{"D:\\GAMES", "D:\\GAMES\\", "D:\\GAMES\\"},
+                      PathCase{"D:\\GAMES\\", "D:\\GAMES\\", "D:\\GAMES\\"},
+                      PathCase{"\\\\", "\\\\", "\\\\"},
+                      PathCase{"abc", "abc\\", "abc\\"}));
+
+}  // namespace
+}  // namespace zymro::macfix

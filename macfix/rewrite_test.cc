@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "macfix/macfix.h"
+
+namespace zymro::macfix {
+namespace {
+
+UserProfile SampleProfile() {
+  UserProfile p;
+  p.FirstName = "Alice";
+  p.LastName = "Brown";
+  p.City = "Springfield";
+  p.State = "OR";
+  p.UploadPath = "D:\\UP\\";
+  p.CapturePath = "D:\\CAP\\";
+  p.Phone = "1234567890";
+  p.BirthDate = "123456";
+  p.Graphics = "Y";
+  return p;
+}
+
+void NoChange(UserProfile&) {}
+void NoGraphics(UserProfile& p) { p.Graphics = "N"; }
+void UploadOnSmallC(UserProfile& p) { p.UploadPath = "c:\\up\\"; }
+void CityWithState(UserProfile& p) { p.City = "STATE COLLEGE"; }
+void PhoneOfZeros(UserProfile& p) { p.Phone = "2000000000"; }
+void EmptyFirstName(UserProfile& p) { p.FirstName = ""; }
+void NameLikeCommand(UserProfile& p) { p.FirstName = "{send N"; }
+void NameLikePrompt(UserProfile& p) { p.FirstName = "(Graphics Prompt)"; }
+void NameLikeTilde(UserProfile& p) { p.FirstName = "~0000"; }
+void NameLikeCapturePath(UserProfile& p) { p.FirstName = "c:\\pics\\"; }
+void NameLikeCityLongSurname(UserProfile& p) {
+  p.FirstName = "CITY";
+  p.LastName = "Brownington";
+}
+
+std::string Rewrite(const std::string& line, const UserProfile& profile) {
+  String255 text = Text(reinterpret_cast<const unsigned char*>(line.data()),
+                        static_cast<int>(line.size()));
+  RewriteMacroLine(text, profile);
+  return std::string(reinterpret_cast<const char*>(text.data()), text.length());
+}
+
+struct RewriteCase {
+  const char* name;
+  std::string line;
+  std::string expected;
+  void (*tweak)(UserProfile&) = NoChange;
+};
+
+std::ostream& operator<<(std::ostream& out, const RewriteCase& c) { return out << c.name; }
+
+class RewriteMacroLineTest : public ::testing::TestWithParam<RewriteCase> {};
+
+TEST_P(RewriteMacroLineTest, RewritesTheLine) {
+  const RewriteCase& c = GetParam();
+  UserProfile profile = SampleProfile();
+  c.tweak(profile);
+  EXPECT_EQ(Rewrite(c.line, profile), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Placeholders, RewriteMacroLineTest,
+    ::testing::Values(
+        RewriteCase{"NamesCityState", "FORENAME SURN, CITY STATE", "Alice Brown, Springfield OR"},
+        RewriteCase{"PhoneForms", "0000000000|000-000-0000|~0000",
+                    "1234567890|123-456-7890|~7890"},
+        RewriteCase{"BirthDateForms", "000000|00-00-00", "123456|12-34-56"},
+        RewriteCase{"Directories", "C:\\ZYMRO\\DL c:\\zymro\\CAP.TXT",
+                    "D:\\UP\\DL D:\\CAP\\CAP.TXT"},
+        RewriteCase{"NoPlaceholder", "{send ATDT}^M", "{send ATDT}^M"},
+        RewriteCase{"OnlyFirstOccurrence", "FORENAME and FORENAME", "Alice and FORENAME"},
+        RewriteCase{"CaseSensitiveInsideWords", "city CAPACITY CITY", "city CAPASpringfield CITY"},
+        RewriteCase{"StateInsideWord", "STATEMENT STATE", "ORMENT STATE"},
+        RewriteCase{"ShortDirectoryAtLineEnd", "C:\\X", "D:\\UP\\"},
+        RewriteCase{"DirectoryTakesNineBytesWhateverTheyAre", "C:\\AB CITY", "D:\\UP\\Y"},
+        // A removal can bring the line's own bytes together into a placeholder.
+        RewriteCase{"LaterRuleSeesTheLineAsLeft", "SURFORENAMEN", "Brown", EmptyFirstName},
+        // Growth past 255 bytes is cut off, and a placeholder pushed past the
+        // end is gone.
+        RewriteCase{"GrowthCutAt255", std::string(250, 'x') + "CITY",
+                    std::string(250, 'x') + "Sprin"},
+        RewriteCase{"PlaceholderPushedPastTheEnd", std::string(240, 'x') + "CITY STATE",
+                    std::string(240, 'x') + "Springfield STA"}));
+
+// The value goes where the placeholder that the gate found stands; the bar
+// and the tilde stay.
+INSTANTIATE_TEST_SUITE_P(
+    MarkedZeros, RewriteMacroLineTest,
+    ::testing::Values(
+        RewriteCase{"ElevenZerosAndBar", "00000000000|", "01234567890|"},
+        RewriteCase{"TildeZerosNotEarlierZeros", "10000 ~0000", "10000 ~7890"},
+        RewriteCase{"BirthDateInSecondPhonePlaceholder", "0000000000| 0000000000|",
+                    "1234567890| 0000123456|"},
+        RewriteCase{"ZerosWithoutMarkerStay", "0000000000 000000 0000", "0000000000 000000 0000"},
+        RewriteCase{"BirthDateBarAfterLongerZeros", "call 00000000| now", "call 00123456| now"}));
+
+// No rule matches text that an earlier rule put into the line.
+INSTANTIATE_TEST_SUITE_P(
+    InsertedTextIsNotMatched, RewriteMacroLineTest,
+    ::testing::Values(
+        RewriteCase{"UploadPathOnSmallC", "C:\\ZYMRO\\ c:\\zymro\\", "c:\\up\\ D:\\CAP\\",
+                    UploadOnSmallC},
+        RewriteCase{"CityHoldingState", "CITY, STATE", "STATE COLLEGE, OR", CityWithState},
+        RewriteCase{"CityHoldingStateOnly", "CITY", "STATE COLLEGE", CityWithState},
+        // The inserted phone ends in six zeros before the bar that stays: the
+        // birth date goes to the line's own placeholder after it.
+        RewriteCase{"PhoneZerosBeforeBar", "0000000000| 000000|", "2000000000| 123456|",
+                    PhoneOfZeros},
+        RewriteCase{"NameLikeTildePlaceholder", "FORENAME ~0000", "~0000 ~7890", NameLikeTilde},
+        RewriteCase{"NameLikeGraphicsCommand", "(Graphics Prompt) FORENAME {send n|",
+                    "(Graphics Prompt) {send N {send Y|", NameLikeCommand},
+        // An answer put in earlier in the line shifts an inserted text along,
+        // which stays unmatched at its new place.
+        RewriteCase{"InsertedTextShiftedBack", "C:\\ZYMRO\\ FORENAME c:\\zymro\\",
+                    "D:\\UP\\ c:\\pics\\ D:\\CAP\\", NameLikeCapturePath},
+        RewriteCase{"InsertedTextShiftedOn", "SURN FORENAME CITY", "Brownington CITY Springfield",
+                    NameLikeCityLongSurname},
+        RewriteCase{"NameLikeGraphicsPrompt", "FORENAME {send N|", "(Graphics Prompt) {send N|",
+                    NameLikePrompt}));
+
+INSTANTIATE_TEST_SUITE_P(
+    GraphicsForms, RewriteMacroLineTest,
+    ::testing::Values(
+        RewriteCase{"NoToYes", "(Graphics Prompt) {send N|", "(Graphics Prompt) {send Y|"},
+        RewriteCase{"NoStaysNo", "(Graphics Prompt) {send N|", "(Graphics Prompt) {send N|",
+                    NoGraphics},
+        RewriteCase{"SmallNoToYes", "(Graphics Prompt) {send n", "(Graphics Prompt) {send Y"},
+        RewriteCase{"YesBarStaysYes", "(Graphics Prompt) {send Y|", "(Graphics Prompt) {send Y|"},
+        RewriteCase{"YesBarToNo", "(Graphics Prompt) {send Y|", "(Graphics Prompt) {send N|",
+                    NoGraphics},
+        RewriteCase{"SmallYesBarToNo", "(Graphics Prompt) {send y|", "(Graphics Prompt) {send N|",
+                    NoGraphics},
+        RewriteCase{"YesToNo", "(Graphics Prompt) {send Y}", "(Graphics Prompt) {send N}",
+                    NoGraphics},
+        RewriteCase{"SmallYesWithoutBarStays", "(Graphics Prompt) {send y}",
+                    "(Graphics Prompt) {send y}", NoGraphics},
+        RewriteCase{"SmallYesWithoutBarStaysForYes", "(Graphics Prompt) {send y}",
+                    "(Graphics Prompt) {send y}"},
+        RewriteCase{"EmptyGetsYes", "(Graphics Prompt) {send |", "(Graphics Prompt) {send Y|"},
+        RewriteCase{"EmptyGetsNo", "(Graphics Prompt) {send |", "(Graphics Prompt) {send N|",
+                    NoGraphics},
+        RewriteCase{"MenuToColour", "(Graphics Prompt) {send M|", "(Graphics Prompt) {send C|"},
+        RewriteCase{"MenuStays", "(Graphics Prompt) {send M|", "(Graphics Prompt) {send M|",
+                    NoGraphics},
+        RewriteCase{"NoPromptNoChange", "{send N|", "{send N|"},
+        RewriteCase{"PromptAfterCommand", "{send N| (Graphics Prompt)", "{send Y| (Graphics Prompt)"},
+        // Two commands on one line.
+        RewriteCase{"FillingClearsPosition", "(Graphics Prompt){send |{send N|",
+                    "(Graphics Prompt){send Y|{send N|"},
+        RewriteCase{"FillingThenYesSearchedAgain", "(Graphics Prompt){send |{send Y|",
+                    "(Graphics Prompt){send N|{send N|", NoGraphics},
+        RewriteCase{"SecondSearchKnowsCapitalOnly", "(Graphics Prompt){send |{send y|",
+                    "(Graphics Prompt){send N|{send y|", NoGraphics},
+        RewriteCase{"NoAndMenu", "(Graphics Prompt){send N|{send M|",
+                    "(Graphics Prompt){send Y|{send C|"},
+        RewriteCase{"CapitalNoTakenFirst", "(Graphics Prompt){send n|{send N|",
+                    "(Graphics Prompt){send n|{send Y|"}));
+
+TEST(RewriteMacroLine, FullProfileLineOfEveryPlaceholder) {
+  UserProfile profile = SampleProfile();
+  profile.Graphics = "N";
+  EXPECT_EQ(Rewrite("FORENAME SURN CITY STATE 0000000000| 000-000-0000 000000| 00-00-00 ~0000 "
+                    "C:\\ZYMRO\\ c:\\zymro\\ (Graphics Prompt) {send Y|",
+                    profile),
+            "Alice Brown Springfield OR 1234567890| 123-456-7890 123456| 12-34-56 ~7890 "
+            "D:\\UP\\ D:\\CAP\\ (Graphics Prompt) {send N|");
+}
+
+}  // namespace
+}  // namespace zymro::macfix
