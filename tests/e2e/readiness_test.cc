@@ -22,7 +22,7 @@ const char kMacro[] =
 // birth date are first given with separators and asked again.
 const std::vector<std::string> kAnswers = {
     "Jo", "Marsh", "East, brook", "VT", "D", "", "802-555-0143", "8025550143",
-    "4/5/88", "040588", "yes", "y"};
+    "4/5/1988", "040588", "yes", "y"};
 
 std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
   std::string text;
@@ -102,8 +102,10 @@ TEST(DosNames, TheExactNameWinsAndSeveralVariantsAreAnError) {
     ScratchDir dir;
     dir.Write("ZYMRO.MAC", "exact\r\n");
     dir.Write("zymro.mac", "variant\r\n");
-    PtySession s(dir.path(), {ProgramPath("macfix"), "--batch"},
-                 SessionOptions{.stdin_from_terminal = false, .stdin_bytes = Joined(kAnswers, "\n")});
+    SessionOptions options;
+    options.stdin_from_terminal = false;
+    options.stdin_bytes = Joined(kAnswers, "\n");
+    PtySession s(dir.path(), {ProgramPath("macfix"), "--batch"}, options);
     ASSERT_TRUE(s.WaitForExit());
     EXPECT_EQ(s.exit_code(), 0);
     EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "exact\r\n");

@@ -12,6 +12,7 @@
 #include <vterm.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -106,6 +107,7 @@ PtySession::PtySession(const std::string& directory, const std::vector<std::stri
   if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0)
     throw std::runtime_error("openpty failed");
   ::tcgetattr(master_, &before_);
+  stty_before_ = SttyG();
 
   vterm_ = vterm_new(options.rows, options.columns);
   vterm_set_utf8(vterm_, 1);
@@ -134,6 +136,25 @@ PtySession::PtySession(const std::string& directory, const std::vector<std::stri
     ::dup2(out, 1);
     ::dup2(err, 2);
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    if (options.as_job) {
+      pid_t job = ::fork();
+      if (job > 0) {
+        // The parent plays the shell: it waits and passes the end on.
+        ::setpgid(job, job);
+        int status = 0;
+        while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFSIGNALED(status)) {
+          ::signal(WTERMSIG(status), SIG_DFL);
+          ::kill(::getpid(), WTERMSIG(status));
+        }
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
+      }
+      ::setpgid(0, 0);
+      ::signal(SIGTTOU, SIG_IGN);
+      ::tcsetpgrp(0, ::getpid());
+      ::signal(SIGTTOU, SIG_DFL);
+    }
     for (const std::string& entry : options.environment)
       ::putenv(const_cast<char*>(entry.c_str()));
     std::vector<char*> args;
@@ -233,7 +254,29 @@ bool PtySession::WaitForExit(int timeout_ms) {
   return true;
 }
 
-void PtySession::Signal(int signal_number) { ::kill(pid_, signal_number); }
+void PtySession::Signal(int signal_number) {
+  pid_t group = ::tcgetpgrp(master_);
+  if (group > 0)
+    ::kill(-group, signal_number);
+  else
+    ::kill(pid_, signal_number);
+}
+
+void PtySession::ClearEmulatorScreen() {
+  static const char kClear[] = "\033[H\033[2J";
+  vterm_input_write(vterm_, kClear, sizeof kClear - 1);
+}
+
+std::string PtySession::SttyG() const {
+  std::string command = std::string("stty -g -F ") + ::ptsname(master_) + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return "";
+  std::string out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  ::pclose(pipe);
+  return out;
+}
 
 void PtySession::Resize(int rows, int columns) {
   struct winsize size = {};

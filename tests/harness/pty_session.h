@@ -54,6 +54,10 @@ struct SessionOptions {
   // No controlling terminal at all: the program is started in a new session
   // without one, with its output still captured.
   bool no_terminal = false;
+  // Run the program as a job of a small shell-like parent in the same
+  // session, in a process group of its own in the foreground, so that a stop
+  // signal stops it as it would under a real shell.
+  bool as_job = false;
 };
 
 class PtySession {
@@ -72,7 +76,10 @@ class PtySession {
   void Settle(int quiet_ms = 150);
   // Waits for the program to end; false on time-out.
   bool WaitForExit(int timeout_ms = 10000);
+  // Sends a signal to the terminal's foreground process group: the program.
   void Signal(int signal_number);
+  // Forgets what the emulator shows, so that a redraw can be seen.
+  void ClearEmulatorScreen();
   void Resize(int rows, int columns);
 
   bool exited() const { return exited_; }
@@ -93,6 +100,9 @@ class PtySession {
   const struct termios& settings_before() const { return before_; }
   // True when the settings a program may change are the same as before.
   bool SettingsRestored() const;
+  // What `stty -g` says of the pseudo-terminal.
+  std::string SttyG() const;
+  const std::string& stty_before() const { return stty_before_; }
   int pid() const { return pid_; }
 
  private:
@@ -109,6 +119,7 @@ class PtySession {
   std::string err_path_;
   std::string in_path_;
   struct termios before_ {};
+  std::string stty_before_;
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
 };

@@ -1,0 +1,178 @@
+// Every file operation of both programs failed in turn, each kind of fault at
+// each call, through a preloaded library that fails the Nth call. After each:
+// the exit code is the number of the one report line, standard error gives
+// the reason, the inputs are unchanged, the output holds no more than what a
+// good run writes first, and the terminal is given back. Nothing is ever
+// reported as success.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/harness/pty_session.h"
+
+namespace zymro::testing {
+namespace {
+
+#ifdef ZYMRO_FAULT_LIB
+
+struct Scenario {
+  const char* program;
+  std::vector<std::pair<std::string, std::string>> inputs;
+  std::string output_name;
+  std::string answers;  // typed once the first prompt shows
+};
+
+std::string MacroFile() {
+  std::string text;
+  for (int i = 1; i <= 12; ++i)
+    text += "macro " + std::to_string(i) + " FORENAME SURN CITY 000-000-0000 padding text\r\n";
+  return text;
+}
+
+std::string Directory(int entries, const char* prefix) {
+  std::string text = "Directory heading\r\n";
+  for (int i = 1; i <= entries; ++i)
+    text += "{" + std::string(prefix) + std::to_string(i) + "}+++0000000000 some board name\r\n";
+  return text;
+}
+
+std::vector<Scenario> Scenarios() {
+  return {
+      {"macfix", {{"ZYMRO.MAC", MacroFile()}}, "ZYMROUP.MAC",
+       "Jo\rMarsh\rEastbrook\rVT\rD\r\r8025550143\r040588\ry\ry\r"},
+      {"fonfix",
+       {{"ZYMRO1.FON", Directory(8, "Board ")},
+        {"ZYMRO.FON", "{Board 3}+++{12345}==========\r\n{Gone}+++{9}==========\r\n"
+                      "{Board 5}+++{777}==========\r\n"}},
+       "ZYMROUP.FON",
+       ""},
+  };
+}
+
+struct Fault {
+  const char* kind;
+  int host_errno;
+  std::set<int> numbers;  // what the report may say for it
+  std::string cause;
+};
+
+std::vector<Fault> Faults() {
+  return {
+      {"open", ENOENT, {2, 3}, std::strerror(ENOENT)},      // a missing file or directory
+      {"open", ENOTDIR, {3}, std::strerror(ENOTDIR)},       // a missing directory
+      {"open", EACCES, {5}, std::strerror(EACCES)},         // access denied
+      {"open", EMFILE, {4}, std::strerror(EMFILE)},         // too many open files
+      {"open", EISDIR, {5}, std::strerror(EISDIR)},         // a directory in place of a file
+      {"read", EIO, {161}, std::strerror(EIO)},
+      {"write", EIO, {160}, std::strerror(EIO)},
+      {"close", EIO, {160}, std::strerror(EIO)},
+      {"write", ENOSPC, {101}, std::strerror(ENOSPC)},      // a full disk
+      {"short", 0, {101}, std::strerror(ENOSPC)},           // a short write
+  };
+}
+
+struct Outcome {
+  bool injected;
+  int exit_code;
+  std::string out, err, output;
+  bool output_exists;
+  bool inputs_unchanged;
+  bool settings_restored;
+};
+
+Outcome RunWithFault(const Scenario& scenario, const std::string& fault) {
+  ScratchDir dir;
+  for (const auto& [name, bytes] : scenario.inputs) dir.Write(name, bytes);
+  SessionOptions options;
+  options.environment = {"LD_PRELOAD=" ZYMRO_FAULT_LIB, "ZYMRO_FAULT=" + fault,
+                         "ZYMRO_FAULT_LOG=" + dir.File("fault.log")};
+  PtySession s(dir.path(), {ProgramPath(scenario.program)}, options);
+  if (!scenario.answers.empty()) {
+    s.WaitForText("Enter Your First Name", 3000);
+    if (!s.exited()) s.Type(scenario.answers);
+  }
+  EXPECT_TRUE(s.WaitForExit()) << fault;
+  Outcome o;
+  o.injected = dir.Exists("fault.log");
+  o.exit_code = s.exit_code();
+  o.out = s.Stdout();
+  o.err = s.Stderr();
+  o.output_exists = dir.Exists(scenario.output_name);
+  o.output = o.output_exists ? dir.Read(scenario.output_name) : "";
+  o.inputs_unchanged = true;
+  for (const auto& [name, bytes] : scenario.inputs)
+    if (dir.Read(name) != bytes) o.inputs_unchanged = false;
+  o.settings_restored = s.SettingsRestored();
+  return o;
+}
+
+std::string GoodOutput(const Scenario& scenario) {
+  Outcome good = RunWithFault(scenario, "none:0:0");
+  EXPECT_EQ(good.exit_code, 0);
+  EXPECT_FALSE(good.injected);
+  return good.output;
+}
+
+void CheckFailedRun(const Scenario& scenario, const Fault& fault, const std::string& label,
+                    const Outcome& o, const std::string& good_output) {
+  static const std::regex kReport("Runtime error (\\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(o.out, match, kReport)) << label << ": " << o.out;
+  int number = std::stoi(match[1]);
+  EXPECT_EQ(o.exit_code, number) << label;
+  EXPECT_NE(o.exit_code, 0) << label;
+  EXPECT_TRUE(fault.numbers.count(number)) << label << ": " << number;
+  std::string program = scenario.program;
+  bool names_a_file = false;
+  for (const auto& [name, bytes] : scenario.inputs)
+    if (o.err == program + ": " + name + ": " + fault.cause + "\n") names_a_file = true;
+  if (o.err == program + ": " + scenario.output_name + ": " + fault.cause + "\n") names_a_file = true;
+  EXPECT_TRUE(names_a_file) << label << ": " << o.err;
+  EXPECT_TRUE(o.inputs_unchanged) << label;
+  EXPECT_EQ(good_output.compare(0, o.output.size(), o.output), 0) << label << ": output is no prefix";
+  EXPECT_TRUE(o.settings_restored) << label;
+}
+
+class FaultTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(FaultTest, EveryCallOfEveryKind) {
+  const Scenario scenario = Scenarios()[static_cast<std::size_t>(GetParam())];
+  const std::string good_output = GoodOutput(scenario);
+  ASSERT_NE(good_output, "");
+  for (const Fault& fault : Faults()) {
+    int failed_runs = 0;
+    for (int n = 1; n < 100; ++n) {
+      char spec[64];
+      std::snprintf(spec, sizeof spec, "%s:%d:%d", fault.kind, n, fault.host_errno);
+      const std::string label = std::string(scenario.program) + " " + spec;
+      Outcome o = RunWithFault(scenario, spec);
+      if (!o.injected) {
+        // Past the last call of that kind: the run is a good one.
+        EXPECT_EQ(o.exit_code, 0) << label;
+        EXPECT_EQ(o.output, good_output) << label;
+        break;
+      }
+      ++failed_runs;
+      CheckFailedRun(scenario, fault, label, o, good_output);
+      // The same fault on every call from N on.
+      std::snprintf(spec, sizeof spec, "%s:%d+:%d", fault.kind, n, fault.host_errno);
+      Outcome onwards = RunWithFault(scenario, spec);
+      CheckFailedRun(scenario, fault, label + " onwards", onwards, good_output);
+    }
+    EXPECT_GT(failed_runs, 0) << scenario.program << " " << fault.kind << ": never reached";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, FaultTest, ::testing::Values(0, 1),
+                         [](const auto& info) { return std::string(info.param == 0 ? "macfix" : "fonfix"); });
+
+#endif
+
+}  // namespace
+}  // namespace zymro::testing

@@ -1,0 +1,160 @@
+/* Fails one chosen file operation of a program run, for the fault tests.
+ *
+ * Loaded with LD_PRELOAD. ZYMRO_FAULT="KIND:N:ERRNO" fails the Nth call of
+ * KIND with that errno; "KIND:N+:ERRNO" fails the Nth and every later one.
+ * KIND is open, read, write, close, or short (the Nth write stores half of
+ * its bytes). Only the programs' own files are counted: opens of relative
+ * names that are not directories, and reads, writes and closes of regular
+ * files other than standard input, output and error. When a call is failed,
+ * the file named by ZYMRO_FAULT_LOG gets a line saying which.
+ */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+/* The POSIX way to turn dlsym's result into a function pointer. */
+#define LOOKUP(function, name) (*(void**)(&(function)) = dlsym(RTLD_NEXT, (name)))
+
+enum { OPEN, READ, WRITE, CLOSE, SHORT, KINDS };
+static const char* const kind_names[KINDS] = {"open", "read", "write", "close", "short"};
+
+static int configured = 0;
+static int fault_kind = -1;
+static long fault_call = 0;
+static int fault_onwards = 0;
+static int fault_errno = 0;
+static long calls[KINDS];
+
+static void configure(void) {
+  if (configured) return;
+  configured = 1;
+  const char* spec = getenv("ZYMRO_FAULT");
+  if (spec == NULL) return;
+  char kind[16] = {0};
+  char rest[64] = {0};
+  if (sscanf(spec, "%15[a-z]:%63s", kind, rest) != 2) return;
+  for (int k = 0; k < KINDS; ++k)
+    if (strcmp(kind, kind_names[k]) == 0) fault_kind = k;
+  char* end = NULL;
+  fault_call = strtol(rest, &end, 10);
+  if (end != NULL && *end == '+') {
+    fault_onwards = 1;
+    ++end;
+  }
+  if (end != NULL && *end == ':') fault_errno = atoi(end + 1);
+  if (fault_errno == 0) fault_errno = EIO;
+}
+
+static void note(int kind, long call) {
+  const char* log = getenv("ZYMRO_FAULT_LOG");
+  if (log == NULL) return;
+  int (*real_open)(const char*, int, ...);
+  LOOKUP(real_open, "open");
+  ssize_t (*real_write)(int, const void*, size_t);
+  LOOKUP(real_write, "write");
+  int (*real_close)(int);
+  LOOKUP(real_close, "close");
+  int fd = real_open(log, O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (fd < 0) return;
+  char line[64];
+  int n = snprintf(line, sizeof line, "%s %ld\n", kind_names[kind], call);
+  real_write(fd, line, (size_t)n);
+  real_close(fd);
+}
+
+/* True when this call of the kind is to fail. */
+static int should_fail(int kind) {
+  configure();
+  long call = ++calls[kind];
+  if (kind != fault_kind) return 0;
+  if (call == fault_call || (fault_onwards && call > fault_call)) {
+    note(kind, call);
+    return 1;
+  }
+  return 0;
+}
+
+static int counted_fd(int fd) {
+  if (fd <= 2) return 0;
+  struct stat info;
+  return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+static int counted_path(const char* path, int flags) {
+  return path != NULL && path[0] != '/' && (flags & O_DIRECTORY) == 0;
+}
+
+static int call_open(const char* symbol, const char* path, int flags, mode_t mode) {
+  int (*real)(const char*, int, ...);
+  LOOKUP(real, symbol);
+  if (counted_path(path, flags) && should_fail(OPEN)) {
+    errno = fault_errno;
+    return -1;
+  }
+  return real(path, flags, mode);
+}
+
+int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & O_CREAT) {
+    va_list args;
+    va_start(args, flags);
+    mode = (mode_t)va_arg(args, int);
+    va_end(args);
+  }
+  return call_open("open", path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & O_CREAT) {
+    va_list args;
+    va_start(args, flags);
+    mode = (mode_t)va_arg(args, int);
+    va_end(args);
+  }
+  return call_open("open64", path, flags, mode);
+}
+
+ssize_t read(int fd, void* buffer, size_t count) {
+  ssize_t (*real)(int, void*, size_t);
+  LOOKUP(real, "read");
+  if (counted_fd(fd) && should_fail(READ)) {
+    errno = fault_errno;
+    return -1;
+  }
+  return real(fd, buffer, count);
+}
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+  ssize_t (*real)(int, const void*, size_t);
+  LOOKUP(real, "write");
+  if (counted_fd(fd)) {
+    int fail = should_fail(WRITE);
+    int shorten = should_fail(SHORT);
+    if (fail) {
+      errno = fault_errno;
+      return -1;
+    }
+    if (shorten && count > 1) return real(fd, buffer, count / 2);
+  }
+  return real(fd, buffer, count);
+}
+
+int close(int fd) {
+  int (*real)(int);
+  LOOKUP(real, "close");
+  if (counted_fd(fd) && should_fail(CLOSE)) {
+    real(fd); /* the handle is released, as Linux does on a failed close */
+    errno = fault_errno;
+    return -1;
+  }
+  return real(fd);
+}
