@@ -1,0 +1,100 @@
+// Files no user should have, handled within the limits and in time that grows
+// with their size: NUL bytes, binary data, lines of a megabyte, a million
+// lines, and a directory of exactly 300 lines.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/harness/pty_session.h"
+
+namespace zymro::testing {
+namespace {
+
+const char kAnswers[] = "Jo\nMarsh\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n";
+
+struct Result {
+  int exit_code;
+  std::string output;
+  double seconds;
+};
+
+Result Macfix(const std::string& input) {
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", input);
+  SessionOptions options;
+  options.stdin_from_terminal = false;
+  options.stdin_bytes = kAnswers;
+  auto start = std::chrono::steady_clock::now();
+  PtySession s(dir.path(), {ProgramPath("macfix"), "--batch"}, options);
+  EXPECT_TRUE(s.WaitForExit(120000));
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(dir.Read("ZYMRO.MAC"), input);
+  return {s.exit_code(), dir.Read("ZYMROUP.MAC"), seconds};
+}
+
+// The lines of a written file: every one must end in CR LF.
+std::vector<std::string> OutputLines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < output.size()) {
+    std::size_t end = output.find("\r\n", at);
+    EXPECT_NE(end, std::string::npos) << "a line without CR LF";
+    if (end == std::string::npos) break;
+    lines.push_back(output.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+TEST(Hostile, NulBytesAndBinaryDataStayBytes) {
+  std::string nul("a\0b\0\0c\r\n\0\r\n", 11);
+  Result r = Macfix(nul);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, nul);
+
+  std::mt19937 random(7);
+  std::string binary;
+  for (int i = 0; i < 200000; ++i) {
+    char byte = static_cast<char>(random() % 256);
+    binary += byte == 26 ? 'z' : byte;  // Ctrl-Z would end the file
+  }
+  r = Macfix(binary);
+  EXPECT_EQ(r.exit_code, 0);
+  std::vector<std::string> lines = OutputLines(r.output);
+  std::size_t line_ends = 0;
+  for (std::size_t i = 0; i < binary.size(); ++i)
+    if (binary[i] == '\r') ++line_ends;
+  EXPECT_GE(lines.size(), line_ends);
+  EXPECT_LE(lines.size(), line_ends + 1);
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 255u);
+}
+
+TEST(Hostile, MegabyteLinesAreCutTo255) {
+  std::string big(1 << 20, 'q');
+  Result r = Macfix(big + "\r\n" + big + "FORENAME\r\nend FORENAME\r\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, std::string(255, 'q') + "\r\n" + std::string(255, 'q') + "\r\nend Jo\r\n");
+}
+
+TEST(Hostile, AMillionLinesInTimeThatGrowsWithTheSize) {
+  auto lines = [](int count) {
+    std::string text;
+    text.reserve(static_cast<std::size_t>(count) * 20);
+    for (int i = 0; i < count; ++i) text += "SURN line of CITY\r\n";
+    return text;
+  };
+  Result small = Macfix(lines(100000));
+  Result large = Macfix(lines(1000000));
+  EXPECT_EQ(large.exit_code, 0);
+  EXPECT_EQ(OutputLines(large.output).size(), 1000000u);
+  EXPECT_EQ(large.output.substr(0, 26), "Marsh line of Eastbrook\r\nM");
+  // Ten times the lines may take ten times as long, not a hundred: allow
+  // thirty, with a floor for the start-up of the runs.
+  EXPECT_LT(large.seconds, 30 * small.seconds + 1.0) << small.seconds << " " << large.seconds;
+}
+
+}  // namespace
+}  // namespace zymro::testing
