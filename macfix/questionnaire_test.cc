@@ -187,6 +187,9 @@ struct GraphicsCase {
   std::string typed;
   std::string stored;
 };
+std::ostream& operator<<(std::ostream& out, const GraphicsCase& c) {
+  return out << '"' << c.typed << '"';
+}
 class GraphicsAnswer : public QuestionnaireTest,
                        public ::testing::WithParamInterface<GraphicsCase> {};
 
@@ -209,6 +212,9 @@ struct ConfirmCase {
   std::string typed;
   int exit_code;  // -1: the dialogue returns
 };
+std::ostream& operator<<(std::ostream& out, const ConfirmCase& c) {
+  return out << '"' << c.typed << '"';
+}
 class Confirmation : public QuestionnaireTest,
                      public ::testing::WithParamInterface<ConfirmCase> {};
 
@@ -276,6 +282,9 @@ struct PathCase {
   std::string upload;
   std::string capture;
 };
+std::ostream& operator<<(std::ostream& out, const PathCase& c) {
+  return out << '"' << c.typed << '"';
+}
 class CompletePathTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(CompletePathTest, CompletesTheDirectory) {
