@@ -16,12 +16,16 @@ std::string Lines(int count) {
   return text;
 }
 
-// Runs macfix to its end on the given ZYMRO.MAC; answers nothing.
+// The shortest answers: Enter everywhere but the phone number and birth date.
+const char kPlainAnswers[] = "\r\r\r\r\r\r1234567890\r123456\r\r\r";
+
+// Runs macfix to its end on the given ZYMRO.MAC.
 struct MacfixRun {
-  explicit MacfixRun(const std::string& input, const std::string& keys = "") {
+  explicit MacfixRun(const std::string& input) {
     dir.Write("ZYMRO.MAC", input);
     session = std::make_unique<PtySession>(dir.path(), std::vector<std::string>{ProgramPath("macfix")});
-    if (!keys.empty()) session->Type(keys);
+    session->WaitForText("Enter Your First Name");
+    session->Type(kPlainAnswers);
     finished = session->WaitForExit();
   }
   ScratchDir dir;

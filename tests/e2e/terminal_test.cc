@@ -9,6 +9,8 @@
 namespace zymro::testing {
 namespace {
 
+const char kPlainAnswers[] = "\r\r\r\r\r\r1234567890\r123456\r\r\r";
+
 TEST(Terminal, LargerWindowShowsTheSameCells) {
   ScratchDir dir;
   dir.Write("ZYMRO.MAC", "a\r\nb\r\n");
@@ -16,6 +18,8 @@ TEST(Terminal, LargerWindowShowsTheSameCells) {
   options.rows = 40;
   options.columns = 120;
   PtySession s(dir.path(), {ProgramPath("macfix")}, options);
+  ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
+  s.Type(kPlainAnswers);
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 0);
   EXPECT_EQ(s.Row(1).substr(22, 32), "Zymro Macro Update Program v1.02");
@@ -34,6 +38,8 @@ TEST(Terminal, SmallerWindowKeepsTheCursorRowInView) {
   options.rows = 10;
   options.columns = 60;
   PtySession s(dir.path(), {ProgramPath("macfix")}, options);
+  ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
+  s.Type(kPlainAnswers);
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 0);
   // Model rows 5 to 14 are in view, clipped to 60 columns.
@@ -42,6 +48,40 @@ TEST(Terminal, SmallerWindowKeepsTheCursorRowInView) {
   EXPECT_EQ(s.Cell(16, 10).glyph, U'\u2593');
   EXPECT_EQ(s.Cell(16, 10).foreground, 14);
   EXPECT_EQ(s.Row(9).substr(13, 47), "Processing ZYMRO.MAC file & outputting ZYMROUP.");
+}
+
+TEST(Terminal, AResizeDrawsTheScreenAgain) {
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", "a\r\n");
+  PtySession s(dir.path(), {ProgramPath("macfix")});
+  ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
+  s.Type("Jo");
+  ASSERT_TRUE(s.WaitForText("Jo"));
+  s.ClearEmulatorScreen();
+  s.Resize(30, 100);
+  ASSERT_TRUE(s.WaitForText("Enter Your First Name .."));
+  EXPECT_EQ(s.Cell(25, 3).glyph, U'J');
+  EXPECT_EQ(s.Cell(25, 3).foreground, 14);
+  EXPECT_EQ(s.cursor_row(), 3);
+  EXPECT_EQ(s.cursor_column(), 27);
+  s.Type("\r" + std::string(kPlainAnswers).substr(1));
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exit_code(), 0);
+}
+
+TEST(Terminal, RedirectedStandardStreamsChangeNothingOnTheScreen) {
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", "a\r\n");
+  SessionOptions options;
+  options.stdin_from_terminal = false;
+  options.stdin_bytes = "not the answers\n";
+  PtySession s(dir.path(), {ProgramPath("macfix")}, options);
+  ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
+  s.Type(kPlainAnswers);
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exit_code(), 0);
+  EXPECT_EQ(s.Stdout(), "");
+  EXPECT_NE(s.Row(1).find("Zymro Macro Update Program v1.02"), std::string::npos);
 }
 
 }  // namespace
