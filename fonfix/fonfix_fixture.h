@@ -1,0 +1,125 @@
+// A test fixture that runs the phone updater's passes in a scratch folder on
+// a console over a memory terminal, and reads back the table, the index, the
+// screen and the files.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "fonfix/fonfix.h"
+#include "shared/run_end.h"
+
+namespace zymro::fonfix {
+
+struct RunEnded {
+  int code;
+};
+[[noreturn]] inline void ThrowExit(int code) { throw RunEnded{code}; }
+
+inline std::string Str(Text text) {
+  return std::string(reinterpret_cast<const char*>(text.data()), static_cast<std::size_t>(text.length()));
+}
+
+// Lines joined with CR LF after each, as a DOS text file holds them.
+inline std::string Dos(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// A NameIndex entry as the tests compare it.
+struct IndexEntry {
+  std::string name;
+  int line;
+  bool operator==(const IndexEntry&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const IndexEntry& entry) {
+  return out << "{\"" << entry.name << "\", " << entry.line << "}";
+}
+
+class FonfixTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetExitFunction(ThrowExit);
+    ClearFailureNote();
+    char pattern[] = "/tmp/fonfix_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    old_folder_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_folder_);
+    std::filesystem::remove_all(folder_);
+    SetExitFunction(nullptr);
+    SetFileCalls(nullptr);
+    ClearFailureNote();
+  }
+
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream out(name, std::ios::binary);
+    out << bytes;
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  bool Exists(const std::string& name) { return std::filesystem::exists(name); }
+
+  // Runs a step on the state; the exit code when it ended the run, -1 when it
+  // returned.
+  int Run(const std::function<void(FonfixState&)>& step) {
+    try {
+      step(*state);
+    } catch (const RunEnded& ended) {
+      return ended.code;
+    }
+    return -1;
+  }
+  // The whole program on the two inputs; its exit code.
+  int RunProgram(const std::string& updated, const std::string& old) {
+    Write("ZYMRO1.FON", updated);
+    Write("ZYMRO.FON", old);
+    return Run(RunFonfix);
+  }
+
+  std::vector<std::string> Table() const {
+    std::vector<std::string> lines;
+    for (int k = 1; k <= state->TotalLines; ++k) lines.push_back(Str(state->DirectoryTable[k - 1]));
+    return lines;
+  }
+  std::vector<IndexEntry> Index() const {
+    std::vector<IndexEntry> entries;
+    for (int i = 1; i <= state->NameCount; ++i)
+      entries.push_back({Str(state->NameIndex[i - 1].Name), state->NameIndex[i - 1].Line});
+    return entries;
+  }
+
+  std::string RowText(int row) const {
+    std::string text;
+    for (int column = 1; column <= kColumns; ++column)
+      text += static_cast<char>(console.screen().at(column, row).byte);
+    return text;
+  }
+  int ColourAt(int column, int row) const { return console.screen().at(column, row).colour; }
+
+  MemoryTerminal terminal;
+  Console console{terminal};
+  std::unique_ptr<FonfixState> state = std::make_unique<FonfixState>(console);
+
+ private:
+  std::string folder_;
+  std::filesystem::path old_folder_;
+};
+
+}  // namespace zymro::fonfix

@@ -1,0 +1,34 @@
+#include "fonfix/fonfix.h"
+#include "shared/program.h"
+
+namespace {
+
+const char kHelp[] =
+    "Usage: fonfix [--batch] [--help] [--version]\n"
+    "\n"
+    "Merges your phone directory into the distributed one. Reads ZYMRO1.FON,\n"
+    "the distributed directory, and ZYMRO.FON, your current one, from the\n"
+    "current directory (in any letter case) and writes ZYMROUP.FON beside\n"
+    "them: the distributed directory with the field of each of your entries\n"
+    "carried into every distributed entry whose name contains your entry's\n"
+    "name, and your entries that match none appended under a framed header.\n"
+    "Neither input is ever changed. Nothing is asked.\n"
+    "\n"
+    "  --batch    draw nothing (also without a terminal)\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n"
+    "\n"
+    "Exit codes: 0 done; 1 wrong arguments; 2-162 a file error (a \"Runtime\n"
+    "error\" line on standard output, the reason on standard error); 201 a\n"
+    "directory of more than 300 lines (ZYMROUP.FON left empty); 255 Ctrl-C.\n";
+
+void Run(zymro::Console& console) {
+  static zymro::fonfix::FonfixState state(console);
+  zymro::fonfix::RunFonfix(state);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return zymro::ProgramMain(argc, argv, {"fonfix", Run, "1.00", kHelp});
+}

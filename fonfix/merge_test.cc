@@ -1,0 +1,171 @@
+#include "fonfix/fonfix_fixture.h"
+
+namespace zymro::fonfix {
+namespace {
+
+const std::string kBlank65(65, ' ');
+const std::string kFrame = " \xDA" + std::string(10, '\xC4') + "\xB4" +
+                           " NUMBERS FROM ORGINAL ZYMRO.FON NOT IN UPDATED FILE " + "\xC3" +
+                           std::string(10, '\xC4') + "\xBF";
+const std::string kBlank66(66, ' ');
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+// The header and the appended lines after it.
+std::vector<std::string> Appendix(const std::vector<std::string>& lines) {
+  return Joined({kBlank65, kFrame, kBlank66}, lines);
+}
+
+const std::vector<std::string> kWorkedUpdated = {
+    "{Gull Point}+++0123456789/rest",
+    "{Harbor View}+++0123456789/rest",
+    "{North Harbor}+++0123456789/rest",
+};
+const std::vector<std::string> kWorkedOld = {
+    "Private numbers",
+    "{Gull Point}+++{abc}==========",
+    "{Harbor}+++{abcdefgh}==========",
+    "{Point}+++{zz}====",
+    "{Old Mill}+++{qq}==========",
+};
+const std::vector<std::string> kWorkedMerged = {
+    "{Gull Point}+++{abc}     /rest",
+    "{Harbor View}+++{abcdefgh}/rest",
+    "{North Harbor}+++{abcdefgh}/rest",
+    kBlank65,
+    kFrame,
+    kBlank66,
+    "{Old Mill}+++{qq}==========",
+};
+
+TEST_F(FonfixTest, WorkedExampleComesOutByteForByte) {
+  ASSERT_EQ(RunProgram(Dos(kWorkedUpdated), Dos(kWorkedOld)), 0);
+  EXPECT_EQ(Read("ZYMROUP.FON"), Dos(kWorkedMerged));
+  EXPECT_EQ(Read("ZYMRO1.FON"), Dos(kWorkedUpdated));
+  EXPECT_EQ(Read("ZYMRO.FON"), Dos(kWorkedOld));
+  EXPECT_EQ(state->HeaderWritten, 1);
+}
+
+TEST_F(FonfixTest, HeaderBytes) {
+  ASSERT_EQ(RunProgram(Dos({"{A}+++0000000000"}), Dos({"{B}+++{1}=========="})), 0);
+  ASSERT_EQ(state->TotalLines, 5);
+  EXPECT_EQ(Str(state->DirectoryTable[1]), std::string(65, ' '));
+  EXPECT_EQ(Str(state->DirectoryTable[3]), std::string(66, ' '));
+  const std::string frame = Str(state->DirectoryTable[2]);
+  ASSERT_EQ(frame.size(), 77u);
+  const auto byte = [&](std::size_t position) { return static_cast<unsigned char>(frame[position - 1]); };
+  EXPECT_EQ(byte(1), 32);
+  EXPECT_EQ(byte(2), 218);
+  for (std::size_t p = 3; p <= 12; ++p) EXPECT_EQ(byte(p), 196) << p;
+  EXPECT_EQ(byte(13), 180);
+  EXPECT_EQ(frame.substr(13, 52), " NUMBERS FROM ORGINAL ZYMRO.FON NOT IN UPDATED FILE ");
+  EXPECT_EQ(byte(66), 195);
+  for (std::size_t p = 67; p <= 76; ++p) EXPECT_EQ(byte(p), 196) << p;
+  EXPECT_EQ(byte(77), 191);
+}
+
+struct MergeCase {
+  const char* label;
+  std::vector<std::string> updated;
+  std::vector<std::string> old;
+  std::vector<std::string> merged;  // the table after the merge
+};
+
+void PrintTo(const MergeCase& c, std::ostream* out) { *out << c.label; }
+
+class MergeTest : public FonfixTest, public ::testing::WithParamInterface<MergeCase> {};
+
+TEST_P(MergeTest, TableAfterTheMerge) {
+  const MergeCase& c = GetParam();
+  ASSERT_EQ(RunProgram(Dos(c.updated), Dos(c.old)), 0);
+  EXPECT_EQ(Table(), c.merged);
+  EXPECT_EQ(Read("ZYMROUP.FON"), Dos(c.merged));
+  EXPECT_EQ(state->HeaderWritten, c.merged.size() > c.updated.size() ? 1 : 0);
+}
+
+const std::vector<std::string> kHarbors = {"{Harbor View}+++0000000000/r", "{North Harbor}+++0000000000/r"};
+const std::string kFar = "{Far}+++0000000000" + std::string(82, 'r');  // 100 characters
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, MergeTest,
+    ::testing::Values(
+        MergeCase{"WorkedExample", kWorkedUpdated, kWorkedOld, kWorkedMerged},
+        MergeCase{"ContainmentAndCase",
+                  Joined(kHarbors, {"{Gull Point}+++0000000000/r"}),
+                  {"{Harbor}+++{11}==========", "{harbor}+++{22}==========",
+                   "{Gull Point Inn}+++{33}=========="},
+                  Joined({"{Harbor View}+++{11}      /r", "{North Harbor}+++{11}      /r",
+                          "{Gull Point}+++0000000000/r"},
+                         Appendix({"{harbor}+++{22}==========", "{Gull Point Inn}+++{33}=========="}))},
+        MergeCase{"NamesCutTo15OnBothSides",
+                  {"{Lighthouse Keepers Lodge}+++0000000000"},
+                  {"{Lighthouse Keepers Cottage}+++{44}=========="},
+                  {"{Lighthouse Keepers Lodge}+++{44}      "}},
+        MergeCase{"SpacesInsideTheBracesCount",
+                  kHarbors,
+                  {"{ Harbor}+++{55}=========="},
+                  {"{Harbor View}+++0000000000/r", "{North Harbor}+++{55}      /r"}},
+        MergeCase{"VerdictMacCarriesNothingAndDrops",
+                  kHarbors,
+                  {"{Harbor View}+++{66}=========", "{North}+++{67}"},
+                  kHarbors},
+        MergeCase{"VerdictDollarCarriesNothingAndDrops",
+                  kHarbors,
+                  {"{Harbor View}+++5550123==========", "{North}+++{5550123=========="},
+                  kHarbors},
+        MergeCase{"TailCloseBeforeOpenCarriesAnEmptyField",
+                  kHarbors,
+                  {"{Harbor View}+++}x{y=========="},
+                  {"{Harbor View}+++{}        /r", "{North Harbor}+++0000000000/r"}},
+        MergeCase{"CarriedFieldWidths",
+                  {"{A1}+++0000000000|", "{B2}+++0000000000|", "{C3}+++0000000000|",
+                   "{D4}+++0000000000|"},
+                  {"{A1}+++{}==========", "{B2}+++{12345678}==========",
+                   "{C3}+++{123456789}==========", "{D4}+++{5550123 ext 4411}=========="},
+                  {"{A1}+++{}        |", "{B2}+++{12345678}|", "{C3}+++{123456789}|",
+                   "{D4}+++{5550123 ext 4411}|"}},
+        MergeCase{"ShortDistributedLines",
+                  {"{Reef}+", "{Dune}+++0123", "{Cove}", "{Bay}+++0123456789"},
+                  {"{Reef}+++{1}==========", "{Dune}+++{2}==========", "{Cove}+++{3}==========",
+                   "{Bay}+++{4}=========="},
+                  {"{Reef}+{1}       ", "{Dune}+++{2}       ", "{Cove}{3}       ",
+                   "{Bay}+++{4}       "}},
+        MergeCase{"EditedLineIsCutTo100",
+                  {kFar},
+                  {"{Far}+++{" + std::string(20, 'n') + "}=========="},
+                  {"{Far}+++{" + std::string(20, 'n') + "}" + std::string(70, 'r')}},
+        MergeCase{"SeveralMatchesEditInOrder",
+                  kHarbors,
+                  {"{Harbor}+++{first}==========", "{View}+++{second}=========="},
+                  {"{Harbor View}+++{second}  /r", "{North Harbor}+++{first}   /r"}},
+        MergeCase{"WiderFieldThenAnotherEdit",
+                  kHarbors,
+                  {"{Harbor View}+++{123456789}==========", "{View}+++{z}=========="},
+                  {"{Harbor View}+++{z}       }/r", "{North Harbor}+++0000000000/r"}},
+        MergeCase{"DuplicateUnmatchedEntriesAreBothKept",
+                  kHarbors,
+                  {"{Gone}+++{1}==========", "{Gone}+++{1}=========="},
+                  Joined(kHarbors, Appendix({"{Gone}+++{1}==========", "{Gone}+++{1}=========="}))},
+        MergeCase{"NonEntryLinesDroppedFromTheOldKeptFromTheNew",
+                  {"Spring list", "", "{Harbor View}+++0000000000/r", "end of list"},
+                  {"My own boards", "", "{Harbor View}+++{77}==========", "(no more)"},
+                  {"Spring list", "", "{Harbor View}+++{77}      /r", "end of list"}},
+        MergeCase{"OldLinesOver100Characters",
+                  kHarbors,
+                  {"{Gone}+++{1}==========" + std::string(90, 'x'),
+                   std::string(100, '-') + "{Harbor View}+++{88}=========="},
+                  Joined(kHarbors, Appendix({"{Gone}+++{1}==========" + std::string(78, 'x')}))},
+        MergeCase{"EmptyNamesMatchNothingAndAreKept",
+                  Joined(kHarbors, {"{}+++0000000000"}),
+                  {"{}+++{1234}==========", "{Harbor View no close", "x}y{+++{1234}==========",
+                   "{Harbor View}+++{99}=========="},
+                  Joined({"{Harbor View}+++{99}      /r", "{North Harbor}+++0000000000/r",
+                          "{}+++0000000000"},
+                         Appendix({"{}+++{1234}==========", "{Harbor View no close",
+                                   "x}y{+++{1234}=========="}))}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace zymro::fonfix
