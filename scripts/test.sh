@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything from scratch and runs every test: the normal build in
-# build/, and the same tests once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-asan/.
+# build/, the same tests once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan/, and a short run of each fuzz
+# target in build-fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -14,3 +15,6 @@ cmake --build build-asan -j "$jobs"
 
 ctest --test-dir build -j "$jobs" --output-on-failure
 ZYMRO_BUILD_DIR="$PWD/build-asan" ctest --test-dir build-asan -j "$jobs" --output-on-failure
+
+# A short run of every fuzz target; scripts/fuzz.sh 3600 runs them for hours.
+scripts/fuzz.sh 15

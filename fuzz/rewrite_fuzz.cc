@@ -1,0 +1,64 @@
+// Rewrites arbitrary macro lines with arbitrary (but well-formed) answers and
+// checks what must hold: the line stays within 255 bytes, and a line that
+// holds none of the texts the rules look for comes out unchanged.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "macfix/macfix.h"
+
+namespace {
+
+using zymro::String255;
+using zymro::Text;
+
+// Takes the next field from the input: a length byte, then that many bytes.
+String255 Take(const std::uint8_t*& data, std::size_t& size, int fixed_length = -1) {
+  int length = fixed_length;
+  if (length < 0) {
+    if (size == 0) return String255();
+    length = *data++ % 40;
+    --size;
+  }
+  String255 field;
+  for (int i = 0; i < length; ++i) {
+    if (size > 0) {
+      field.Append(*data++);
+      --size;
+    } else {
+      field.Append('0');
+    }
+  }
+  return field;
+}
+
+bool HoldsAnyTrigger(Text line) {
+  static const char* const kTriggers[] = {"FORENAME", "SURN",   "0000000000|", "000-000-0000",
+                                          "000000|",  "00-00-00", "~0000",     "C:\\",
+                                          "c:\\",     "CITY",   "STATE",       "(Graphics Prompt)"};
+  for (const char* trigger : kTriggers)
+    if (zymro::Find(trigger, line) > 0) return true;
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  zymro::macfix::UserProfile profile;
+  profile.FirstName = Take(data, size);
+  profile.LastName = Take(data, size);
+  profile.City = Take(data, size);
+  profile.State = Take(data, size);
+  profile.UploadPath = Take(data, size);
+  profile.CapturePath = Take(data, size);
+  profile.Phone = Take(data, size, 10);
+  profile.BirthDate = Take(data, size, 6);
+  profile.Graphics = size > 0 && (*data & 1) ? "Y" : "N";
+
+  String255 line(Text(data, static_cast<int>(size < 255 ? size : 255)));
+  const String255 before = line;
+  zymro::macfix::RewriteMacroLine(line, profile);
+  if (line.length() > 255) std::abort();
+  if (!HoldsAnyTrigger(before) && !(line == before)) std::abort();
+  return 0;
+}
