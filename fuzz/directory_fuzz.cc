@@ -1,0 +1,132 @@
+// Loads an arbitrary distributed directory, merges an arbitrary user
+// directory into it and writes the result, on an in-memory screen and
+// in-memory files, and checks what must hold: the table stays within its
+// capacities (or the run ends with error 201 before anything is written),
+// every line is at most 100 bytes and ends in CR LF on output, the
+// distributed lines keep their order and their text up to the first "}",
+// and the appended lines follow them.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "fonfix/fonfix.h"
+#include "shared/console.h"
+#include "shared/run_end.h"
+#include "shared/text_file.h"
+
+namespace {
+
+struct RunEnded {
+  int code;
+};
+[[noreturn]] void ThrowExit(int code) { throw RunEnded{code}; }
+
+// Three in-memory files: 10 ZYMRO1.FON, 11 ZYMRO.FON, 12 ZYMROUP.FON.
+std::string g_files[3];
+std::size_t g_read_at[3];
+
+int FakeOpen(const char* path, int, mode_t) {
+  int fd = std::strcmp(path, "ZYMRO1.FON") == 0 ? 10 : std::strcmp(path, "ZYMRO.FON") == 0 ? 11 : 12;
+  g_read_at[fd - 10] = 0;
+  if (fd == 12) g_files[2].clear();
+  return fd;
+}
+ssize_t FakeRead(int fd, void* buffer, size_t count) {
+  const std::string& file = g_files[fd - 10];
+  std::size_t& at = g_read_at[fd - 10];
+  std::size_t n = std::min(count, file.size() - at);
+  std::memcpy(buffer, file.data() + at, n);
+  at += n;
+  return static_cast<ssize_t>(n);
+}
+ssize_t FakeWrite(int fd, const void* buffer, size_t count) {
+  g_files[fd - 10].append(static_cast<const char*>(buffer), count);
+  return static_cast<ssize_t>(count);
+}
+int FakeClose(int) { return 0; }
+const zymro::FileCalls kFake = {FakeOpen, FakeRead, FakeWrite, FakeClose};
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// The lines of a file as the reader sees them, cut to 100.
+std::vector<std::string> Lines(const std::string& data) {
+  std::string text = data.substr(0, data.find('\x1A'));
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t cr = text.find('\r', at);
+    std::size_t end = cr == std::string::npos ? text.size() : cr;
+    lines.push_back(text.substr(at, std::min<std::size_t>(end - at, 100)));
+    at = end + 1;
+    if (cr != std::string::npos && at < text.size() && text[at] == '\n') ++at;
+  }
+  return lines;
+}
+
+std::string BeforeFirstBrace(const std::string& line) { return line.substr(0, line.find('}')); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The input is the two directories, split at the first 0xFF byte.
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  std::size_t split = input.find('\xFF');
+  g_files[0] = input.substr(0, split);
+  g_files[1] = split == std::string::npos ? "" : input.substr(split + 1);
+  g_files[2].clear();
+  zymro::SetFileCalls(&kFake);
+  zymro::SetExitFunction(ThrowExit);
+
+  static zymro::MemoryTerminal terminal;
+  static zymro::Console console(terminal);
+  // A fresh state for every run, in the same storage.
+  alignas(zymro::fonfix::FonfixState) static unsigned char storage[sizeof(zymro::fonfix::FonfixState)];
+  zymro::fonfix::FonfixState& state = *new (storage) zymro::fonfix::FonfixState(console);
+  const std::vector<std::string> updated = Lines(g_files[0]);
+
+  int code = -1;
+  try {
+    zymro::fonfix::RunFonfix(state);
+  } catch (const RunEnded& ended) {
+    code = ended.code;
+  }
+  zymro::SetFileCalls(nullptr);
+
+  Check(state.TotalLines <= 300 && state.NameCount <= 300 && state.NameCount <= state.TotalLines);
+  if (code == 201) {
+    Check(g_files[2].empty());  // nothing written
+    return 0;
+  }
+  Check(code == 0);
+  Check(static_cast<std::size_t>(state.TotalLines) >= updated.size());
+  // The output is the table, every line with CR LF.
+  std::string expected;
+  for (int k = 0; k < state.TotalLines; ++k) {
+    const auto& line = state.DirectoryTable[k];
+    Check(line.length() <= 100);
+    expected.append(reinterpret_cast<const char*>(line.data()), static_cast<std::size_t>(line.length()));
+    expected += "\r\n";
+  }
+  Check(g_files[2] == expected);
+  // Distributed lines keep their place and their name part.
+  for (std::size_t k = 0; k < updated.size(); ++k) {
+    const auto& line = state.DirectoryTable[k];
+    std::string stored(reinterpret_cast<const char*>(line.data()), static_cast<std::size_t>(line.length()));
+    Check(BeforeFirstBrace(stored) == BeforeFirstBrace(updated[k]));
+    if (updated[k].find('{') == std::string::npos) Check(stored == updated[k]);
+  }
+  // Anything appended starts with the three header lines.
+  if (static_cast<std::size_t>(state.TotalLines) > updated.size()) {
+    Check(state.HeaderWritten == 1);
+    Check(static_cast<std::size_t>(state.TotalLines) >= updated.size() + 4);
+    Check(state.DirectoryTable[updated.size()].length() == 65);
+    Check(state.DirectoryTable[updated.size() + 1].length() == 77);
+    Check(state.DirectoryTable[updated.size() + 2].length() == 66);
+  }
+  return 0;
+}
