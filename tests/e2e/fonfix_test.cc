@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -183,6 +183,15 @@ INSTANTIATE_TEST_SUITE_P(LineCounts, FonfixScreen,
 
 // ---- Failures ---------------------------------------------------------------
 
+// "Runtime error NNN at SSSS:OOOO." CR LF, with the given number.
+bool IsReportLine(const std::string& out, const std::string& number) {
+  if (out.size() != 33 || out.substr(0, 21) != "Runtime error " + number + " at ") return false;
+  if (out[25] != ':' || out.substr(30) != ".\r\n") return false;
+  for (int i : {21, 22, 23, 24, 26, 27, 28, 29})
+    if (!std::isdigit(static_cast<unsigned char>(out[i])) && (out[i] < 'A' || out[i] > 'F')) return false;
+  return true;
+}
+
 TEST(Fonfix, EachMissingInputIsReportedAndNothingIsCreated) {
   struct Case {
     const char* updated;
@@ -229,8 +238,7 @@ TEST(Fonfix, FullDiskIsReportedWithError101) {
   PtySession s(dir.path(), {ProgramPath("fonfix")});
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 101);
-  EXPECT_TRUE(std::regex_match(s.Stdout(), std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-      << s.Stdout();
+  EXPECT_TRUE(IsReportLine(s.Stdout(), "101")) << s.Stdout();
   EXPECT_EQ(s.Stderr(), "fonfix: ZYMROUP.FON: No space left on device\n");
   EXPECT_EQ(dir.Read("ZYMRO1.FON"), updated);
   EXPECT_EQ(dir.Read("ZYMRO.FON"), old);
@@ -245,8 +253,7 @@ TEST(Fonfix, DirectoryTooLargeForTheTableEndsWithError201) {
   ASSERT_TRUE(run.finished);
   PtySession& s = *run.session;
   EXPECT_EQ(s.exit_code(), 201);
-  EXPECT_TRUE(std::regex_match(s.Stdout(), std::regex("Runtime error 201 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-      << s.Stdout();
+  EXPECT_TRUE(IsReportLine(s.Stdout(), "201")) << s.Stdout();
   EXPECT_EQ(s.Stderr(), "fonfix: ZYMRO1.FON: more than 300 lines\n");
   EXPECT_TRUE(run.dir.Exists("ZYMROUP.FON"));
   EXPECT_EQ(run.dir.Read("ZYMROUP.FON"), "");
