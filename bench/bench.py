@@ -16,7 +16,6 @@ prints a table of ratios. Not a test: nothing here fails on a slow machine.
 """
 import os
 import pty
-import resource
 import select
 import shutil
 import statistics
@@ -31,11 +30,26 @@ REPEAT = 5
 ANSWERS = b"Jo\nMarsh\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n"
 
 
+TIME = ["/usr/bin/time", "-f", "%M"]
+
+
+def peak_kb(path):
+    """The peak resident set that /usr/bin/time wrote (its last line)."""
+    with open(path) as f:
+        return int(f.read().split()[-1])
+
+
 def run(argv, cwd, stdin=None, env=None, shell=False):
-    """Wall seconds, user seconds and peak resident kilobytes of one run."""
+    """Wall seconds, user seconds and peak resident kilobytes of one run.
+    The peak comes from /usr/bin/time, which measures the program alone; the
+    rusage of a child forked from Python would include Python's own pages."""
+    peak = os.path.join(cwd, ".peak")
+    if shell:
+        argv = ["sh", "-c", argv]
+    argv = TIME + ["-o", peak] + argv
     start = time.perf_counter()
     proc = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.PIPE if stdin is not None else subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env, shell=shell)
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
     if stdin is not None:
         proc.stdin.write(stdin)
         proc.stdin.close()
@@ -44,11 +58,13 @@ def run(argv, cwd, stdin=None, env=None, shell=False):
     proc.returncode = os.waitstatus_to_exitcode(status)
     if proc.returncode != 0:
         raise SystemExit(f"{argv} failed with {proc.returncode}")
-    return wall, usage.ru_utime, usage.ru_maxrss
+    return wall, usage.ru_utime, peak_kb(peak)
 
 
 def run_in_pty(argv, cwd, env=None):
     """Like run, in a fresh pseudo-terminal of 80x25; also the bytes drawn."""
+    peak = os.path.join(cwd, ".peak")
+    argv = TIME + ["-o", peak] + argv
     start = time.perf_counter()
     pid, master = pty.fork()
     if pid == 0:
@@ -71,7 +87,7 @@ def run_in_pty(argv, cwd, env=None):
     os.close(master)
     if os.waitstatus_to_exitcode(status) != 0:
         raise SystemExit(f"{argv} failed with {status}")
-    return wall, usage.ru_utime, usage.ru_maxrss, received
+    return wall, usage.ru_utime, peak_kb(peak), received
 
 
 def best(samples):
@@ -116,7 +132,7 @@ int main(void) {
   raw = saved;
   raw.c_lflag &= ~(ICANON | ECHO);
   tcsetattr(fd, TCSADRAIN, &raw);
-  write(fd, "\033[H\033[2Jready", 14);
+  write(fd, "\033[H\033[2Jready", 12);
   tcsetattr(fd, TCSADRAIN, &saved);
   return 0;
 }

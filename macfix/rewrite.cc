@@ -9,6 +9,8 @@
 // next one in the line's own text.
 #include "macfix/macfix.h"
 
+#include <cstring>
+
 namespace zymro::macfix {
 namespace {
 
@@ -24,16 +26,19 @@ class MarkedLine {
   // Position of the leftmost occurrence of needle that covers no inserted
   // byte, or 0. The needles are never empty.
   int FindOwn(Text needle) const {
-    const int last_start = line_.length() - needle.length() + 1;
-    for (int p = 1; p <= last_start; ++p) {
-      bool matches = true;
-      for (int i = 1; i <= needle.length() && matches; ++i) {
-        const int at = p + i - 1;
-        matches = line_.at(at) == needle.at(i) && !inserted_[at - 1];
-      }
-      if (matches) return p;
+    for (int from = 1; from <= line_.length();) {
+      const int found = Find(needle, Text(line_.data() + from - 1, line_.length() - from + 1));
+      if (found == 0) return 0;
+      const int p = from + found - 1;
+      if (!CoversInserted(p, needle.length())) return p;
+      from = p + 1;
     }
     return 0;
+  }
+  bool CoversInserted(int p, int count) const {
+    for (int at = p; at < p + count; ++at)
+      if (inserted_[at - 1]) return true;
+    return false;
   }
   bool Holds(Text needle) const { return FindOwn(needle) > 0; }
 
@@ -47,9 +52,8 @@ class MarkedLine {
     if (first > length || after <= first) return;
     Remove(line_, index, count);
     // Close up the mask the same way: bytes from `after` on move to `first`.
-    for (int from = after, to = first; from <= length; ++from, ++to) {
-      inserted_[to - 1] = inserted_[from - 1];
-    }
+    std::memmove(inserted_ + first - 1, inserted_ + after - 1,
+                 static_cast<std::size_t>(length + 1 - after));
   }
 
   // Inserts the piece before index, cut to 255 bytes as a whole. The piece's
@@ -61,13 +65,13 @@ class MarkedLine {
     // Move the mask of the bytes after the insertion point, back to front,
     // then mark the piece; whatever lies beyond the capacity is gone.
     const int shift = piece.length();
-    for (int from = length; from >= at; --from) {
-      const int to = from + shift;
-      if (to <= String255::kCapacity) inserted_[to - 1] = inserted_[from - 1];
-    }
-    for (int i = 0; i < shift && at + i <= String255::kCapacity; ++i) {
-      inserted_[at + i - 1] = mark;
-    }
+    const int room = String255::kCapacity - (at - 1);
+    const int piece_kept = shift < room ? shift : room;
+    const int tail_kept = length - at + 1 < room - piece_kept ? length - at + 1 : room - piece_kept;
+    if (tail_kept > 0)
+      std::memmove(inserted_ + at - 1 + piece_kept, inserted_ + at - 1,
+                   static_cast<std::size_t>(tail_kept));
+    std::memset(inserted_ + at - 1, mark, static_cast<std::size_t>(piece_kept));
   }
 
   // Replaces count bytes at p by a user's answer.

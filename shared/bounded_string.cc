@@ -18,11 +18,18 @@ int Find(Text needle, Text text) {
   if (text.empty()) return 0;
   if (needle.empty()) return 1;
   if (needle.length() > text.length()) return 0;
-  const int last = text.length() - needle.length() + 1;
-  for (int p = 1; p <= last; ++p) {
-    if (std::memcmp(text.data() + p - 1, needle.data(),
-                    static_cast<std::size_t>(needle.length())) == 0)
-      return p;
+  // Leftmost first: each candidate start is found with memchr on the
+  // needle's first byte, then compared whole.
+  const unsigned char* start = text.data();
+  const unsigned char* last = start + (text.length() - needle.length());
+  const unsigned char first = needle.at(1);
+  for (const unsigned char* p = start; p <= last;) {
+    const void* hit = std::memchr(p, first, static_cast<std::size_t>(last - p + 1));
+    if (hit == nullptr) return 0;
+    p = static_cast<const unsigned char*>(hit);
+    if (std::memcmp(p, needle.data(), static_cast<std::size_t>(needle.length())) == 0)
+      return static_cast<int>(p - start) + 1;
+    ++p;
   }
   return 0;
 }

@@ -48,8 +48,18 @@ class BoundedString {
   BoundedString(const BoundedString<D>& source) {  // NOLINT
     Assign(Text(source));
   }
-  BoundedString(const BoundedString&) = default;
-  BoundedString& operator=(const BoundedString&) = default;
+  // Copies only the bytes in use: a string's storage past its length is
+  // never read.
+  BoundedString(const BoundedString& other) : length_(other.length_) {
+    std::memcpy(chars_, other.chars_, length_);
+  }
+  BoundedString& operator=(const BoundedString& other) {
+    if (this != &other) {
+      length_ = other.length_;
+      std::memcpy(chars_, other.chars_, length_);
+    }
+    return *this;
+  }
   BoundedString& operator=(Text source) {
     Assign(source);
     return *this;
@@ -91,10 +101,13 @@ class BoundedString {
     if (length_ < C) chars_[length_++] = byte;
   }
   void Clear() { length_ = 0; }
+  // For the in-place operations: the storage, and a new length within it.
+  unsigned char* mutable_data() { return chars_; }
+  void SetLength(int length) { length_ = static_cast<std::uint8_t>(length); }
 
  private:
   std::uint8_t length_ = 0;
-  unsigned char chars_[C] = {};
+  unsigned char chars_[C];  // bytes 1 to length_ are in use
 };
 
 using String255 = BoundedString<255>;
@@ -131,25 +144,42 @@ int Find(Text needle, Text text);
 // (the count is kept), index past the end or a negative count gives "".
 String255 Slice(Text text, int index, int count);
 
-// The bytes at index to index + count - 1 that lie within the text are removed.
+// The bytes at index to index + count - 1 that lie within the text are removed
+// and the rest close up.
 template <int C>
 void Remove(BoundedString<C>& text, int index, int count) {
   if (count <= 0) return;
-  String255 result = Slice(text, 1, index - 1);
-  // index + count may exceed 16 bits of range in principle; clamp before use.
-  long from = static_cast<long>(index) + count;
-  if (from <= 255) result.Append(Slice(text, static_cast<int>(from), 255));
-  text = result;
+  const long length = text.length();
+  const long first = index < 1 ? 1 : index;
+  long end = static_cast<long>(index) + count;  // the first byte that stays
+  if (end > length + 1) end = length + 1;
+  if (first > length || end <= first) return;
+  unsigned char* chars = text.mutable_data();
+  std::memmove(chars + first - 1, chars + end - 1, static_cast<std::size_t>(length + 1 - end));
+  text.SetLength(static_cast<int>(length - (end - first)));
 }
 
 // Inserts piece before position index (in front for index <= 1, at the end for
 // index > L); the result is cut to the capacity C.
 template <int C>
 void InsertAt(Text piece, BoundedString<C>& text, int index) {
-  String255 result = Slice(text, 1, index - 1);
-  result.Append(piece);
-  result.Append(Slice(text, index, 255));
-  text = result;
+  const int length = text.length();
+  const int at = index < 1 ? 1 : (index > length + 1 ? length + 1 : index);
+  unsigned char* chars = text.mutable_data();
+  unsigned char copy[255];
+  const unsigned char* from = piece.data();
+  if (from >= chars && from < chars + C) {  // a piece of the text itself
+    std::memcpy(copy, from, static_cast<std::size_t>(piece.length()));
+    from = copy;
+  }
+  const int room = C - (at - 1);  // what may follow the bytes before `at`
+  const int piece_kept = piece.length() < room ? piece.length() : room;
+  int tail_kept = length - at + 1;
+  if (tail_kept > room - piece_kept) tail_kept = room - piece_kept;
+  if (tail_kept > 0)
+    std::memmove(chars + at - 1 + piece_kept, chars + at - 1, static_cast<std::size_t>(tail_kept));
+  if (piece_kept > 0) std::memcpy(chars + at - 1, from, static_cast<std::size_t>(piece_kept));
+  text.SetLength(at - 1 + piece_kept + (tail_kept > 0 ? tail_kept : 0));
 }
 
 // count copies of character; 0 gives "", more than 80 gives a single copy.

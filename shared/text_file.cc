@@ -56,12 +56,13 @@ int FlushBlock(TextFile& file) {
   do {
     n = g_calls->write(file.handle, file.buffer, static_cast<std::size_t>(file.position));
   } while (n < 0 && errno == EINTR);
+  const int wanted = file.position;
+  file.position = 0;  // the block is gone either way; the run ends on a failure
   if (n < 0) return Fail(file, FileOperation::kWrite, errno);
-  if (n < file.position) {
+  if (n < wanted) {
     NoteFailure(file.name, Text(std::strerror(ENOSPC)));
     return 101;
   }
-  file.position = 0;
   return 0;
 }
 
@@ -143,6 +144,15 @@ int FindCaseVariant(const TextFile& file, char (&path)[80]) {
     NoteFailure(file.name, cause);
   }
   return count > 1 ? 2 : count;
+}
+
+// How many of the bytes come before the first CR or Ctrl-Z.
+int OrdinaryRun(const unsigned char* from, int run) {
+  const void* cr = std::memchr(from, kCR, static_cast<std::size_t>(run));
+  if (cr != nullptr) run = static_cast<int>(static_cast<const unsigned char*>(cr) - from);
+  const void* end = std::memchr(from, kCtrlZ, static_cast<std::size_t>(run));
+  if (end != nullptr) run = static_cast<int>(static_cast<const unsigned char*>(end) - from);
+  return run;
 }
 
 int Open(TextFile& file, Text name, TextFile::Mode mode) {
@@ -259,11 +269,16 @@ int ReadBytes(TextFile& file, unsigned char* dest, int capacity, int& length) {
   length = 0;
   while (length < capacity) {
     int error;
-    int byte = Peek(file, error);
-    if (error != 0) return error;
-    if (byte == kAtEnd || byte == kCR) break;
-    dest[length++] = static_cast<unsigned char>(byte);
-    ++file.position;
+    if (Peek(file, error) == kAtEnd || error != 0) return error;
+    // Take the run of ordinary bytes that the buffer holds in one go.
+    const unsigned char* from = file.buffer + file.position;
+    int run = file.count - file.position;
+    if (run > capacity - length) run = capacity - length;
+    const int n = OrdinaryRun(from, run);
+    std::memcpy(dest + length, from, static_cast<std::size_t>(n));
+    length += n;
+    file.position += n;
+    if (n < run) break;  // a CR or a Ctrl-Z ends the line
   }
   return 0;
 }
@@ -274,8 +289,15 @@ int SkipToNextLine(TextFile& file) {
     int byte = Peek(file, error);
     if (error != 0) return error;
     if (byte == kAtEnd) return 0;
-    ++file.position;
-    if (byte == kCR) break;
+    // Pass over the buffered bytes up to a CR or a Ctrl-Z.
+    const unsigned char* from = file.buffer + file.position;
+    const int run = file.count - file.position;
+    const int n = OrdinaryRun(from, run);
+    file.position += n;
+    if (n < run && from[n] == kCR) {
+      ++file.position;
+      break;
+    }
   }
   int byte = Peek(file, error);
   if (error != 0) return error;
@@ -285,8 +307,15 @@ int SkipToNextLine(TextFile& file) {
 
 int WriteString(TextFile& file, Text text) {
   if (file.mode != TextFile::Mode::kWriting) return 105;
-  for (int i = 1; i <= text.length(); ++i) {
-    file.buffer[file.position++] = text.at(i);
+  const unsigned char* from = text.data();
+  int left = text.length();
+  while (left > 0) {
+    int n = TextFile::kBufferSize - file.position;
+    if (n > left) n = left;
+    std::memcpy(file.buffer + file.position, from, static_cast<std::size_t>(n));
+    file.position += n;
+    from += n;
+    left -= n;
     if (file.position == TextFile::kBufferSize) {
       int error = FlushBlock(file);
       if (error != 0) return error;
