@@ -96,5 +96,42 @@ TEST(Hostile, AMillionLinesInTimeThatGrowsWithTheSize) {
   EXPECT_LT(large.seconds, 30 * small.seconds + 1.0) << small.seconds << " " << large.seconds;
 }
 
+TEST(Hostile, ADirectoryOfExactly300LinesWithBinaryAndHugeLines) {
+  // 300 lines: entries, a NUL-filled line, binary bytes and a megabyte line,
+  // all within the table; the user's directory holds the same kinds of junk.
+  std::mt19937 random(11);
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 296; ++i) lines.push_back("{Board " + std::to_string(i) + "}+++0000000000/end");
+  lines.push_back(std::string("\0\0{\0}\0", 6));
+  std::string binary;
+  for (int i = 0; i < 150; ++i) {
+    char byte = static_cast<char>(random() % 256);
+    binary += byte == '\r' || byte == 26 ? 'x' : byte;
+  }
+  lines.push_back(binary);
+  lines.push_back(std::string(1 << 20, 'w'));
+  lines.push_back("{Last}+++0000000000");
+  std::string updated;
+  for (const std::string& line : lines) updated += line + "\r\n";
+  const std::string old = "{Board 7}+++{hostile}==========\r\n" + std::string(1 << 20, 'v') +
+                          "\r\n" + std::string("\0\0\0", 3) + "\r\n{Last}+++{x}==========";
+
+  ScratchDir dir;
+  dir.Write("ZYMRO1.FON", updated);
+  dir.Write("ZYMRO.FON", old);
+  PtySession s(dir.path(), {ProgramPath("fonfix"), "--batch"});
+  ASSERT_TRUE(s.WaitForExit(60000));
+  EXPECT_EQ(s.exit_code(), 0) << s.Stdout() << s.Stderr();
+  EXPECT_EQ(dir.Read("ZYMRO1.FON"), updated);
+  EXPECT_EQ(dir.Read("ZYMRO.FON"), old);
+  std::vector<std::string> out = OutputLines(dir.Read("ZYMROUP.FON"));
+  ASSERT_EQ(out.size(), 300u);
+  for (const std::string& line : out) EXPECT_LE(line.size(), 100u);
+  EXPECT_EQ(out[6], "{Board 7}+++{hostile} /end");
+  EXPECT_EQ(out[296], lines[296]);
+  EXPECT_EQ(out[298], std::string(100, 'w'));
+  EXPECT_EQ(out[299], "{Last}+++{x}       ");
+}
+
 }  // namespace
 }  // namespace zymro::testing
