@@ -1,5 +1,7 @@
 #include "fonfix/fonfix.h"
 
+#include "shared/title_screen.h"
+
 namespace zymro::fonfix {
 namespace {
 
@@ -14,11 +16,6 @@ constexpr CallSite kCloseOld{kSegment, 0x00BD};
 constexpr unsigned char kDarkShade = 178;
 constexpr int kNoticeColumn = 32;
 constexpr int kNoticeRow = 22;
-
-void Line(Console& console, const char* text) {
-  console.ConsoleWrite(text);
-  console.ConsoleNewLine();
-}
 
 }  // namespace
 
@@ -37,25 +34,17 @@ void DrawTitleScreen(FonfixState& state) {
   console.SetTextColor(7);
   console.ClearScreen();
   console.SetTextColor(11);
-  Line(console, "                      Zymro Phone Update Program v1.00");
+  TitleLine(console, "                      Zymro Phone Update Program v1.00");
   console.ConsoleWrite("                         This program is used to update Orrin Vale");
   console.ConsoleWrite(static_cast<unsigned char>('\''));
   console.ConsoleWrite(static_cast<unsigned char>('s'));
   console.ConsoleNewLine();
-  Line(console, "                                 ZYMRO1.FON");
+  TitleLine(console, "                                 ZYMRO1.FON");
   console.ConsoleNewLine();
-  console.SetTextColor(15);
-  Line(console, "                          Program written by Tamsin Greer");
-  Line(console, "                        for the users of the Zymro terminal");
-  Line(console, "                          Questions go to the Zymro forum");
-  console.ConsoleNewLine();
-  console.SetTextColor(14);
-  Line(console, "                    Macros and phone directories compiled by");
-  Line(console, "                                  Orrin Vale");
-  Line(console, "                        and sent out with every new release");
+  WriteCredits(console);
   console.SetTextColor(15);
   console.ConsoleNewLine();
-  Line(console, "                    Processing ZYMRO1.FON phone numbers");
+  TitleLine(console, "                    Processing ZYMRO1.FON phone numbers");
   DrawMeter(console, state.LoadingBar);
 }
 
@@ -79,7 +68,7 @@ void DrawMergeHeading(FonfixState& state) {
   console.MoveCursor(1, 15);
   console.SetTextColor(15);
   console.ConsoleNewLine();
-  Line(console, "                    Processing ZYMRO.FON phone numbers");
+  TitleLine(console, "                    Processing ZYMRO.FON phone numbers");
   DrawMeter(console, state.MergeBar);
   console.SetTextColor(kMergeBar.cell_colour);
 }
@@ -89,7 +78,7 @@ void DrawWritingHeading(FonfixState& state) {
   console.MoveCursor(1, 18);
   console.SetTextColor(15);
   console.ConsoleNewLine();
-  Line(console, "                        Writing ZYMROUP.FON to disk   ");
+  TitleLine(console, "                        Writing ZYMROUP.FON to disk   ");
   DrawMeter(console, state.WritingBar);
 }
 

@@ -1,5 +1,7 @@
 #include "macfix/macfix.h"
 
+#include "shared/title_screen.h"
+
 #include "shared/run_end.h"
 
 namespace zymro::macfix {
@@ -23,32 +25,20 @@ constexpr CallSite kCloseInput{kSegment, 0x0088};
 const char kInputName[] = "ZYMRO.MAC";
 const char kOutputName[] = "ZYMROUP.MAC";
 
-void Line(Console& console, const char* text) {
-  console.ConsoleWrite(text);
-  console.ConsoleNewLine();
-}
 
 void DrawTitleScreen(MacfixState& state) {
   Console& console = state.console;
   console.SetTextColor(7);
   console.ClearScreen();
   console.SetTextColor(11);
-  Line(console, "                      Zymro Macro Update Program v1.02");
-  Line(console, "                         This program is used to update Orrin Vale's");
-  Line(console, "                                Zymro Macros.");
+  TitleLine(console, "                      Zymro Macro Update Program v1.02");
+  TitleLine(console, "                         This program is used to update Orrin Vale's");
+  TitleLine(console, "                                Zymro Macros.");
   console.ConsoleNewLine();
-  console.SetTextColor(15);
-  Line(console, "                          Program written by Tamsin Greer");
-  Line(console, "                        for the users of the Zymro terminal");
-  Line(console, "                          Questions go to the Zymro forum");
-  console.ConsoleNewLine();
-  console.SetTextColor(14);
-  Line(console, "                    Macros and phone directories compiled by");
-  Line(console, "                                  Orrin Vale");
-  Line(console, "                        and sent out with every new release");
+  WriteCredits(console);
   console.SetTextColor(15);
   console.ConsoleNewLine();
-  Line(console, "             Processing ZYMRO.MAC file & outputting ZYMROUP.MAC");
+  TitleLine(console, "             Processing ZYMRO.MAC file & outputting ZYMROUP.MAC");
   DrawMeter(console, state.Bar);
   console.SetTextColor(kRewritingBar.cell_colour);
 }
