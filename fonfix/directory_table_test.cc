@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fonfix/fonfix_fixture.h"
+#include "fonfix/test_fixture.h"
 
 namespace zymro::fonfix {
 namespace {

@@ -1,4 +1,4 @@
-#include "fonfix/fonfix_fixture.h"
+#include "fonfix/test_fixture.h"
 
 namespace zymro::fonfix {
 namespace {

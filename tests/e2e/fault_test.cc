@@ -148,10 +148,10 @@ TEST_P(FaultTest, EveryCallOfEveryKind) {
   for (const Fault& fault : Faults()) {
     int failed_runs = 0;
     for (int n = 1; n < 100; ++n) {
-      char spec[64];
-      std::snprintf(spec, sizeof spec, "%s:%d:%d", fault.kind, n, fault.host_errno);
-      const std::string label = std::string(scenario.program) + " " + spec;
-      Outcome o = RunWithFault(scenario, spec);
+      char setting[64];
+      std::snprintf(setting, sizeof setting, "%s:%d:%d", fault.kind, n, fault.host_errno);
+      const std::string label = std::string(scenario.program) + " " + setting;
+      Outcome o = RunWithFault(scenario, setting);
       if (!o.injected) {
         // Past the last call of that kind: the run is a good one.
         EXPECT_EQ(o.exit_code, 0) << label;
@@ -161,8 +161,8 @@ TEST_P(FaultTest, EveryCallOfEveryKind) {
       ++failed_runs;
       CheckFailedRun(scenario, fault, label, o, good_output);
       // The same fault on every call from N on.
-      std::snprintf(spec, sizeof spec, "%s:%d+:%d", fault.kind, n, fault.host_errno);
-      Outcome onwards = RunWithFault(scenario, spec);
+      std::snprintf(setting, sizeof setting, "%s:%d+:%d", fault.kind, n, fault.host_errno);
+      Outcome onwards = RunWithFault(scenario, setting);
       CheckFailedRun(scenario, fault, label + " onwards", onwards, good_output);
     }
     EXPECT_GT(failed_runs, 0) << scenario.program << " " << fault.kind << ": never reached";

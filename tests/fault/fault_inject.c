@@ -35,11 +35,11 @@ static long calls[KINDS];
 static void configure(void) {
   if (configured) return;
   configured = 1;
-  const char* spec = getenv("ZYMRO_FAULT");
-  if (spec == NULL) return;
+  const char* setting = getenv("ZYMRO_FAULT");
+  if (setting == NULL) return;
   char kind[16] = {0};
   char rest[64] = {0};
-  if (sscanf(spec, "%15[a-z]:%63s", kind, rest) != 2) return;
+  if (sscanf(setting, "%15[a-z]:%63s", kind, rest) != 2) return;
   for (int k = 0; k < KINDS; ++k)
     if (strcmp(kind, kind_names[k]) == 0) fault_kind = k;
   char* end = NULL;
