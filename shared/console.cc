@@ -175,9 +175,9 @@ void Console::RunLineEditor() {
 
 int Console::ReadLineInto(unsigned char* dest, int capacity) {
   int taken = 0;
-  for (;;) {
+  while (taken < capacity) {
     if (pending_ >= pending_end_) RunLineEditor();
-    if (line_[pending_] == kCR || taken == capacity) break;
+    if (line_[pending_] == kCR) break;
     dest[taken++] = line_[pending_++];
   }
   while (pending_ < pending_end_ && line_[pending_] != kCR) ++pending_;

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 
 #include "shared/cp437.h"
 
@@ -125,7 +126,17 @@ int TtyTerminal::Open() {
   Handle(SIGTERM, OnEnd);
   Handle(SIGHUP, OnEnd);
   Handle(SIGQUIT, OnEnd);
-  if (::tcsetattr(fd_, TCSADRAIN, &g_raw) != 0) return errno;
+  if (::tcsetattr(fd_, TCSADRAIN, &g_raw) != 0) {
+    // No terminal to take after all: the run goes on without one, with the
+    // signals' usual meaning.
+    int error = errno;
+    for (int signal_number : {SIGINT, SIGWINCH, SIGCONT, SIGTSTP, SIGTERM, SIGHUP, SIGQUIT})
+      signal(signal_number, SIG_DFL);
+    ::close(fd_);
+    fd_ = -1;
+    g_fd = -1;
+    return error;
+  }
   g_taken = 1;
   open_ = true;
   QuerySize();
