@@ -52,7 +52,7 @@ class MarkedLine {
     if (first > length || after <= first) return;
     Remove(line_, index, count);
     // Close up the mask the same way: bytes from `after` on move to `first`.
-    std::memmove(inserted_ + first - 1, inserted_ + after - 1,
+    std::memmove(inserted_ + (first - 1), inserted_ + (after - 1),
                  static_cast<std::size_t>(length + 1 - after));
   }
 
@@ -69,9 +69,9 @@ class MarkedLine {
     const int piece_kept = shift < room ? shift : room;
     const int tail_kept = length - at + 1 < room - piece_kept ? length - at + 1 : room - piece_kept;
     if (tail_kept > 0)
-      std::memmove(inserted_ + at - 1 + piece_kept, inserted_ + at - 1,
+      std::memmove(inserted_ + (at - 1 + piece_kept), inserted_ + (at - 1),
                    static_cast<std::size_t>(tail_kept));
-    std::memset(inserted_ + at - 1, mark, static_cast<std::size_t>(piece_kept));
+    std::memset(inserted_ + (at - 1), mark, static_cast<std::size_t>(piece_kept));
   }
 
   // Replaces count bytes at p by a user's answer.

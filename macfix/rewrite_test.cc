@@ -83,7 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"GrowthCutAt255", std::string(250, 'x') + "CITY",
                     std::string(250, 'x') + "Sprin"},
         RewriteCase{"PlaceholderPushedPastTheEnd", std::string(240, 'x') + "CITY STATE",
-                    std::string(240, 'x') + "Springfield STA"}));
+                    std::string(240, 'x') + "Springfield STA"},
+        // A removal that runs to the end of a full line (found by fuzzing:
+        // the mask was moved from one past its end).
+        RewriteCase{"RemovalToTheEndOfAFullLine", std::string(251, 'x') + "C:\\X",
+                    std::string(251, 'x') + "D:\\U"}));
 
 // The value goes where the placeholder that the gate found stands; the bar
 // and the tilde stay.

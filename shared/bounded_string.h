@@ -155,7 +155,7 @@ void Remove(BoundedString<C>& text, int index, int count) {
   if (end > length + 1) end = length + 1;
   if (first > length || end <= first) return;
   unsigned char* chars = text.mutable_data();
-  std::memmove(chars + first - 1, chars + end - 1, static_cast<std::size_t>(length + 1 - end));
+  std::memmove(chars + (first - 1), chars + (end - 1), static_cast<std::size_t>(length + 1 - end));
   text.SetLength(static_cast<int>(length - (end - first)));
 }
 
@@ -177,8 +177,8 @@ void InsertAt(Text piece, BoundedString<C>& text, int index) {
   int tail_kept = length - at + 1;
   if (tail_kept > room - piece_kept) tail_kept = room - piece_kept;
   if (tail_kept > 0)
-    std::memmove(chars + at - 1 + piece_kept, chars + at - 1, static_cast<std::size_t>(tail_kept));
-  if (piece_kept > 0) std::memcpy(chars + at - 1, from, static_cast<std::size_t>(piece_kept));
+    std::memmove(chars + (at - 1 + piece_kept), chars + (at - 1), static_cast<std::size_t>(tail_kept));
+  if (piece_kept > 0) std::memcpy(chars + (at - 1), from, static_cast<std::size_t>(piece_kept));
   text.SetLength(at - 1 + piece_kept + (tail_kept > 0 ? tail_kept : 0));
 }
 
