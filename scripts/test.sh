@@ -13,8 +13,8 @@ cmake --build build -j "$jobs"
 cmake -S . -B build-asan -G Ninja -DZYMRO_WERROR=ON -DZYMRO_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 
-ctest --test-dir build -j "$jobs" --output-on-failure
-ZYMRO_BUILD_DIR="$PWD/build-asan" ctest --test-dir build-asan -j "$jobs" --output-on-failure
-
 # A short run of every fuzz target; scripts/fuzz.sh 3600 runs them for hours.
 scripts/fuzz.sh 15
+
+ctest --test-dir build -j "$jobs" --output-on-failure
+ZYMRO_BUILD_DIR="$PWD/build-asan" ctest --test-dir build-asan -j "$jobs" --output-on-failure
