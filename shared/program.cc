@@ -1,5 +1,6 @@
 #include "shared/program.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -35,6 +36,10 @@ void Say(int fd, const char* text) {
 
 int ProgramMain(int argc, char** argv, const ProgramInfo& info) {
   SetProgramName(info.name);
+  // A standard stream that was closed at start would hand its number to the
+  // next file opened, and the report line would land in that file.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+    if (::fcntl(fd, F_GETFD) < 0) ::open("/dev/null", O_RDWR);
   bool help = false, version = false, batch = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {

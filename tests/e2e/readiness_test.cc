@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -221,6 +223,20 @@ TEST(Batch, InputEndingEarlyIsAnErrorAndLeavesTheOutputEmpty) {
     EXPECT_EQ(s.Stderr(), "macfix: standard input: ended before every question was answered\n");
     EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "");
   }
+}
+
+TEST(Batch, ClosedStandardStreamsNeverReceiveTheOutputFile) {
+  // With standard output and error closed, the files would take their
+  // numbers and the reason line would be written into ZYMROUP.MAC.
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", kMacro);
+  std::string command = "cd '" + dir.path() + "' && printf 'Jo\\n' | '" + ProgramPath("macfix") +
+                        "' --batch >&- 2>&-";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "");
+  EXPECT_EQ(dir.Read("ZYMRO.MAC"), kMacro);
 }
 
 TEST(Batch, RejectedAnswersEndQuietly) {
