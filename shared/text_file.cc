@@ -26,6 +26,39 @@ int RealClose(int fd) { return ::close(fd); }
 const FileCalls kRealCalls = {RealOpen, RealRead, RealWrite, RealClose};
 const FileCalls* g_calls = &kRealCalls;
 
+// The files open for reading, so that none of them is emptied for writing.
+// Each is kept by its identity and name; the owner only tells whose it is.
+struct OpenInput {
+  const TextFile* owner = nullptr;
+  dev_t device = 0;
+  ino_t inode = 0;
+  BoundedString<79> name;
+};
+OpenInput g_inputs[8];
+
+void ForgetInput(const TextFile* file) {
+  for (OpenInput& input : g_inputs)
+    if (input.owner == file) input.owner = nullptr;
+}
+
+void NoteInput(const TextFile* file, const struct stat& info) {
+  ForgetInput(file);
+  for (OpenInput& input : g_inputs) {
+    if (input.owner == nullptr) {
+      input = OpenInput{file, info.st_dev, info.st_ino, file->name};
+      return;
+    }
+  }
+}
+
+// The open input that the file with this identity is, or null.
+const OpenInput* InputWithIdentity(const struct stat& info) {
+  for (const OpenInput& input : g_inputs)
+    if (input.owner != nullptr && input.device == info.st_dev && input.inode == info.st_ino)
+      return &input;
+  return nullptr;
+}
+
 // Turns a name into a C string for the system calls.
 void CName(const TextFile& file, char (&out)[80]) {
   std::memcpy(out, file.name.data(), static_cast<std::size_t>(file.name.length()));
@@ -164,7 +197,8 @@ int Open(TextFile& file, Text name, TextFile::Mode mode) {
   const bool reading = mode == TextFile::Mode::kReading;
   const FileOperation operation =
       reading ? FileOperation::kOpenForReading : FileOperation::kCreateForWriting;
-  int flags = O_CLOEXEC | O_NOCTTY | (reading ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC);
+  // A file to write is emptied only once it is known to be no input.
+  int flags = O_CLOEXEC | O_NOCTTY | (reading ? O_RDONLY : O_WRONLY | O_CREAT);
   int fd;
   do {
     fd = g_calls->open(path, flags, 0666);
@@ -185,14 +219,26 @@ int Open(TextFile& file, Text name, TextFile::Mode mode) {
     if (host_errno == ENOENT && reading && DirectoryMissing(file)) host_errno = ENOTDIR;
     return Fail(file, operation, host_errno);
   }
-  if (reading) {
+  struct stat info;
+  const bool known = ::fstat(fd, &info) == 0;
+  if (reading && known && S_ISDIR(info.st_mode)) {
     // Linux opens a directory for reading; it is no text file.
-    struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    g_calls->close(fd);
+    return Fail(file, operation, EISDIR);
+  }
+  if (!reading && known && S_ISREG(info.st_mode)) {
+    if (const OpenInput* input = InputWithIdentity(info)) {
       g_calls->close(fd);
-      return Fail(file, operation, EISDIR);
+      NoteFailure(file.name, Text("is the same file as ") + input->name);
+      return 5;
+    }
+    if (::ftruncate(fd, 0) != 0) {
+      int host_errno = errno;
+      g_calls->close(fd);
+      return Fail(file, operation, host_errno);
     }
   }
+  if (reading && known) NoteInput(&file, info);
   file.handle = fd;
   file.mode = mode;
   file.position = 0;
@@ -246,6 +292,7 @@ int CreateForWriting(TextFile& file, Text name) {
 
 int CloseFile(TextFile& file) {
   if (file.mode == TextFile::Mode::kClosed) return 103;
+  ForgetInput(&file);
   int error = 0;
   if (file.mode == TextFile::Mode::kWriting) error = FlushBlock(file);
   file.mode = TextFile::Mode::kClosed;

@@ -45,6 +45,8 @@ struct TextFile {
 };
 
 int OpenForReading(TextFile& file, Text name);
+// Refuses, with error 5, a name that leads to a file open for reading (a link
+// to an input, say): emptying it would destroy the input.
 int CreateForWriting(TextFile& file, Text name);
 int CloseFile(TextFile& file);
 

@@ -160,6 +160,23 @@ TEST_F(TextFileTest, ErrorNumbersOfRealSituations) {
   EXPECT_EQ(CloseFile(file), 0);
 }
 
+TEST_F(TextFileTest, AFileOpenForReadingIsNeverEmptiedForWriting) {
+  WriteFile("in", "keep me\r\n");
+  ASSERT_EQ(::symlink(Path("in").c_str(), Path("link").c_str()), 0);
+  ASSERT_EQ(::link(Path("in").c_str(), Path("hard").c_str()), 0);
+  TextFile in, out;
+  ASSERT_EQ(OpenForReading(in, Path("in").c_str()), 0);
+  EXPECT_EQ(CreateForWriting(out, Path("link").c_str()), 5);
+  EXPECT_EQ(CreateForWriting(out, Path("hard").c_str()), 5);
+  EXPECT_EQ(out.mode, TextFile::Mode::kClosed);
+  EXPECT_EQ(ReadFile("in"), "keep me\r\n");
+  ASSERT_EQ(CloseFile(in), 0);
+  // Closed, it is an ordinary file to write again.
+  ASSERT_EQ(CreateForWriting(out, Path("link").c_str()), 0);
+  EXPECT_EQ(ReadFile("in"), "");
+  EXPECT_EQ(CloseFile(out), 0);
+}
+
 TEST_F(TextFileTest, FullDiskAtTheBlockAndAtClose) {
   TextFile file;
   ASSERT_EQ(CreateForWriting(file, "/dev/full"), 0);

@@ -88,6 +88,32 @@ TEST(Reasons, FullDiskIsReportedInPlainWords) {
   EXPECT_EQ(s.Stderr(), "fonfix: ZYMROUP.FON: No space left on device\n");
 }
 
+TEST(Reasons, AnOutputThatIsAnInputIsRefusedBeforeItIsEmptied) {
+  struct Case {
+    const char* program;
+    const char* output;
+    const char* target;  // the input the output links to
+  } cases[] = {
+      {"macfix", "ZYMROUP.MAC", "ZYMRO.MAC"},
+      {"fonfix", "ZYMROUP.FON", "ZYMRO.FON"},
+      {"fonfix", "ZYMROUP.FON", "ZYMRO1.FON"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const std::string contents = "{Kept}+++{1234567}==========\r\n";
+    for (const char* name : {"ZYMRO.MAC", "ZYMRO.FON", "ZYMRO1.FON"}) dir.Write(name, contents);
+    ASSERT_EQ(::symlink(c.target, dir.File(c.output).c_str()), 0);
+    PtySession s(dir.path(), {ProgramPath(c.program)});
+    ASSERT_TRUE(s.WaitForExit());
+    EXPECT_EQ(s.exit_code(), 5) << c.target;
+    EXPECT_EQ(s.Stdout().substr(0, 21), "Runtime error 005 at ");
+    EXPECT_EQ(s.Stderr(), std::string(c.program) + ": " + c.output + ": is the same file as " +
+                              c.target + "\n");
+    EXPECT_EQ(dir.Read(c.target), contents);
+    EXPECT_EQ(s.bytes_received(), 0);
+  }
+}
+
 TEST(DosNames, InputsAreFoundInAnyLetterCase) {
   ScratchDir dir;
   dir.Write("zymro1.fon", "{Gull Point}+++0123456789/rest\r\n");
