@@ -19,12 +19,6 @@ constexpr CallSite kWriteLine{kSegment, 0x0281};
 constexpr CallSite kWriteEndLine{kSegment, 0x0298};
 constexpr CallSite kCloseMerged{kSegment, 0x02C3};
 
-bool AtEnd(TextFile& file, CallSite site) {
-  bool at_end = false;
-  CheckFile(AtEndOfFile(file, at_end), site);
-  return at_end;
-}
-
 }  // namespace
 
 void EndWithFullTable(Text file, Text cause, CallSite site) {
@@ -41,7 +35,7 @@ void LoadUpdatedDirectory(FonfixState& state) {
 
   // The table holds 300 lines; a longer file ends the run as soon as its
   // 301st line is seen, before anything is loaded or written.
-  while (!AtEnd(state.UpdatedDirectory, kCountAtEnd)) {
+  while (!CheckedAtEnd(state.UpdatedDirectory, kCountAtEnd)) {
     if (state.UpdatedLineCount == kTableLines)
       EndWithFullTable("ZYMRO1.FON", "more than 300 lines", kCountTooLong);
     ++state.UpdatedLineCount;
@@ -53,7 +47,7 @@ void LoadUpdatedDirectory(FonfixState& state) {
   state.UpdatedLineCount = 0;
   EraseReadingNotice(state);
 
-  while (!AtEnd(state.UpdatedDirectory, kLoadAtEnd)) {
+  while (!CheckedAtEnd(state.UpdatedDirectory, kLoadAtEnd)) {
     CheckFile(ReadString(state.UpdatedDirectory, state.CurrentLine), kLoadRead);
     CheckFile(SkipToNextLine(state.UpdatedDirectory), kLoadSkip);
     // The file may have grown since it was counted; the table still holds

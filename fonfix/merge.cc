@@ -19,12 +19,6 @@ constexpr CallSite kMergeSkip{kSegment, 0x03AE};
 constexpr int kSlotOffset = 4;
 constexpr int kSlotWidth = 10;
 
-bool AtEnd(TextFile& file, CallSite site) {
-  bool at_end = false;
-  CheckFile(AtEndOfFile(file, at_end), site);
-  return at_end;
-}
-
 // The framed header over the appended entries: a blank line of 65 spaces,
 // the 77-byte frame, and a blank line of 66 spaces.
 void AppendHeader(FonfixState& state) {
@@ -104,7 +98,7 @@ void MergeOldDirectory(FonfixState& state) {
   DrawMergeHeading(state);
 
   state.OldLineCount = 0;
-  while (!AtEnd(state.OldDirectory, kCountAtEnd)) {
+  while (!CheckedAtEnd(state.OldDirectory, kCountAtEnd)) {
     ++state.OldLineCount;
     CheckFile(SkipToNextLine(state.OldDirectory), kCountSkip);
   }
@@ -112,7 +106,7 @@ void MergeOldDirectory(FonfixState& state) {
   CheckFile(OpenForReading(state.OldDirectory, "ZYMRO.FON"), kReopenOld);
 
   // Lines without "{" are no entries and do not reach the output.
-  while (!AtEnd(state.OldDirectory, kMergeAtEnd)) {
+  while (!CheckedAtEnd(state.OldDirectory, kMergeAtEnd)) {
     CheckFile(ReadString(state.OldDirectory, state.CurrentLine), kMergeRead);
     CheckFile(SkipToNextLine(state.OldDirectory), kMergeSkip);
     if (Find("{", state.CurrentLine) > 0) {

@@ -43,12 +43,6 @@ void DrawTitleScreen(MacfixState& state) {
   console.SetTextColor(kRewritingBar.cell_colour);
 }
 
-bool AtEnd(MacfixState& state, CallSite site) {
-  bool at_end = false;
-  CheckFile(AtEndOfFile(state.InputFile, at_end), site);
-  return at_end;
-}
-
 }  // namespace
 
 const MeterLayout kRewritingBar = {
@@ -65,14 +59,14 @@ void UpdateMacroFile(MacfixState& state) {
   DrawTitleScreen(state);
 
   state.LineTotal = 0.0;
-  while (!AtEnd(state, kCountAtEnd)) {
+  while (!CheckedAtEnd(state.InputFile, kCountAtEnd)) {
     state.LineTotal += 1.0;
     CheckFile(SkipToNextLine(state.InputFile), kCountSkip);
   }
   StartMeter(state.Bar, state.LineTotal);
   CheckFile(OpenForReading(state.InputFile, kInputName), kReopenInput);
 
-  while (!AtEnd(state, kPassAtEnd)) {
+  while (!CheckedAtEnd(state.InputFile, kPassAtEnd)) {
     CheckFile(ReadString(state.InputFile, state.CurrentLine), kPassRead);
     CheckFile(SkipToNextLine(state.InputFile), kPassSkip);
     RewriteMacroLine(state.CurrentLine, state.Profile);

@@ -1,5 +1,7 @@
 #include "shared/run_end.h"
 
+#include "shared/text_file.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +36,12 @@ void WriteAll(int fd, const char* bytes, int length) {
 }
 
 }  // namespace
+
+bool CheckedAtEnd(TextFile& file, CallSite site) {
+  bool at_end = false;
+  CheckFile(AtEndOfFile(file, at_end), site);
+  return at_end;
+}
 
 void SetProgramName(const char* name) { g_program_name = name; }
 void SetRunEndHook(void (*hook)()) { g_run_end_hook = hook; }

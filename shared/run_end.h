@@ -37,6 +37,11 @@ inline void CheckFile(int error, CallSite site) {
   if (error != 0) EndWithRunTimeError(error, site);
 }
 
+struct TextFile;
+// AtEndOfFile of the file, ending the run through EndWithRunTimeError when the
+// test itself fails.
+bool CheckedAtEnd(TextFile& file, CallSite site);
+
 // The name the reason line starts with, for example "macfix".
 void SetProgramName(const char* name);
 

@@ -101,25 +101,26 @@ static int call_open(const char* symbol, const char* path, int flags, mode_t mod
   return real(path, flags, mode);
 }
 
+/* The mode argument that open takes only with O_CREAT. */
+#define MODE_OF(flags, mode)              \
+  do {                                    \
+    if ((flags) & O_CREAT) {              \
+      va_list args;                       \
+      va_start(args, flags);              \
+      (mode) = (mode_t)va_arg(args, int); \
+      va_end(args);                       \
+    }                                     \
+  } while (0)
+
 int open(const char* path, int flags, ...) {
   mode_t mode = 0;
-  if (flags & O_CREAT) {
-    va_list args;
-    va_start(args, flags);
-    mode = (mode_t)va_arg(args, int);
-    va_end(args);
-  }
+  MODE_OF(flags, mode);
   return call_open("open", path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
   mode_t mode = 0;
-  if (flags & O_CREAT) {
-    va_list args;
-    va_start(args, flags);
-    mode = (mode_t)va_arg(args, int);
-    va_end(args);
-  }
+  MODE_OF(flags, mode);
   return call_open("open64", path, flags, mode);
 }
 
