@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "macfix/macfix.h"
+#include "shared/cp437.h"
 #include "shared/run_end.h"
+#include "tests/e2e/screen_capture.h"
 
 namespace zymro::macfix {
 namespace {
@@ -72,10 +72,14 @@ class QuestionnaireTest : public ::testing::Test {
   const UserProfile& profile = state.Profile;
 };
 
-TEST_F(QuestionnaireTest, FillsTheProfileAndDrawsEveryRow) {
+TEST_F(QuestionnaireTest, FillsTheProfileAndDrawsTheScreenOfARealTerminal) {
+  // The answers of the end-to-end case macfix_answers_rejected, whose final
+  // screen in a real terminal the console must match cell for cell.
   Answers a;
   a.city = "Harbor, Falls";
-  ASSERT_EQ(Run(a.Keys()), -1);
+  a.upload = "E:\\DL";
+  a.confirm = "n";
+  ASSERT_EQ(Run(a.Keys()), 0);
   EXPECT_EQ(terminal.keys_left(), 0);
 
   EXPECT_EQ(Str(profile.FirstName), "Nora");
@@ -88,45 +92,17 @@ TEST_F(QuestionnaireTest, FillsTheProfileAndDrawsEveryRow) {
   EXPECT_EQ(Str(profile.BirthDate), "070482");
   EXPECT_EQ(Str(profile.Graphics), "Y");
 
-  // Each row: its text, then (column, colour) pairs that must hold.
-  struct RowCheck {
-    int row;
-    std::string text;
-    std::vector<std::pair<int, int>> colours;
-  };
-  const RowCheck rows[] = {
-      {1, "                               MACFIX  v1.01", {{32, 11}, {44, 11}}},
-      {2, "", {}},
-      {3, "Enter Your First Name ..Nora", {{1, 7}, {24, 7}, {25, 14}, {28, 14}}},
-      {4, "Enter Last name.........Quill", {{1, 7}, {24, 7}, {25, 14}}},
-      {5, "", {}},
-      {6, "Enter City..............Harbor, Falls", {{1, 7}, {25, 14}}},  // as typed
-      {7, "Enter State.............VT", {{1, 7}, {25, 14}}},
-      {8, "", {}},
-      {9, "Default Direcotry is C:\\ZYMRO\\...........", {{1, 7}, {41, 7}}},
-      {10, "Enter Upload drive & path\\ eg. C:\\ZYMRO\\ E:\\DL\\", {{1, 7}, {41, 7}, {42, 14}}},
-      {11, "Enter Capture file drive & path\\ eg. C:\\ZYMRO\\ E:\\LOG\\",
-       {{1, 7}, {47, 7}, {48, 14}}},
-      {12, "", {}},
-      {13, "When entering Phone number and Birth date do not us separators", {{1, 7}, {62, 7}}},
-      {14, "Use format given.  It will cause problems other wise.", {{1, 7}, {53, 7}}},
-      {15, "Phone Number use this format ########## 8025550143",
-       {{1, 7}, {28, 7}, {29, 15}, {30, 15}, {40, 15}, {41, 14}, {50, 14}}},
-      {16, "Enter Birth Date ###### 070482", {{1, 7}, {16, 7}, {18, 15}, {24, 15}, {25, 14}}},
-      {17, "", {}},
-      {18, "Do you want Grapics  Y/N..y", {{1, 7}, {26, 7}, {27, 14}}},
-      {19, "", {}},
-      {20, "Is this information Correct Y/n Y", {{1, 15}, {31, 15}, {33, 12}}},
-      {21, ".", {{1, 7}}},
-      {22, "", {}},
-  };
-  for (const RowCheck& r : rows) {
-    EXPECT_EQ(RowText(r.row), r.text) << "row " << r.row;
-    for (auto [column, colour] : r.colours)
-      EXPECT_EQ(ColourAt(column, r.row), colour) << "row " << r.row << " column " << column;
-  }
-  EXPECT_EQ(console.screen().row, 21);
-  EXPECT_EQ(console.screen().column, 2);
+  const Screen& screen = console.screen();
+  const std::string capture = testing::CaptureScreen(
+      kRows, kColumns, screen.row, screen.column, [&screen](int column, int row) {
+        const Cell& cell = screen.at(column, row);
+        return testing::CapturedCell{
+            kCp437[cell.byte == 0 ? ' ' : cell.byte],
+            (cell.colour & kDefaultForeground) != 0 ? -1 : cell.colour & 15,
+            (cell.colour & kBlink) != 0};
+      });
+  EXPECT_EQ(testing::ReadCaptureFile(ZYMRO_QUESTIONNAIRE_SCREEN), capture)
+      << ZYMRO_QUESTIONNAIRE_SCREEN;
 }
 
 TEST_F(QuestionnaireTest, ClearsTheScreenInTheColourOnEntry) {
