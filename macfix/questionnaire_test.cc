@@ -72,7 +72,7 @@ class QuestionnaireTest : public ::testing::Test {
   const UserProfile& profile = state.Profile;
 };
 
-TEST_F(QuestionnaireTest, FillsTheProfileAndDrawsTheScreenOfARealTerminal) {
+TEST_F(QuestionnaireTest, FillsTheProfileAndDrawsTheScreenOfTheEndToEndCase) {
   // The answers of the end-to-end case macfix_answers_rejected, whose final
   // screen in a real terminal the console must match cell for cell.
   Answers a;
