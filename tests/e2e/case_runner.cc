@@ -168,11 +168,11 @@ struct Expected {
   std::vector<std::string> argv;
   int exit_code = 0;
   bool silent = false;  // nothing at all is sent to the terminal
-  // What the scratch folder holds at the end: a file's bytes, or for a
-  // symbolic link its target.
+  // What the scratch folder holds at the end: each file's bytes, and each
+  // symbolic link's target.
   std::map<std::string, std::string> files;
   std::map<std::string, std::string> links;
-  std::map<std::string, std::string> inputs;  // as the case starts
+  std::map<std::string, std::string> inputs;  // each file's bytes at the start
 };
 
 // Reads the case folder and puts its input files into the scratch folder.
