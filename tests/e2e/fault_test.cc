@@ -74,6 +74,9 @@ std::vector<Fault> Faults() {
       {"close", EIO, {160}, std::strerror(EIO)},
       {"write", ENOSPC, {101}, std::strerror(ENOSPC)},      // a full disk
       {"short", 0, {101}, std::strerror(ENOSPC)},           // a short write
+      {"fstat", EIO, {160}, std::strerror(EIO)},
+      {"lock", EAGAIN, {5}, "in use by another run"},       // the output locked
+      {"stat", EIO, {160}, std::strerror(EIO)},             // the output's name checked
   };
 }
 
