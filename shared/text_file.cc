@@ -25,9 +25,11 @@ int RealClose(int fd) { return ::close(fd); }
 int RealFstat(int fd, struct stat* info) { return ::fstat(fd, info); }
 int RealStat(const char* path, struct stat* info) { return ::stat(path, info); }
 int RealLock(int fd, int command, struct flock* region) { return ::fcntl(fd, command, region); }
-int UnknownFile(int, struct stat* info) {
+// The fstat of calls given without one: a made-up handle is a file of
+// unknown kind and identity, which is neither checked nor emptied.
+int UnknownFile(int fd, struct stat* info) {
+  if (::fstat(fd, info) == 0) return 0;
   *info = {};
-  info->st_mode = S_IFREG;
   return 0;
 }
 int NoLock(int, int, struct flock*) { return 0; }

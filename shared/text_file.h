@@ -123,9 +123,9 @@ int ErrorNumberFor(FileOperation operation, int host_errno);
 // The system calls the files are reached through; tests swap them to fail a
 // chosen call. Null restores the real ones.
 // Of the calls given, open, read, write, close and stat left null are the
-// real ones; an fstat left null (tests whose handles are made up) reports a
-// regular file whose identity is unknown, so that the checks that need it
-// are passed over, and a lock left null succeeds.
+// real ones; an fstat left null is the real one except on a made-up handle
+// (tests), which it reports as a file of unknown kind and identity, so that
+// the checks that need them are passed over; a lock left null succeeds.
 struct FileCalls {
   int (*open)(const char* path, int flags, mode_t mode) = nullptr;
   ssize_t (*read)(int fd, void* buffer, size_t count) = nullptr;

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -78,9 +77,12 @@ TEST_P(FileSizeLimit, EndsWithError101AndAPrefix) {
   EXPECT_EQ(s->exit_signal(), 0) << c.label;
   EXPECT_EQ(s->exit_code(), 101) << c.label;
   const std::string segment = std::string(c.program) == "macfix" ? "1A2C" : "1C3E";
-  EXPECT_TRUE(std::regex_match(s->Stdout(), std::regex("Runtime error 101 at " + segment +
-                                                       ":[0-9A-F]{4}\\.\r\n")))
-      << c.label << ": " << s->Stdout();
+  // The write that fails is the text's or the line end's, by where the
+  // limit falls.
+  const std::string report = s->Stdout();
+  EXPECT_EQ(report.substr(0, 26), "Runtime error 101 at " + segment + ":") << c.label;
+  EXPECT_EQ(report.size(), 33u) << c.label << ": " << report;
+  EXPECT_EQ(report.substr(report.size() - 3), ".\r\n") << c.label;
   const std::string name = std::string(c.program) == "macfix" ? "ZYMROUP.MAC" : "ZYMROUP.FON";
   EXPECT_EQ(s->Stderr(), std::string(c.program) + ": " + name + ": File too large\n") << c.label;
   EXPECT_EQ(output, good.substr(0, 1024)) << c.label;
