@@ -260,6 +260,9 @@ void NoteWhatTheInputHeld(const TextFile& file) {
 }
 
 int OpenHandle(const char* path, int flags) {
+  // An open may block (a FIFO): a break pressed just before it is acted on
+  // here, since its signal has already come and gone.
+  CheckBreak();
   int fd;
   do {
     fd = g_calls->open(path, flags, 0666);

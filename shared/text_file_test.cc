@@ -550,6 +550,8 @@ TEST_F(TextFileTest, TheBreakIsLookedForAfterEveryBlockAndEveryInterruption) {
   g_break_pressed = false;
   TextFile file;
   ASSERT_EQ(OpenForReading(file, Path("in").c_str()), 0);
+  EXPECT_EQ(g_break_checks, 1);  // before the open, which may block
+  g_break_checks = 0;
   EXPECT_EQ(SkipToNextLine(file), 0);
   EXPECT_EQ(g_break_checks, 9);
 
@@ -557,9 +559,9 @@ TEST_F(TextFileTest, TheBreakIsLookedForAfterEveryBlockAndEveryInterruption) {
   FileCalls calls;
   calls.read = InterruptedRead;
   SetFileCalls(&calls);
-  g_break_checks = 0;
   g_interruptions = 2;
   ASSERT_EQ(OpenForReading(file, Path("in").c_str()), 0);
+  g_break_checks = 0;
   String255 line;
   EXPECT_EQ(ReadString(file, line), 0);
   EXPECT_EQ(line.length(), 255);
@@ -570,6 +572,9 @@ TEST_F(TextFileTest, TheBreakIsLookedForAfterEveryBlockAndEveryInterruption) {
   g_break_pressed = true;
   EXPECT_THROW(SkipToNextLine(file), RunEnded);
   EXPECT_EQ(g_interruptions, 0);
+  TextFile other;
+  EXPECT_THROW(OpenForReading(other, Path("in").c_str()), RunEnded);
+  EXPECT_EQ(other.mode, TextFile::Mode::kClosed);
   SetBreakCheck(nullptr);
   SetFileCalls(nullptr);
   g_break_pressed = false;
