@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 
+#include "tests/e2e/fifo_helpers.h"
 #include "tests/harness/pty_session.h"
 
 namespace zymro::testing {
@@ -22,19 +22,6 @@ namespace {
 const char kAnswers[] = "Jo\rMarsh\rEastbrook\rVT\rD\r\r8025550143\r040588\ry\ry\r";
 const char kMacro[] = "FORENAME SURN\r\nCITY\r\n";
 const char kDirectory[] = "{Board 1}+++0000000000\r\n";
-
-// True once the process sits in the given system call (it blocks there).
-bool WaitUntilIn(int pid, long call, int timeout_ms = 5000) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream in(path);
-    long number = -1;
-    if (in >> number && number == call) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
 
 enum class Kind {
   kFifoWithoutWriter,  // the named file is a FIFO that nobody writes

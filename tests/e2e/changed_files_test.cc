@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/e2e/fifo_helpers.h"
 #include "tests/harness/pty_session.h"
 
 namespace zymro::testing {
@@ -71,11 +72,7 @@ TEST(InputChanged, AReplacedInputIsNamedAfterTheRun) {
   // leads to another file; the rewriting pass then reads that one.
   ASSERT_EQ(::mkfifo(dir.File("ZYMRO.MAC").c_str(), 0644), 0);
   PtySession s(dir.path(), {ProgramPath("macfix")});
-  int writer = -1;
-  for (int tries = 0; tries < 1000 && writer < 0; ++tries) {
-    writer = ::open(dir.File("ZYMRO.MAC").c_str(), O_WRONLY | O_NONBLOCK);
-    if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  int writer = OpenFifoWriter(dir.File("ZYMRO.MAC"));
   ASSERT_GE(writer, 0);
   const std::string counted = "FORENAME\r\nSURN\r\nCITY\r\n";
   ASSERT_EQ(::write(writer, counted.data(), counted.size()), static_cast<ssize_t>(counted.size()));

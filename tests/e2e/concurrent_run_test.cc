@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 
+#include "tests/e2e/fifo_helpers.h"
 #include "tests/harness/pty_session.h"
 
 namespace zymro::testing {
@@ -20,33 +20,6 @@ namespace {
 
 const char kAnswers[] = "Jo\rMarsh\rEastbrook\rVT\rD\r\r8025550143\r040588\ry\ry\r";
 const char kBatchAnswers[] = "Jo\nMarsh\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n";
-
-// True once the process sits in the given system call (it blocks there).
-bool WaitUntilIn(int pid, long call) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream in(path);
-    long number = -1;
-    if (in >> number && number == call) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
-// Opens a FIFO for writing once its reader has opened it.
-int OpenFifoWriter(const std::string& path) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < deadline) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) {
-      ::fcntl(fd, F_SETFL, 0);
-      return fd;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return -1;
-}
 
 void WriteAll(int fd, const std::string& bytes) {
   ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
