@@ -88,8 +88,7 @@ TEST_P(BreakWhileBlocked, EndsWithCaretCPromptly) {
   ASSERT_TRUE(s.WaitForExit(2000)) << c.label << ": the break key did not end the run";
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - pressed);
-  // The run ends within 100 ms; the rest is room for a busy machine.
-  EXPECT_LT(took.count(), 400) << c.label;
+  EXPECT_LT(took.count(), 100) << c.label;
   EXPECT_EQ(s.exit_code(), 255) << c.label;
   EXPECT_NE(s.ScreenText().find("^C"), std::string::npos) << c.label << "\n" << s.ScreenText();
   EXPECT_EQ(s.cursor_column(), 1) << c.label;
