@@ -26,6 +26,14 @@ void GiveTerminalBack() {
 
 void CheckBreakKey() { g_tty_console.CheckBreak(); }
 
+// A write past the file-size limit fails with EFBIG and a write to a stream
+// whose reader has gone fails with EPIPE; either is then reported as any
+// failed write is, instead of ending the process by a signal.
+void IgnoreWriteSignals() {
+  ::signal(SIGXFSZ, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
 void Say(int fd, const char* text) {
   std::size_t length = std::strlen(text);
   while (length > 0) {
@@ -40,11 +48,7 @@ void Say(int fd, const char* text) {
 
 int ProgramMain(int argc, char** argv, const ProgramInfo& info) {
   SetProgramName(info.name);
-  // A write past the file-size limit fails with EFBIG and a write to a
-  // stream whose reader has gone fails with EPIPE; either is then reported
-  // as any failed write is, instead of ending the process by a signal.
-  ::signal(SIGXFSZ, SIG_IGN);
-  ::signal(SIGPIPE, SIG_IGN);
+  IgnoreWriteSignals();
   // A standard stream that was closed at start would hand its number to the
   // next file opened, and the report line would land in that file.
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
@@ -83,6 +87,7 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info) {
   if (!batch && g_tty.Open() == 0) {
     SetRunEndHook(GiveTerminalBack);
     SetBreakCheck(CheckBreakKey);
+    IgnoreWriteSignals();  // whatever the terminal set up for signals that end a run
     info.run(g_tty_console);
   } else {
     info.run(g_batch_console);

@@ -172,6 +172,20 @@ TEST_P(FaultTest, EveryCallOfEveryKind) {
   }
 }
 
+// The output's name found missing when it is closed (its check failing
+// with ENOENT): the output is lost, which is said without a report line.
+TEST_P(FaultTest, AnOutputNameThatLeadsNowhereAtTheClose) {
+  const Scenario scenario = Scenarios()[static_cast<std::size_t>(GetParam())];
+  Outcome o = RunWithFault(scenario, "stat:1:2");
+  EXPECT_TRUE(o.injected);
+  EXPECT_EQ(o.exit_code, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, std::string(scenario.program) + ": " + scenario.output_name +
+                       ": removed or renamed during the run; the output is lost\n");
+  EXPECT_TRUE(o.inputs_unchanged);
+  EXPECT_TRUE(o.settings_restored);
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, FaultTest, ::testing::Values(0, 1),
                          [](const auto& info) { return std::string(info.param == 0 ? "macfix" : "fonfix"); });
 
