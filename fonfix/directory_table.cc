@@ -35,12 +35,10 @@ void LoadUpdatedDirectory(FonfixState& state) {
 
   // The table holds 300 lines; a longer file ends the run as soon as its
   // 301st line is seen, before anything is loaded or written.
-  while (!CheckedAtEnd(state.UpdatedDirectory, kCountAtEnd)) {
-    if (state.UpdatedLineCount == kTableLines)
-      EndWithFullTable("ZYMRO1.FON", "more than 300 lines", kCountTooLong);
-    ++state.UpdatedLineCount;
-    CheckFile(SkipToNextLine(state.UpdatedDirectory), kCountSkip);
-  }
+  state.UpdatedLineCount = static_cast<int>(
+      CheckedCountLines(state.UpdatedDirectory, kTableLines, kCountAtEnd, kCountSkip));
+  if (!CheckedAtEnd(state.UpdatedDirectory, kCountAtEnd))
+    EndWithFullTable("ZYMRO1.FON", "more than 300 lines", kCountTooLong);
   StartMeter(state.LoadingBar, state.UpdatedLineCount);
   CheckFile(OpenForReading(state.UpdatedDirectory, "ZYMRO1.FON"), kReopenUpdated);
   state.TotalLines = state.UpdatedLineCount;
@@ -48,8 +46,7 @@ void LoadUpdatedDirectory(FonfixState& state) {
   EraseReadingNotice(state);
 
   while (!CheckedAtEnd(state.UpdatedDirectory, kLoadAtEnd)) {
-    CheckFile(ReadString(state.UpdatedDirectory, state.CurrentLine), kLoadRead);
-    CheckFile(SkipToNextLine(state.UpdatedDirectory), kLoadSkip);
+    CheckedReadLine(state.UpdatedDirectory, state.CurrentLine, kLoadRead, kLoadSkip);
     // The file may have grown since it was counted; the table still holds
     // only 300 lines.
     if (state.UpdatedLineCount == kTableLines)
@@ -85,8 +82,8 @@ void WriteMergedDirectory(FonfixState& state) {
   StartMeter(state.WritingBar, state.TotalLines);
   console.SetTextColor(kWritingBar.cell_colour);
   for (int k = 1; k <= state.TotalLines; ++k) {
-    CheckFile(WriteString(state.MergedDirectory, state.DirectoryTable[k - 1]), kWriteLine);
-    CheckFile(EndLine(state.MergedDirectory), kWriteEndLine);
+    CheckedWriteLine(state.MergedDirectory, state.DirectoryTable[k - 1], kWriteLine,
+                     kWriteEndLine);
     AdvanceMeter(console, state.WritingBar);
   }
   FinishMeter(console, state.WritingBar);

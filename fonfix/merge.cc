@@ -97,18 +97,14 @@ void MergeOldDirectory(FonfixState& state) {
   Console& console = state.console;
   DrawMergeHeading(state);
 
-  state.OldLineCount = 0;
-  while (!CheckedAtEnd(state.OldDirectory, kCountAtEnd)) {
-    ++state.OldLineCount;
-    CheckFile(SkipToNextLine(state.OldDirectory), kCountSkip);
-  }
+  state.OldLineCount = static_cast<int>(
+      CheckedCountLines(state.OldDirectory, INT32_MAX, kCountAtEnd, kCountSkip));
   StartMeter(state.MergeBar, state.OldLineCount);
   CheckFile(OpenForReading(state.OldDirectory, "ZYMRO.FON"), kReopenOld);
 
   // Lines without "{" are no entries and do not reach the output.
   while (!CheckedAtEnd(state.OldDirectory, kMergeAtEnd)) {
-    CheckFile(ReadString(state.OldDirectory, state.CurrentLine), kMergeRead);
-    CheckFile(SkipToNextLine(state.OldDirectory), kMergeSkip);
+    CheckedReadLine(state.OldDirectory, state.CurrentLine, kMergeRead, kMergeSkip);
     if (Find("{", state.CurrentLine) > 0) {
       const int close = Find("}", state.CurrentLine);
       const int open = Find("{", state.CurrentLine);

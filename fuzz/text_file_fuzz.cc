@@ -70,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TextFile in;
   Check(zymro::OpenForReading(in, "IN") == 0);
+  // Counted a line at a time, then again with CountLines.
   long counted = 0;
   bool at_end = false;
   for (;;) {
@@ -79,6 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(zymro::SkipToNextLine(in) == 0);
   }
   Check(counted == static_cast<long>(expected.size()));
+  g_read_at = 0;
+  Check(zymro::OpenForReading(in, "IN") == 0);
+  std::int64_t lines = 0;
+  bool within = false;
+  Check(zymro::CountLines(in, INT64_MAX, lines, within) == 0);
+  Check(lines == counted);
 
   g_read_at = 0;
   Check(zymro::OpenForReading(in, "IN") == 0);
@@ -87,12 +94,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string expected_output;
   for (const std::string& line : expected) {
     Check(zymro::AtEndOfFile(in, at_end) == 0 && !at_end);
+    // Odd lines by the piece at a time calls, even ones by the whole-line ones.
     zymro::BoundedString<100> got;
-    Check(zymro::ReadString(in, got) == 0);
-    Check(zymro::SkipToNextLine(in) == 0);
+    const bool whole = expected_output.size() % 2 == 0;
+    bool where = false;
+    if (whole) {
+      Check(zymro::ReadLine(in, got, where) == 0);
+    } else {
+      Check(zymro::ReadString(in, got) == 0);
+      Check(zymro::SkipToNextLine(in) == 0);
+    }
     Check(std::string(reinterpret_cast<const char*>(got.data()), got.length()) == line);
-    Check(zymro::WriteString(out, got) == 0);
-    Check(zymro::EndLine(out) == 0);
+    if (whole) {
+      Check(zymro::WriteLine(out, got, where) == 0);
+    } else {
+      Check(zymro::WriteString(out, got) == 0);
+      Check(zymro::EndLine(out) == 0);
+    }
     expected_output += line + "\r\n";
   }
   Check(zymro::AtEndOfFile(in, at_end) == 0 && at_end);

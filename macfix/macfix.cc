@@ -1,8 +1,9 @@
 #include "macfix/macfix.h"
 
-#include "shared/title_screen.h"
+#include <cstdint>
 
 #include "shared/run_end.h"
+#include "shared/title_screen.h"
 
 namespace zymro::macfix {
 namespace {
@@ -58,20 +59,15 @@ void OpenMacroFiles(MacfixState& state) {
 void UpdateMacroFile(MacfixState& state) {
   DrawTitleScreen(state);
 
-  state.LineTotal = 0.0;
-  while (!CheckedAtEnd(state.InputFile, kCountAtEnd)) {
-    state.LineTotal += 1.0;
-    CheckFile(SkipToNextLine(state.InputFile), kCountSkip);
-  }
+  state.LineTotal = static_cast<double>(
+      CheckedCountLines(state.InputFile, INT64_MAX, kCountAtEnd, kCountSkip));
   StartMeter(state.Bar, state.LineTotal);
   CheckFile(OpenForReading(state.InputFile, kInputName), kReopenInput);
 
   while (!CheckedAtEnd(state.InputFile, kPassAtEnd)) {
-    CheckFile(ReadString(state.InputFile, state.CurrentLine), kPassRead);
-    CheckFile(SkipToNextLine(state.InputFile), kPassSkip);
+    CheckedReadLine(state.InputFile, state.CurrentLine, kPassRead, kPassSkip);
     RewriteMacroLine(state.CurrentLine, state.Profile);
-    CheckFile(WriteString(state.OutputFile, state.CurrentLine), kPassWrite);
-    CheckFile(EndLine(state.OutputFile), kPassEndLine);
+    CheckedWriteLine(state.OutputFile, state.CurrentLine, kPassWrite, kPassEndLine);
     AdvanceMeter(state.console, state.Bar);
   }
 }

@@ -92,6 +92,11 @@ class Console {
   std::uint8_t startup_colour() const { return startup_colour_; }
   // Shows the screen now, for the ways out of the run.
   void Present() { terminal_.Present(screen_); }
+  // Ends the run as the break key does ("^C", a new line, exit code 255)
+  // when the key was pressed since the last look; returns otherwise. For
+  // work that writes nothing to the console for a while, such as a file
+  // read that blocks or a long pass over a file.
+  void CheckBreak() { TestBreak(); }
 
  private:
   void Put(unsigned char byte);

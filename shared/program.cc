@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 
 #include "shared/batch_terminal.h"
 #include "shared/run_end.h"
+#include "shared/text_file.h"
 #include "shared/tty_terminal.h"
 
 namespace zymro {
@@ -20,6 +22,16 @@ Console g_batch_console(g_batch);
 void GiveTerminalBack() {
   g_tty_console.Present();
   g_tty.Restore();
+}
+
+void CheckBreakKey() { g_tty_console.CheckBreak(); }
+
+// A write past the file-size limit fails with EFBIG and a write to a stream
+// whose reader has gone fails with EPIPE; either is then reported as any
+// failed write is, instead of ending the process by a signal.
+void IgnoreWriteSignals() {
+  ::signal(SIGXFSZ, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
 }
 
 void Say(int fd, const char* text) {
@@ -36,6 +48,7 @@ void Say(int fd, const char* text) {
 
 int ProgramMain(int argc, char** argv, const ProgramInfo& info) {
   SetProgramName(info.name);
+  IgnoreWriteSignals();
   // A standard stream that was closed at start would hand its number to the
   // next file opened, and the report line would land in that file.
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
@@ -73,6 +86,8 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info) {
   // batch run: nothing is drawn and no terminal is touched.
   if (!batch && g_tty.Open() == 0) {
     SetRunEndHook(GiveTerminalBack);
+    SetBreakCheck(CheckBreakKey);
+    IgnoreWriteSignals();  // whatever the terminal set up for signals that end a run
     info.run(g_tty_console);
   } else {
     info.run(g_batch_console);

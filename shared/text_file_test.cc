@@ -1,12 +1,16 @@
 #include "shared/text_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -283,6 +287,340 @@ TEST_F(TextFileTest, HostErrorsMapToErrorNumbers) {
   EXPECT_EQ(CloseFile(file), 160);
   EXPECT_EQ(file.mode, TextFile::Mode::kClosed);
   Injected::Reset();
+}
+
+// A file in memory read through made-up handles, with reads of at most
+// `chunk` bytes, a record of every read and write, and the Nth read or write
+// failing on demand.
+struct MemoryFile {
+  static inline std::string data;
+  static inline std::size_t at = 0;
+  static inline std::size_t chunk = 128;
+  static inline std::vector<std::string> calls;
+  static inline int fail_read = 0;   // the Nth read fails; 0: none
+  static inline int fail_write = 0;  // the Nth write fails; 0: none
+  static inline int reads = 0, writes = 0;
+  static inline std::string written;
+  static void Reset(const std::string& bytes, std::size_t read_size) {
+    data = bytes;
+    at = 0;
+    chunk = read_size;
+    calls.clear();
+    fail_read = fail_write = reads = writes = 0;
+    written.clear();
+  }
+  static int Open(const char*, int, mode_t) {
+    at = 0;
+    return 1000;
+  }
+  static ssize_t Read(int, void* buffer, size_t count) {
+    calls.push_back("read " + std::to_string(count));
+    if (++reads == fail_read) {
+      errno = EIO;
+      return -1;
+    }
+    std::size_t n = std::min({count, chunk, data.size() - at});
+    std::memcpy(buffer, data.data() + at, n);
+    at += n;
+    return static_cast<ssize_t>(n);
+  }
+  static ssize_t Write(int, const void* buffer, size_t count) {
+    calls.push_back("write " + std::to_string(count));
+    if (++writes == fail_write) {
+      errno = EIO;
+      return -1;
+    }
+    written.append(static_cast<const char*>(buffer), count);
+    return static_cast<ssize_t>(count);
+  }
+  static int Close(int) { return 0; }
+};
+
+const FileCalls kMemoryCalls = {MemoryFile::Open, MemoryFile::Read, MemoryFile::Write,
+                                MemoryFile::Close};
+
+// What a pass did: its calls, its lines, and where it failed ("" when not).
+struct PassRecord {
+  std::vector<std::string> calls;
+  std::vector<std::string> lines;
+  std::string failed_at;
+  bool operator==(const PassRecord&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const PassRecord& r) {
+  out << "failed at '" << r.failed_at << "', " << r.lines.size() << " lines, calls:";
+  for (const std::string& call : r.calls) out << " " << call;
+  return out;
+}
+
+std::string Bytes(const BoundedString<100>& s) {
+  return std::string(reinterpret_cast<const char*>(s.data()), static_cast<std::size_t>(s.length()));
+}
+
+// The line at a time calls, as the passes made them before.
+PassRecord ReadByPieces(bool counting, std::int64_t limit) {
+  PassRecord r;
+  TextFile file;
+  EXPECT_EQ(OpenForReading(file, "IN"), 0);
+  std::int64_t count = 0;
+  for (;;) {
+    bool at_end = false;
+    if (AtEndOfFile(file, at_end) != 0) {
+      r.failed_at = "start";
+      break;
+    }
+    if (at_end || (counting && count == limit)) break;
+    ++count;
+    BoundedString<100> line;
+    if (!counting && ReadString(file, line) != 0) {
+      r.failed_at = "bytes";
+      break;
+    }
+    if (SkipToNextLine(file) != 0) {
+      r.failed_at = "rest";
+      break;
+    }
+    r.lines.push_back(counting ? "" : Bytes(line));
+  }
+  r.calls = MemoryFile::calls;
+  return r;
+}
+
+// The same with CountLines, or ReadLine.
+PassRecord ReadByLines(bool counting, std::int64_t limit) {
+  PassRecord r;
+  TextFile file;
+  EXPECT_EQ(OpenForReading(file, "IN"), 0);
+  if (counting) {
+    std::int64_t count = 0;
+    bool within = false;
+    if (CountLines(file, limit, count, within) != 0) r.failed_at = within ? "rest" : "start";
+    // A line counted is whole only once passed over; a failure in passing
+    // over it leaves it out, as the line at a time loop does.
+    const std::int64_t whole = r.failed_at == "rest" ? count - 1 : count;
+    r.lines.assign(static_cast<std::size_t>(whole), "");
+    bool at_end = false;
+    if (r.failed_at.empty() && count == limit && AtEndOfFile(file, at_end) != 0)
+      r.failed_at = "start";
+  } else {
+    for (;;) {
+      bool at_end = false;
+      if (AtEndOfFile(file, at_end) != 0) {
+        r.failed_at = "start";
+        break;
+      }
+      if (at_end) break;
+      BoundedString<100> line;
+      bool in_rest = false;
+      if (ReadLine(file, line, in_rest) != 0) {
+        r.failed_at = in_rest ? "rest" : "bytes";
+        break;
+      }
+      r.lines.push_back(Bytes(line));
+    }
+  }
+  r.calls = MemoryFile::calls;
+  return r;
+}
+
+// Every read and every failure of the whole-line calls is the one the piece
+// at a time calls make: the same blocks, the same lines, the same call
+// failing, for line ends on either side of a block's edge, long lines, a
+// Ctrl-Z and reads that return less than asked.
+TEST(WholeLines, ReadAndCountExactlyAsPieceByPiece) {
+  const std::string block_minus_1(127, 'a'), block_minus_2(126, 'b');
+  const std::vector<std::string> inputs = {
+      "",
+      "one\r\ntwo\r\nthree",
+      block_minus_1 + "\r\nnext\r\n",          // CR at byte 128, LF at 129
+      block_minus_2 + "\r\nnext\r\n",          // CR LF end the block
+      block_minus_1 + "\rnext\r",              // CR without LF at the block's end
+      std::string(300, 'x') + "\r\nshort\r\n",  // cut, the rest passed over
+      std::string(100, 'y') + "\r\n" + std::string(100, 'z') + "\n\n\r\r\r\n",
+      "a\r\nb\x1A" "c\r\nd\r\n",
+      std::string(130, 'q') + "\x1A" + "after",
+      "lf\nonly\nlines\n",
+  };
+  SetFileCalls(&kMemoryCalls);
+  for (const std::string& input : inputs) {
+    for (std::size_t chunk : {128, 100, 7, 1}) {
+      for (bool counting : {true, false}) {
+        for (std::int64_t limit : {std::int64_t{2}, std::int64_t{1000}}) {
+          if (!counting && limit != 1000) continue;
+          MemoryFile::Reset(input, chunk);
+          const PassRecord good = ReadByPieces(counting, limit);
+          const int reads = MemoryFile::reads;
+          for (int fail = 0; fail <= reads; ++fail) {
+            const std::string label = std::to_string(input.size()) + " bytes, chunk " +
+                                      std::to_string(chunk) + (counting ? ", counting" : ", reading") +
+                                      ", limit " + std::to_string(limit) + ", failing read " +
+                                      std::to_string(fail);
+            MemoryFile::Reset(input, chunk);
+            MemoryFile::fail_read = fail;
+            const PassRecord old_way = ReadByPieces(counting, limit);
+            MemoryFile::Reset(input, chunk);
+            MemoryFile::fail_read = fail;
+            EXPECT_EQ(ReadByLines(counting, limit), old_way) << label;
+            if (fail == 0) {
+              EXPECT_EQ(old_way, good) << label;
+            }
+          }
+        }
+      }
+    }
+  }
+  SetFileCalls(nullptr);
+}
+
+TEST(WholeLines, WriteExactlyAsPieceByPiece) {
+  // Line lengths that put the line end on every side of a block's edge.
+  const std::vector<int> lengths = {0, 5, 120, 126, 127, 1, 128, 254, 255, 3, 0, 125, 126};
+  SetFileCalls(&kMemoryCalls);
+  MemoryFile::Reset("", 128);
+  {
+    TextFile out;
+    ASSERT_EQ(CreateForWriting(out, "OUT"), 0);
+    for (int length : lengths) {
+      ASSERT_EQ(WriteString(out, String255(std::string(length, 'w').c_str())), 0);
+      ASSERT_EQ(EndLine(out), 0);
+    }
+    ASSERT_EQ(CloseFile(out), 0);
+  }
+  const std::vector<std::string> good_calls = MemoryFile::calls;
+  const std::string good_bytes = MemoryFile::written;
+  for (int fail = 0; fail <= static_cast<int>(good_calls.size()); ++fail) {
+    std::string failed_old, failed_new;
+    std::vector<std::string> calls_old;
+    for (bool whole : {false, true}) {
+      MemoryFile::Reset("", 128);
+      MemoryFile::fail_write = fail;
+      TextFile out;
+      ASSERT_EQ(CreateForWriting(out, "OUT"), 0);
+      std::string failed;
+      for (std::size_t i = 0; i < lengths.size() && failed.empty(); ++i) {
+        const String255 line(std::string(lengths[i], 'w').c_str());
+        if (whole) {
+          bool in_line_end = false;
+          if (WriteLine(out, line, in_line_end) != 0)
+            failed = std::to_string(i) + (in_line_end ? " end" : " text");
+        } else if (WriteString(out, line) != 0) {
+          failed = std::to_string(i) + " text";
+        } else if (EndLine(out) != 0) {
+          failed = std::to_string(i) + " end";
+        }
+      }
+      if (failed.empty() && CloseFile(out) != 0) failed = "close";
+      if (whole) {
+        EXPECT_EQ(failed, failed_old) << "failing write " << fail;
+        EXPECT_EQ(MemoryFile::calls, calls_old) << "failing write " << fail;
+      } else {
+        failed_old = failed;
+        calls_old = MemoryFile::calls;
+      }
+      if (fail == 0) {
+        EXPECT_EQ(MemoryFile::written, good_bytes);
+      }
+    }
+  }
+  SetFileCalls(nullptr);
+}
+
+int g_break_checks = 0;
+bool g_break_pressed = false;
+struct RunEnded {};
+void CountBreakChecks() {
+  ++g_break_checks;
+  if (g_break_pressed) throw RunEnded{};
+}
+
+int g_interruptions = 0;
+ssize_t InterruptedRead(int fd, void* buffer, size_t count) {
+  if (g_interruptions > 0) {
+    --g_interruptions;
+    errno = EINTR;
+    return -1;
+  }
+  return ::read(fd, buffer, count);
+}
+
+TEST_F(TextFileTest, TheBreakIsLookedForAfterEveryBlockAndEveryInterruption) {
+  WriteFile("in", std::string(1000, 'n'));  // 8 blocks and the end
+  SetBreakCheck(CountBreakChecks);
+  g_break_checks = 0;
+  g_break_pressed = false;
+  TextFile file;
+  ASSERT_EQ(OpenForReading(file, Path("in").c_str()), 0);
+  EXPECT_EQ(g_break_checks, 1);  // before the open, which may block
+  g_break_checks = 0;
+  EXPECT_EQ(SkipToNextLine(file), 0);
+  EXPECT_EQ(g_break_checks, 9);
+
+  // An interrupted read is tried again while the check returns ...
+  FileCalls calls;
+  calls.read = InterruptedRead;
+  SetFileCalls(&calls);
+  g_interruptions = 2;
+  ASSERT_EQ(OpenForReading(file, Path("in").c_str()), 0);
+  g_break_checks = 0;
+  String255 line;
+  EXPECT_EQ(ReadString(file, line), 0);
+  EXPECT_EQ(line.length(), 255);
+  EXPECT_EQ(g_break_checks, 2 + 2);  // two interruptions, two blocks
+
+  // ... and not once the break key has come: the check ends the run.
+  g_interruptions = 1;
+  g_break_pressed = true;
+  EXPECT_THROW(SkipToNextLine(file), RunEnded);
+  EXPECT_EQ(g_interruptions, 0);
+  TextFile other;
+  EXPECT_THROW(OpenForReading(other, Path("in").c_str()), RunEnded);
+  EXPECT_EQ(other.mode, TextFile::Mode::kClosed);
+  SetBreakCheck(nullptr);
+  SetFileCalls(nullptr);
+  g_break_pressed = false;
+  EXPECT_EQ(CloseFile(file), 0);
+}
+
+TEST_F(TextFileTest, AnOutputLockedByAnotherProcessIsRefused) {
+  WriteFile("out", "the other run's output");
+  int holder[2];
+  ASSERT_EQ(::pipe(holder), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    // Another process locks the file as a run does, and holds it.
+    int fd = ::open(Path("out").c_str(), O_WRONLY);
+    struct flock region = {};
+    region.l_type = F_WRLCK;
+    if (fd < 0 || ::fcntl(fd, F_SETLK, &region) != 0) ::_exit(1);
+    char byte = 1;
+    (void)!::write(holder[1], &byte, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(holder[0], &byte, 1), 1);
+  TextFile file;
+  EXPECT_EQ(CreateForWriting(file, Path("out").c_str()), 5);
+  EXPECT_EQ(file.mode, TextFile::Mode::kClosed);
+  EXPECT_EQ(ReadFile("out"), "the other run's output");
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ASSERT_EQ(CreateForWriting(file, Path("out").c_str()), 0);
+  EXPECT_EQ(ReadFile("out"), "");
+  EXPECT_EQ(CloseFile(file), 0);
+  ::close(holder[0]);
+  ::close(holder[1]);
+}
+
+TEST_F(TextFileTest, ClosingAnOutputWhoseNameWasRemovedSaysItIsLost) {
+  TextFile file;
+  ASSERT_EQ(CreateForWriting(file, Path("out").c_str()), 0);
+  ASSERT_EQ(WriteString(file, "kept"), 0);
+  ASSERT_EQ(::rename(Path("out").c_str(), Path("moved").c_str()), 0);
+  EXPECT_EQ(CloseFile(file), kOutputLost);
+  EXPECT_EQ(ReadFile("moved"), "kept");
+  ASSERT_EQ(CreateForWriting(file, Path("out").c_str()), 0);
+  EXPECT_EQ(CloseFile(file), 0);
 }
 
 }  // namespace

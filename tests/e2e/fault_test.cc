@@ -74,6 +74,9 @@ std::vector<Fault> Faults() {
       {"close", EIO, {160}, std::strerror(EIO)},
       {"write", ENOSPC, {101}, std::strerror(ENOSPC)},      // a full disk
       {"short", 0, {101}, std::strerror(ENOSPC)},           // a short write
+      {"fstat", EIO, {160}, std::strerror(EIO)},
+      {"lock", EAGAIN, {5}, "in use by another run"},       // the output locked
+      {"stat", EIO, {160}, std::strerror(EIO)},             // the output's name checked
   };
 }
 
@@ -167,6 +170,20 @@ TEST_P(FaultTest, EveryCallOfEveryKind) {
     }
     EXPECT_GT(failed_runs, 0) << scenario.program << " " << fault.kind << ": never reached";
   }
+}
+
+// The output's name found missing when it is closed (its check failing
+// with ENOENT): the output is lost, which is said without a report line.
+TEST_P(FaultTest, AnOutputNameThatLeadsNowhereAtTheClose) {
+  const Scenario scenario = Scenarios()[static_cast<std::size_t>(GetParam())];
+  Outcome o = RunWithFault(scenario, "stat:1:2");
+  EXPECT_TRUE(o.injected);
+  EXPECT_EQ(o.exit_code, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, std::string(scenario.program) + ": " + scenario.output_name +
+                       ": removed or renamed during the run; the output is lost\n");
+  EXPECT_TRUE(o.inputs_unchanged);
+  EXPECT_TRUE(o.settings_restored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FaultTest, ::testing::Values(0, 1),

@@ -2,10 +2,11 @@
  *
  * Loaded with LD_PRELOAD. ZYMRO_FAULT="KIND:N:ERRNO" fails the Nth call of
  * KIND with that errno; "KIND:N+:ERRNO" fails the Nth and every later one.
- * KIND is open, read, write, close, or short (the Nth write stores half of
- * its bytes). Only the programs' own files are counted: opens of relative
- * names that are not directories, and reads, writes and closes of regular
- * files other than standard input, output and error. When a call is failed,
+ * KIND is open, read, write, close, short (the Nth write stores half of
+ * its bytes), fstat, stat, or lock (fcntl's record locks). Only the
+ * programs' own files are counted: opens and stats of relative names that
+ * are not directories, and reads, writes, closes, fstats and locks of
+ * regular files other than standard input, output and error. When a call is failed,
  * the file named by ZYMRO_FAULT_LOG gets a line saying which.
  */
 #define _GNU_SOURCE
@@ -22,8 +23,9 @@
 /* The POSIX way to turn dlsym's result into a function pointer. */
 #define LOOKUP(function, name) (*(void**)(&(function)) = dlsym(RTLD_NEXT, (name)))
 
-enum { OPEN, READ, WRITE, CLOSE, SHORT, KINDS };
-static const char* const kind_names[KINDS] = {"open", "read", "write", "close", "short"};
+enum { OPEN, READ, WRITE, CLOSE, SHORT, FSTAT, STAT, LOCK, KINDS };
+static const char* const kind_names[KINDS] = {"open",  "read", "write", "close",
+                                              "short", "fstat", "stat", "lock"};
 
 static int configured = 0;
 static int fault_kind = -1;
@@ -81,10 +83,16 @@ static int should_fail(int kind) {
   return 0;
 }
 
+static int real_fstat(int fd, struct stat* info) {
+  int (*real)(int, struct stat*);
+  LOOKUP(real, "fstat");
+  return real(fd, info);
+}
+
 static int counted_fd(int fd) {
   if (fd <= 2) return 0;
   struct stat info;
-  return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  return real_fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 static int counted_path(const char* path, int flags) {
@@ -158,4 +166,61 @@ int close(int fd) {
     return -1;
   }
   return real(fd);
+}
+
+static int call_fstat(const char* symbol, int fd, struct stat* info) {
+  int (*real)(int, struct stat*);
+  LOOKUP(real, symbol);
+  if (counted_fd(fd) && should_fail(FSTAT)) {
+    errno = fault_errno;
+    return -1;
+  }
+  return real(fd, info);
+}
+
+int fstat(int fd, struct stat* info) { return call_fstat("fstat", fd, info); }
+int fstat64(int fd, struct stat64* info) { return call_fstat("fstat64", fd, (struct stat*)info); }
+
+static int call_stat(const char* symbol, const char* path, struct stat* info) {
+  int (*real)(const char*, struct stat*);
+  LOOKUP(real, symbol);
+  if (counted_path(path, 0) && should_fail(STAT)) {
+    errno = fault_errno;
+    return -1;
+  }
+  return real(path, info);
+}
+
+int stat(const char* path, struct stat* info) { return call_stat("stat", path, info); }
+int stat64(const char* path, struct stat64* info) {
+  return call_stat("stat64", path, (struct stat*)info);
+}
+
+static int call_fcntl(const char* symbol, int fd, int command, void* argument) {
+  int (*real)(int, int, ...);
+  LOOKUP(real, symbol);
+  int locking = command == F_SETLK || command == F_SETLKW || command == F_OFD_SETLK ||
+                command == F_OFD_SETLKW;
+  if (locking && counted_fd(fd) && should_fail(LOCK)) {
+    errno = fault_errno;
+    return -1;
+  }
+  return real(fd, command, argument);
+}
+
+/* Every command's argument is an int or a pointer; either passes as one. */
+int fcntl(int fd, int command, ...) {
+  va_list args;
+  va_start(args, command);
+  void* argument = va_arg(args, void*);
+  va_end(args);
+  return call_fcntl("fcntl", fd, command, argument);
+}
+
+int fcntl64(int fd, int command, ...) {
+  va_list args;
+  va_start(args, command);
+  void* argument = va_arg(args, void*);
+  va_end(args);
+  return call_fcntl("fcntl64", fd, command, argument);
 }

@@ -1,0 +1,124 @@
+// Inputs that block or never end: a FIFO with no writer, an output FIFO with
+// no reader, an input that is a link to /dev/zero, a 2 GB input without a
+// line end. The break key gets the user out promptly in each, with the
+// inputs untouched and the terminal given back.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/fifo_helpers.h"
+#include "tests/harness/pty_session.h"
+
+namespace zymro::testing {
+namespace {
+
+const char kAnswers[] = "Jo\rMarsh\rEastbrook\rVT\rD\r\r8025550143\r040588\ry\ry\r";
+const char kMacro[] = "FORENAME SURN\r\nCITY\r\n";
+const char kDirectory[] = "{Board 1}+++0000000000\r\n";
+
+enum class Kind {
+  kFifoWithoutWriter,  // the named file is a FIFO that nobody writes
+  kFifoWithoutReader,  // the output is a FIFO that nobody reads
+  kDevZero,            // the named input is a link to /dev/zero
+  kHugeLine,           // the named input is 2 GB of NUL bytes, no line end
+};
+
+struct Case {
+  const char* label;
+  const char* program;
+  const char* file;  // the file made to block
+  Kind kind;
+};
+
+class BreakWhileBlocked : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BreakWhileBlocked, EndsWithCaretCPromptly) {
+  const Case c = GetParam();
+  const bool macfix = std::string(c.program) == "macfix";
+  ScratchDir dir;
+  if (macfix) {
+    dir.Write("ZYMRO.MAC", kMacro);
+  } else {
+    dir.Write("ZYMRO1.FON", kDirectory);
+    dir.Write("ZYMRO.FON", kDirectory);
+  }
+  const std::string path = dir.File(c.file);
+  ::unlink(path.c_str());
+  switch (c.kind) {
+    case Kind::kFifoWithoutWriter:
+    case Kind::kFifoWithoutReader:
+      ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+      break;
+    case Kind::kDevZero:
+      ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+      break;
+    case Kind::kHugeLine: {
+      int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::ftruncate(fd, 2L << 30), 0);  // sparse: reads as NUL bytes
+      ::close(fd);
+      break;
+    }
+  }
+  struct stat before;
+  ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+
+  PtySession s(dir.path(), {ProgramPath(c.program)});
+  if (c.kind == Kind::kFifoWithoutWriter || c.kind == Kind::kFifoWithoutReader) {
+    ASSERT_TRUE(WaitUntilIn(s.pid(), SYS_openat)) << c.label;
+  } else if (macfix) {
+    ASSERT_TRUE(s.WaitForText("Enter Your First Name")) << c.label;
+    s.Type(kAnswers);
+    ASSERT_TRUE(s.WaitForText("Processing ZYMRO.MAC")) << c.label;
+  } else {
+    ASSERT_TRUE(s.WaitForText("READING FILES")) << c.label;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // well inside the call or pass
+  ASSERT_FALSE(s.exited()) << c.label;
+
+  const auto pressed = std::chrono::steady_clock::now();
+  s.Type("\x03");
+  ASSERT_TRUE(s.WaitForExit(2000)) << c.label << ": the break key did not end the run";
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - pressed);
+  EXPECT_LT(took.count(), 100) << c.label;
+  EXPECT_EQ(s.exit_code(), 255) << c.label;
+  EXPECT_NE(s.ScreenText().find("^C"), std::string::npos) << c.label << "\n" << s.ScreenText();
+  EXPECT_EQ(s.cursor_column(), 1) << c.label;
+  EXPECT_EQ(s.Stdout(), "") << c.label;
+  EXPECT_EQ(s.Stderr(), "") << c.label;
+  EXPECT_TRUE(s.SettingsRestored()) << c.label;
+
+  struct stat after;
+  ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << c.label;
+  EXPECT_EQ(after.st_size, before.st_size) << c.label;
+  EXPECT_EQ(after.st_mode, before.st_mode) << c.label;
+  if (macfix && c.kind != Kind::kFifoWithoutReader && dir.Exists("ZYMROUP.MAC")) {
+    EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "") << c.label;
+  }
+  if (macfix && std::string(c.file) != "ZYMRO.MAC") {
+    EXPECT_EQ(dir.Read("ZYMRO.MAC"), kMacro);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, BreakWhileBlocked,
+    ::testing::Values(Case{"macfix_input_fifo", "macfix", "ZYMRO.MAC", Kind::kFifoWithoutWriter},
+                      Case{"macfix_output_fifo", "macfix", "ZYMROUP.MAC", Kind::kFifoWithoutReader},
+                      Case{"macfix_dev_zero", "macfix", "ZYMRO.MAC", Kind::kDevZero},
+                      Case{"macfix_2gb_line", "macfix", "ZYMRO.MAC", Kind::kHugeLine},
+                      Case{"fonfix_updated_fifo", "fonfix", "ZYMRO1.FON", Kind::kFifoWithoutWriter},
+                      Case{"fonfix_old_fifo", "fonfix", "ZYMRO.FON", Kind::kFifoWithoutWriter},
+                      Case{"fonfix_dev_zero", "fonfix", "ZYMRO1.FON", Kind::kDevZero}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace zymro::testing
