@@ -32,8 +32,8 @@ void WriteAll(int fd, const unsigned char* bytes, int length) {
 
 }  // namespace
 
-int LineTerminal::Open() {
-  fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+int LineTerminal::Open(const char* path) {
+  fd_ = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
   return fd_ < 0 ? errno : 0;
 }
 
@@ -44,7 +44,9 @@ void LineTerminal::TakeOver() {
   if (::tcgetattr(fd_, &saved_) == 0) {
     struct termios lines = saved_;
     lines.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG;
-    lines.c_iflag |= ICRNL;
+    // The terminal speaks UTF-8, as on the screen: an erase takes a whole
+    // character.
+    lines.c_iflag |= ICRNL | IUTF8;
     lines.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
     lines.c_oflag |= OPOST | ONLCR;
     if (lines.c_lflag != saved_.c_lflag || lines.c_iflag != saved_.c_iflag ||

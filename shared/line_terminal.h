@@ -17,10 +17,11 @@ namespace zymro {
 
 class LineTerminal : public Terminal {
  public:
-  // Opens /dev/tty. Returns 0, or the errno of the failure. The terminal's
-  // settings and the interrupt key are left alone until the first answer is
-  // read, so a program that asks nothing runs as a batch run does.
-  int Open();
+  // Opens the terminal (the controlling one unless told otherwise). Returns 0,
+  // or the errno of the failure. The terminal's settings and the interrupt
+  // key are left alone until the first answer is read, so a program that
+  // asks nothing runs as a batch run does.
+  int Open(const char* path = "/dev/tty");
   // Gives back the terminal's settings if the first read changed them.
   void Restore();
 
