@@ -313,3 +313,27 @@ TEST(Batch, FonfixDoesItsWholeJobWithoutATerminal) {
 
 }  // namespace
 }  // namespace zymro::testing
+
+namespace zymro::testing {
+namespace {
+
+// Like the standard tools, a --help or --version that could not be written is
+// an error, with the reason on standard error.
+TEST(Options, AFailedWriteOfHelpOrVersionIsAnError) {
+  for (const char* program : {"macfix", "fonfix"}) {
+    for (const char* option : {"--help", "--version"}) {
+      ScratchDir dir;
+      const std::string command = "'" + ProgramPath(program) + "' " + option + " >/dev/full 2>'" +
+                                  dir.File("err") + "'";
+      const int status = std::system(command.c_str());
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 1) << program << " " << option;
+      EXPECT_EQ(dir.Read("err"),
+                std::string(program) + ": write error: No space left on device\n")
+          << program << " " << option;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zymro::testing
