@@ -46,11 +46,36 @@ void Drain(int master, std::string& received, int quiet_ms) {
   }
 }
 
-// environment: NAME=value sets, a bare NAME removes. Each key string is typed
-// once the program has gone quiet.
+// Keys typed once what the terminal received ends with the question.
+struct Step {
+  std::string question;
+  std::string keys;
+};
+
+// Reads until the text shows in what was received after the offset seen,
+// and moves seen past it; false after 5 seconds.
+bool WaitFor(int master, std::string& received, std::size_t& seen, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    const std::size_t at = received.find(text, seen);
+    if (at != std::string::npos) {
+      seen = at + text.size();
+      return true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    struct pollfd ready = {master, POLLIN, 0};
+    if (::poll(&ready, 1, 20) <= 0) continue;
+    char buffer[4096];
+    ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    received.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// environment: NAME=value sets, a bare NAME removes.
 RawRun RunOnRawTerminal(const ScratchDir& dir, const std::string& program,
                         const std::vector<std::string>& environment,
-                        const std::vector<std::string>& typed) {
+                        const std::vector<Step>& typed) {
   RawRun run;
   int master = -1;
   const std::string out_path = dir.File(".out"), err_path = dir.File(".err");
@@ -70,9 +95,16 @@ RawRun RunOnRawTerminal(const ScratchDir& dir, const std::string& program,
     ::_exit(127);
   }
   EXPECT_GT(pid, 0);
-  for (const std::string& keys : typed) {
-    Drain(master, run.received, 80);
-    if (::write(master, keys.data(), keys.size()) < 0) break;
+  std::size_t seen = 0;
+  for (const Step& step : typed) {
+    EXPECT_TRUE(WaitFor(master, run.received, seen, step.question)) << step.question;
+    if (::write(master, step.keys.data(), step.keys.size()) < 0) break;
+    // A line's echo comes before the next question, which may end as this
+    // one did.
+    if (!step.keys.empty() && step.keys.back() == '\n') {
+      const std::string echo = step.keys.substr(0, step.keys.size() - 1) + "\r\n";
+      EXPECT_TRUE(WaitFor(master, run.received, seen, echo)) << echo;
+    }
   }
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -95,9 +127,12 @@ RawRun RunOnRawTerminal(const ScratchDir& dir, const std::string& program,
 }
 
 // The nine answers and the confirmation; the phone number is asked twice.
-const std::vector<std::string> kAnswers = {
-    "Jos\xc3\xa9\n", "Marsh\n", "East, brook\n", "VT\n", "D\n", "\n",
-    "802-555-0143\n", "8025550143\n", "040588\n", "yes\n", "y\n"};
+const std::vector<Step> kAnswers = {
+    {"Name ..", "Jos\xc3\xa9\n"}, {"name.........", "Marsh\n"},
+    {"City..............", "East, brook\n"}, {"State.............", "VT\n"},
+    {"eg. C:\\ZYMRO\\ ", "D\n"}, {"eg. C:\\ZYMRO\\ ", "\n"},
+    {"########## ", "802-555-0143\n"}, {"########## ", "8025550143\n"},
+    {"###### ", "040588\n"}, {"Y/N..", "yes\n"}, {"Correct Y/n ", "y\n"}};
 
 const char kTranscript[] =
     "                               MACFIX  v1.01\r\n"
@@ -123,12 +158,12 @@ const char kTranscript[] =
     "\r\n"
     "Is this information Correct Y/n y\r\n";
 
-std::string BatchOutput(const std::vector<std::string>& answers) {
+std::string BatchOutput(const std::vector<Step>& answers) {
   ScratchDir dir;
   dir.Write("ZYMRO.MAC", kMacro);
   SessionOptions options;
   options.stdin_from_terminal = false;
-  for (const std::string& answer : answers) options.stdin_bytes += answer;
+  for (const Step& answer : answers) options.stdin_bytes += answer.keys;
   PtySession s(dir.path(), {ProgramPath("macfix"), "--batch"}, options);
   EXPECT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 0);
@@ -154,15 +189,19 @@ TEST(LineMode, MacfixAsksInPlainLines) {
 TEST(LineMode, TheEndsOfALineRun) {
   const struct {
     const char* name;
-    std::vector<std::string> typed;
+    std::vector<Step> typed;
     int code;
     const char* err;
   } cases[] = {
-      {"Ctrl-C at a question", {"Jo", "\x03"}, 255, ""},
-      {"end of input at a question", {"Jo\n", "\x04"}, 1,
+      {"Ctrl-C at a question", {{"Name ..", "Jo"}, {"Jo", "\x03"}}, 255, ""},
+      {"end of input at a question", {{"Name ..", "Jo\n"}, {"name.........", "\x04"}}, 1,
        "macfix: the terminal: ended before every question was answered\n"},
-      {"answers rejected", {"Jo\n", "M\n", "C\n", "S\n", "\n", "\n", "8025550143\n", "040588\n",
-                            "n\n", "n\n"}, 0, ""},
+      {"answers rejected",
+       {{"Name ..", "Jo\n"}, {"name.........", "M\n"}, {"City..............", "C\n"},
+        {"State.............", "S\n"}, {"eg. C:\\ZYMRO\\ ", "\n"}, {"eg. C:\\ZYMRO\\ ", "\n"},
+        {"########## ", "8025550143\n"}, {"###### ", "040588\n"}, {"Y/N..", "n\n"},
+        {"Correct Y/n ", "n\n"}},
+       0, ""},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
@@ -207,11 +246,11 @@ TEST(LineMode, CtrlCEndsABatchRunByTheSignal) {
   ScratchDir dir;
   dir.Write("ZYMRO.MAC", kMacro);
   PtySession s(dir.path(), {ProgramPath("macfix"), "--batch"});
-  s.Settle(80);
   s.Type("Jo\n");
-  s.Settle(80);
-  s.Type("\x03");
-  ASSERT_TRUE(s.WaitForExit());
+  // A key typed before the program has taken the terminal as its own reaches
+  // nobody: press it until the program is gone.
+  for (int i = 0; i < 50 && !s.WaitForExit(200); ++i) s.Type("\x03");
+  ASSERT_TRUE(s.exited());
   EXPECT_EQ(s.exit_signal(), SIGINT);
   EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "");
 }
