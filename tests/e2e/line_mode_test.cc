@@ -215,32 +215,6 @@ TEST(LineMode, TheEndsOfALineRun) {
   }
 }
 
-TEST(LineMode, FonfixRunsAsInABatchRun) {
-  const std::string updated = "Head\r\n{Gull Point}+++0123456789/rest\r\n";
-  const std::string old = "{Gull}+++{abc}==========\r\n{Old Mill}+++{qq}==========\r\n";
-  std::string batch;
-  {
-    ScratchDir dir;
-    dir.Write("ZYMRO1.FON", updated);
-    dir.Write("ZYMRO.FON", old);
-    PtySession s(dir.path(), {ProgramPath("fonfix"), "--batch"});
-    ASSERT_TRUE(s.WaitForExit());
-    ASSERT_EQ(s.exit_code(), 0);
-    batch = dir.Read("ZYMROUP.FON");
-  }
-  for (const char* term : {"TERM=dumb", "TERM"}) {
-    ScratchDir dir;
-    dir.Write("ZYMRO1.FON", updated);
-    dir.Write("ZYMRO.FON", old);
-    const RawRun run = RunOnRawTerminal(dir, "fonfix", {term}, {});
-    EXPECT_EQ(run.code, 0) << term;
-    EXPECT_EQ(run.received, "") << term;
-    EXPECT_EQ(run.out, "") << term;
-    EXPECT_EQ(run.err, "") << term;
-    EXPECT_EQ(dir.Read("ZYMROUP.FON"), batch) << term;
-  }
-}
-
 // A batch run is a filter: Ctrl-C ends it by the signal, as the shell expects.
 TEST(LineMode, CtrlCEndsABatchRunByTheSignal) {
   ScratchDir dir;

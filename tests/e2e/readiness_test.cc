@@ -297,14 +297,23 @@ TEST(Batch, FonfixDoesItsWholeJobWithoutATerminal) {
     ASSERT_EQ(s.exit_code(), 0);
     on_screen = dir.Read("ZYMROUP.FON");
   }
-  for (bool option : {true, false}) {
+  // --batch, no terminal at all, and a terminal that cannot place the cursor
+  // (which gets nothing at all).
+  const struct {
+    bool option;
+    bool no_terminal;
+    const char* term;
+  } cases[] = {{true, false, "TERM=xterm"}, {false, true, "TERM=xterm"},
+               {false, false, "TERM=dumb"}, {false, false, "TERM"}};
+  for (const auto& c : cases) {
     ScratchDir dir;
     dir.Write("ZYMRO1.FON", updated);
     dir.Write("ZYMRO.FON", old);
     SessionOptions options;
-    options.no_terminal = !option;
+    options.no_terminal = c.no_terminal;
+    options.environment = {c.term};
     std::vector<std::string> argv = {ProgramPath("fonfix")};
-    if (option) argv.push_back("--batch");
+    if (c.option) argv.push_back("--batch");
     PtySession s(dir.path(), argv, options);
     ASSERT_TRUE(s.WaitForExit());
     EXPECT_EQ(s.exit_code(), 0);
