@@ -29,7 +29,7 @@ Console& MakeConsole(Terminal& terminal) {
 }
 
 void GiveTerminalBack() {
-  g_console->Present();
+  if (g_console != nullptr) g_console->Present();
   g_tty.Restore();
 }
 
