@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 
 #include "shared/cp437.h"
 #include "shared/run_end.h"
@@ -15,8 +16,29 @@ namespace {
 constexpr std::uint32_t kAllRows = (1u << kRows) - 1;
 
 volatile sig_atomic_t g_line_break = 0;
+// The settings to give back when a signal ends the run, once changed.
+int g_changed_fd = -1;
+struct termios g_line_saved;
 
 void OnLineBreak(int) { g_line_break = 1; }
+
+void OnLineEnd(int signal_number) {
+  if (g_changed_fd >= 0) ::tcsetattr(g_changed_fd, TCSADRAIN, &g_line_saved);
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+void Handle(int signal_number, void (*handler)(int)) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  // A signal ignored from the start (a job started with nohup) stays ignored.
+  if (::sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) return;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: the read of a line must wake for the break key.
+  ::sigaction(signal_number, &action, nullptr);
+}
 
 void WriteAll(int fd, const unsigned char* bytes, int length) {
   while (length > 0) {
@@ -50,24 +72,22 @@ void LineTerminal::TakeOver() {
     lines.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
     lines.c_oflag |= OPOST | ONLCR;
     if (lines.c_lflag != saved_.c_lflag || lines.c_iflag != saved_.c_iflag ||
-        lines.c_oflag != saved_.c_oflag)
+        lines.c_oflag != saved_.c_oflag) {
+      g_line_saved = saved_;
       changed_ = ::tcsetattr(fd_, TCSADRAIN, &lines) == 0;
+      if (changed_) {
+        g_changed_fd = fd_;
+        for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) Handle(signal_number, OnLineEnd);
+      }
+    }
   }
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  // An interrupt key ignored from the start (a job started with nohup)
-  // stays ignored.
-  if (::sigaction(SIGINT, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) return;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = OnLineBreak;
-  sigemptyset(&action.sa_mask);
-  // No SA_RESTART: the read of a line must wake for the break key.
-  ::sigaction(SIGINT, &action, nullptr);
+  Handle(SIGINT, OnLineBreak);
 }
 
 void LineTerminal::Restore() {
   if (!changed_) return;
   changed_ = false;
+  g_changed_fd = -1;
   ::tcsetattr(fd_, TCSADRAIN, &saved_);
 }
 

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <utmp.h>
 
@@ -32,6 +33,7 @@ struct RawRun {
   std::string err;
   int code = -1;    // the exit code, -1 when ended by a signal
   int signal = 0;
+  bool settings_restored = false;  // the terminal's modes are as before
 };
 
 // Reads what the program sends until it has been quiet for quiet_ms.
@@ -72,10 +74,11 @@ bool WaitFor(int master, std::string& received, std::size_t& seen, const std::st
   }
 }
 
-// environment: NAME=value sets, a bare NAME removes.
+// environment: NAME=value sets, a bare NAME removes. After the typed steps
+// the signal, if any, is sent.
 RawRun RunOnRawTerminal(const ScratchDir& dir, const std::string& program,
                         const std::vector<std::string>& environment,
-                        const std::vector<Step>& typed) {
+                        const std::vector<Step>& typed, int end_signal = 0) {
   RawRun run;
   int master = -1;
   const std::string out_path = dir.File(".out"), err_path = dir.File(".err");
@@ -95,6 +98,8 @@ RawRun RunOnRawTerminal(const ScratchDir& dir, const std::string& program,
     ::_exit(127);
   }
   EXPECT_GT(pid, 0);
+  struct termios before {};
+  ::tcgetattr(master, &before);
   std::size_t seen = 0;
   for (const Step& step : typed) {
     EXPECT_TRUE(WaitFor(master, run.received, seen, step.question)) << step.question;
@@ -106,6 +111,7 @@ RawRun RunOnRawTerminal(const ScratchDir& dir, const std::string& program,
       EXPECT_TRUE(WaitFor(master, run.received, seen, echo)) << echo;
     }
   }
+  if (end_signal != 0) ::kill(pid, end_signal);
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (::waitpid(pid, &status, WNOHANG) == 0) {
@@ -118,6 +124,10 @@ RawRun RunOnRawTerminal(const ScratchDir& dir, const std::string& program,
     }
   }
   Drain(master, run.received, 10);
+  struct termios after {};
+  ::tcgetattr(master, &after);
+  run.settings_restored = after.c_lflag == before.c_lflag && after.c_iflag == before.c_iflag &&
+                          after.c_oflag == before.c_oflag;
   ::close(master);
   if (WIFEXITED(status)) run.code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
@@ -183,6 +193,7 @@ TEST(LineMode, MacfixAsksInPlainLines) {
     EXPECT_EQ(run.out, "") << term;
     EXPECT_EQ(run.err, "") << term;
     EXPECT_EQ(dir.Read("ZYMROUP.MAC"), expected) << term;
+    EXPECT_TRUE(run.settings_restored) << term;
   }
 }
 
@@ -192,8 +203,10 @@ TEST(LineMode, TheEndsOfALineRun) {
     std::vector<Step> typed;
     int code;
     const char* err;
+    int end_signal = 0;
   } cases[] = {
       {"Ctrl-C at a question", {{"Name ..", "Jo"}, {"Jo", "\x03"}}, 255, ""},
+      {"SIGTERM at a question", {{"Name ..", "Jo"}, {"Jo", ""}}, -1, "", SIGTERM},
       {"end of input at a question", {{"Name ..", "Jo\n"}, {"name.........", "\x04"}}, 1,
        "macfix: the terminal: ended before every question was answered\n"},
       {"answers rejected",
@@ -206,8 +219,10 @@ TEST(LineMode, TheEndsOfALineRun) {
   for (const auto& c : cases) {
     ScratchDir dir;
     dir.Write("ZYMRO.MAC", kMacro);
-    const RawRun run = RunOnRawTerminal(dir, "macfix", {"TERM=dumb"}, c.typed);
+    const RawRun run = RunOnRawTerminal(dir, "macfix", {"TERM=dumb"}, c.typed, c.end_signal);
     EXPECT_EQ(run.code, c.code) << c.name;
+    EXPECT_EQ(run.signal, c.end_signal) << c.name;
+    EXPECT_TRUE(run.settings_restored) << c.name;
     EXPECT_EQ(run.err, c.err) << c.name;
     EXPECT_EQ(run.out, "") << c.name;
     EXPECT_EQ(run.received.find('\x1b'), std::string::npos) << c.name;
