@@ -14,13 +14,21 @@ const char kHelp[] =
     "name, and your entries that match none appended under a framed header.\n"
     "Neither input is ever changed. Nothing is asked.\n"
     "\n"
-    "  --batch    draw nothing (also without a terminal)\n"
+    "  --batch    draw nothing (also without a terminal, or with TERM unset,\n"
+    "             empty or dumb)\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "\n"
-    "Exit codes: 0 done; 1 wrong arguments; 2-162 a file error (a \"Runtime\n"
-    "error\" line on standard output, the reason on standard error); 201 a\n"
-    "directory of more than 300 lines (ZYMROUP.FON left empty); 255 Ctrl-C.\n";
+    "NO_COLOR set and not empty: no colour.\n"
+    "\n"
+    "Exit codes: 0 done; 1 wrong arguments, --help or --version not written,\n"
+    "or the output removed or renamed during the run; 2-162 a file error (a\n"
+    "\"Runtime error\" line on standard output, the reason on standard error):\n"
+    "2 not found, 3 no such directory, 4 too many open files, 5 access denied\n"
+    "or the output in use by another run, 101 disk full or the file size\n"
+    "limit, 150-162 device errors; 201 a directory of more than 300 lines\n"
+    "(ZYMROUP.FON left empty); 255 Ctrl-C (in a batch run Ctrl-C ends by the\n"
+    "signal: status 130).\n";
 
 void Run(zymro::Console& console) {
   static zymro::fonfix::FonfixState state(console);

@@ -5,9 +5,36 @@
 #include <cerrno>
 #include <cstring>
 
+#include "shared/cp437.h"
 #include "shared/run_end.h"
 
 namespace zymro {
+
+// ---- LineKeys ------------------------------------------------------------
+
+void LineKeys::Take(const unsigned char* bytes, int length, bool first_piece, bool more_follows) {
+  bytes_ = bytes;
+  length_ = length;
+  next_ = 0;
+  if (first_piece) {
+    utf8_ = IsUtf8(bytes, length, more_follows);
+    decoder_ = KeyDecoder();
+  }
+}
+
+int LineKeys::Next() {
+  while (next_ < length_) {
+    const unsigned char byte = bytes_[next_++];
+    if (byte == 127 || byte == 8) return 8;  // Backspace
+    if (byte < 32) continue;
+    if (!utf8_) return byte;
+    const int key = decoder_.Feed(byte);
+    if (key >= 32) return key;  // else within a character, or none for it
+  }
+  return kNoKeyYet;
+}
+
+// ---- BatchTerminal -------------------------------------------------------
 
 void BatchTerminal::Present(Screen& screen) {
   screen.dirty_rows = 0;
@@ -15,32 +42,59 @@ void BatchTerminal::Present(Screen& screen) {
   screen.bells = 0;
 }
 
-int BatchTerminal::ReadKey() {
+int BatchTerminal::NextByte() {
+  while (next_ >= end_) {
+    ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      NoteFailure(Text("standard input"), Text(std::strerror(errno)));
+      EndWithReason(1);
+    }
+    if (n == 0) return -1;
+    next_ = 0;
+    end_ = static_cast<int>(n);
+  }
+  return buffer_[next_++];
+}
+
+// Reads the rest of the current line, or as much of it as line_ holds.
+void BatchTerminal::ReadLine() {
+  const bool first_piece = !mid_line_;
+  int length = 0;
   for (;;) {
-    if (next_ >= end_) {
-      ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (line_open_) {
-          line_open_ = false;
-          return 13;
-        }
-        NoteFailure(Text("standard input"),
-                    n < 0 ? Text(std::strerror(errno))
-                          : Text("ended before every question was answered"));
+    const int byte = NextByte();
+    if (byte < 0) {
+      if (length == 0 && first_piece) {
+        NoteFailure(Text("standard input"), Text("ended before every question was answered"));
         EndWithReason(1);
       }
-      next_ = 0;
-      end_ = static_cast<int>(n);
+      mid_line_ = false;
+      enter_pending_ = true;
+      break;
     }
-    unsigned char byte = buffer_[next_++];
     if (byte == '\n') {
-      line_open_ = false;
+      mid_line_ = false;
+      enter_pending_ = true;
+      break;
+    }
+    line_[length++] = static_cast<unsigned char>(byte);
+    if (length == static_cast<int>(sizeof line_)) {
+      mid_line_ = true;
+      break;
+    }
+  }
+  keys_.Take(line_, length, first_piece, mid_line_);
+}
+
+int BatchTerminal::ReadKey() {
+  for (;;) {
+    const int key = keys_.Next();
+    if (key != kNoKeyYet) return key;
+    if (enter_pending_) {
+      enter_pending_ = false;
       return 13;
     }
-    if (byte < 32) continue;
-    line_open_ = true;
-    return byte;
+    ReadLine();
   }
 }
 

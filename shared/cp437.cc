@@ -62,4 +62,37 @@ int EncodeUtf8(char32_t c, unsigned char* out) {
   return 3;
 }
 
+bool IsUtf8(const unsigned char* bytes, int length, bool cut_short) {
+  int i = 0;
+  while (i < length) {
+    const unsigned char lead = bytes[i];
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    int needed;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      needed = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      needed = 2;
+      if (lead == 0xE0) low = 0xA0;   // overlong
+      if (lead == 0xED) high = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      needed = 3;
+      if (lead == 0xF0) low = 0x90;   // overlong
+      if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
+    } else {
+      return false;
+    }
+    for (int k = 1; k <= needed; ++k) {
+      if (i + k >= length) return cut_short;
+      const unsigned char next = bytes[i + k];
+      if (k == 1 ? (next < low || next > high) : (next & 0xC0) != 0x80) return false;
+    }
+    i += needed + 1;
+  }
+  return true;
+}
+
 }  // namespace zymro

@@ -13,4 +13,10 @@ int Cp437FromUnicode(char32_t code_point);
 // out (at least 3 bytes) and returns its length.
 int EncodeUtf8(char32_t code_point, unsigned char* out);
 
+// True when the bytes are well-formed UTF-8: no stray continuation bytes, no
+// overlong forms, no surrogates, nothing beyond U+10FFFF. With cut_short, a
+// character left incomplete at the very end still counts as well-formed (the
+// bytes are the first part of a longer text).
+bool IsUtf8(const unsigned char* bytes, int length, bool cut_short = false);
+
 }  // namespace zymro

@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "shared/batch_terminal.h"
+#include "shared/line_terminal.h"
 #include "shared/run_end.h"
 #include "shared/text_file.h"
 #include "shared/tty_terminal.h"
@@ -15,16 +19,25 @@ namespace zymro {
 namespace {
 
 TtyTerminal g_tty;
-Console g_tty_console(g_tty);
+LineTerminal g_line;
 BatchTerminal g_batch(STDIN_FILENO);
-Console g_batch_console(g_batch);
+// The one console of the run, built in place on the terminal chosen.
+alignas(Console) unsigned char g_console_storage[sizeof(Console)];
+Console* g_console = nullptr;
+
+Console& MakeConsole(Terminal& terminal) {
+  g_console = new (g_console_storage) Console(terminal);
+  return *g_console;
+}
 
 void GiveTerminalBack() {
-  g_tty_console.Present();
+  if (g_console != nullptr) g_console->Present();
   g_tty.Restore();
 }
 
-void CheckBreakKey() { g_tty_console.CheckBreak(); }
+void CheckBreakKey() {
+  if (g_console != nullptr) g_console->CheckBreak();
+}
 
 // A write past the file-size limit fails with EFBIG and a write to a stream
 // whose reader has gone fails with EPIPE; either is then reported as any
@@ -34,14 +47,39 @@ void IgnoreWriteSignals() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
-void Say(int fd, const char* text) {
+void GiveLinesBack() { g_line.Restore(); }
+
+// Writes all of the text; returns 0 or the errno of the failed write.
+int Say(int fd, const char* text) {
   std::size_t length = std::strlen(text);
   while (length > 0) {
     ssize_t n = ::write(fd, text, length);
-    if (n <= 0) return;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
     text += n;
     length -= static_cast<std::size_t>(n);
   }
+  return 0;
+}
+
+// Standard output's text for --help and --version; a failed write is an
+// error, as it is for every standard tool.
+int Answer(const char* name, const char* const* parts) {
+  int error = 0;
+  for (; *parts != nullptr && error == 0; ++parts) error = Say(STDOUT_FILENO, *parts);
+  if (error == 0) return 0;
+  Say(STDERR_FILENO, name);
+  Say(STDERR_FILENO, ": write error: ");
+  Say(STDERR_FILENO, std::strerror(error));
+  Say(STDERR_FILENO, "\n");
+  return 1;
+}
+
+// A terminal that cannot place the cursor gets lines of plain text.
+bool TerminalIsDumb() {
+  const char* type = std::getenv("TERM");
+  return type == nullptr || type[0] == '\0' || std::strcmp(type, "dumb") == 0;
 }
 
 }  // namespace
@@ -72,25 +110,32 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info) {
     }
   }
   if (help) {
-    Say(STDOUT_FILENO, info.help);
-    return 0;
+    const char* const text[] = {info.help, nullptr};
+    return Answer(info.name, text);
   }
   if (version) {
-    Say(STDOUT_FILENO, info.name);
-    Say(STDOUT_FILENO, " ");
-    Say(STDOUT_FILENO, info.version);
-    Say(STDOUT_FILENO, "\n");
-    return 0;
+    const char* const text[] = {info.name, " ", info.version, "\n", nullptr};
+    return Answer(info.name, text);
   }
   // Without a controlling terminal (cron, setsid, a CI job) the run is a
-  // batch run: nothing is drawn and no terminal is touched.
-  if (!batch && g_tty.Open() == 0) {
+  // batch run: nothing is drawn and no terminal is touched. A terminal that
+  // cannot place the cursor gets the questions as lines.
+  if (batch) {
+    info.run(MakeConsole(g_batch));
+  } else if (TerminalIsDumb()) {
+    if (g_line.Open() == 0) {
+      SetRunEndHook(GiveLinesBack);
+      info.run(MakeConsole(g_line));
+    } else {
+      info.run(MakeConsole(g_batch));
+    }
+  } else if (g_tty.Open() == 0) {
     SetRunEndHook(GiveTerminalBack);
     SetBreakCheck(CheckBreakKey);
     IgnoreWriteSignals();  // whatever the terminal set up for signals that end a run
-    info.run(g_tty_console);
+    info.run(MakeConsole(g_tty));
   } else {
-    info.run(g_batch_console);
+    info.run(MakeConsole(g_batch));
   }
   EndProgram(0);
 }

@@ -15,8 +15,10 @@ struct ProgramInfo {
   const char* help = "";     // the --help text, ending in a new line
 };
 
-// Options: --help, --version, --batch. Without a controlling terminal the run
-// is a batch run too.
+// Options: --help, --version, --batch; a --help or --version text that cannot
+// be written is an error (exit code 1). Without a controlling terminal the
+// run is a batch run too; on a terminal that cannot place the cursor (TERM
+// unset, empty or "dumb") the questions are asked as lines of plain text.
 int ProgramMain(int argc, char** argv, const ProgramInfo& info);
 
 }  // namespace zymro

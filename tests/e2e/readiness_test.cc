@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -293,14 +297,23 @@ TEST(Batch, FonfixDoesItsWholeJobWithoutATerminal) {
     ASSERT_EQ(s.exit_code(), 0);
     on_screen = dir.Read("ZYMROUP.FON");
   }
-  for (bool option : {true, false}) {
+  // --batch, no terminal at all, and a terminal that cannot place the cursor
+  // (which gets nothing at all).
+  const struct {
+    bool option;
+    bool no_terminal;
+    const char* term;
+  } cases[] = {{true, false, "TERM=xterm"}, {false, true, "TERM=xterm"},
+               {false, false, "TERM=dumb"}, {false, false, "TERM"}};
+  for (const auto& c : cases) {
     ScratchDir dir;
     dir.Write("ZYMRO1.FON", updated);
     dir.Write("ZYMRO.FON", old);
     SessionOptions options;
-    options.no_terminal = !option;
+    options.no_terminal = c.no_terminal;
+    options.environment = {c.term};
     std::vector<std::string> argv = {ProgramPath("fonfix")};
-    if (option) argv.push_back("--batch");
+    if (c.option) argv.push_back("--batch");
     PtySession s(dir.path(), argv, options);
     ASSERT_TRUE(s.WaitForExit());
     EXPECT_EQ(s.exit_code(), 0);
@@ -308,6 +321,85 @@ TEST(Batch, FonfixDoesItsWholeJobWithoutATerminal) {
     EXPECT_EQ(s.Stderr(), "");
     EXPECT_EQ(s.bytes_received(), 0);
     EXPECT_EQ(dir.Read("ZYMROUP.FON"), on_screen);
+  }
+}
+
+}  // namespace
+}  // namespace zymro::testing
+
+namespace zymro::testing {
+namespace {
+
+// Like the standard tools, a --help or --version that could not be written is
+// an error, with the reason on standard error.
+TEST(Options, AFailedWriteOfHelpOrVersionIsAnError) {
+  for (const char* program : {"macfix", "fonfix"}) {
+    for (const char* option : {"--help", "--version"}) {
+      ScratchDir dir;
+      const std::string command = "'" + ProgramPath(program) + "' " + option + " >/dev/full 2>'" +
+                                  dir.File("err") + "'";
+      const int status = std::system(command.c_str());
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 1) << program << " " << option;
+      EXPECT_EQ(dir.Read("err"),
+                std::string(program) + ": write error: No space left on device\n")
+          << program << " " << option;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zymro::testing
+
+namespace zymro::testing {
+namespace {
+
+std::string SourceFile(const std::string& name) {
+  const std::string source = __FILE__;
+  const std::string root = source.substr(0, source.rfind("/tests/e2e/"));
+  std::ifstream in(root + "/" + name, std::ios::binary);
+  EXPECT_TRUE(in.good()) << name;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The README's first screen tells what the programs are for and how to start,
+// and one table holds every option and exit code that --help names.
+TEST(Readme, FirstScreenAndOneTableOfOptionsAndExitCodes) {
+  const std::string readme = SourceFile("README.md");
+  std::string first_screen;
+  std::istringstream lines(readme);
+  std::string line;
+  std::vector<std::string> table_keys;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    if (number <= 25) first_screen += line + "\n";
+    if (line.rfind("| ", 0) == 0) table_keys.push_back(line.substr(2, line.find(" |", 1) - 2));
+  }
+  for (const char* needed : {"macfix", "fonfix", "scripts/run-example.sh macfix", "scripts/test.sh",
+                             "--batch", "ZYMROUP.MAC"})
+    EXPECT_NE(first_screen.find(needed), std::string::npos) << needed;
+  auto in_table = [&](const std::string& key) {
+    return std::find(table_keys.begin(), table_keys.end(), key) != table_keys.end();
+  };
+  for (const char* key : {"`--batch`", "`--help`", "`--version`", "0", "1", "2", "3", "4", "5",
+                          "101", "150-162", "201", "255", "130 (shell)"})
+    EXPECT_TRUE(in_table(key)) << key;
+  // Every exit code the help texts name has its row.
+  for (const char* program : {"macfix", "fonfix"}) {
+    ScratchDir dir;
+    PtySession s(dir.path(), {ProgramPath(program), "--help"});
+    ASSERT_TRUE(s.WaitForExit());
+    const std::string help = s.Stdout();
+    const std::string codes = help.substr(help.find("Exit codes:"));
+    for (const char* code : {"0 ", "1 ", "2 ", "3 ", "4 ", "5 ", "101 ", "150-162 ", "201 ", "255 "}) {
+      if (codes.find(std::string(" ") + code) == std::string::npos &&
+          codes.find(std::string("\n") + code) == std::string::npos)
+        continue;
+      std::string key = code;
+      key.pop_back();
+      EXPECT_TRUE(in_table(key)) << program << " names exit code " << key;
+    }
+    for (const char* option : {"--batch", "--help", "--version"})
+      EXPECT_NE(help.find(option), std::string::npos) << program << " " << option;
   }
 }
 

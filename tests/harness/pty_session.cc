@@ -155,6 +155,9 @@ PtySession::PtySession(const std::string& directory, const std::vector<std::stri
       ::tcsetpgrp(0, ::getpid());
       ::signal(SIGTTOU, SIG_DFL);
     }
+    // The emulator reading the terminal back is an xterm, whatever the tests
+    // were started from; a test sets another type through its environment.
+    ::setenv("TERM", "xterm", 1);
     for (const std::string& entry : options.environment)
       ::putenv(const_cast<char*>(entry.c_str()));
     std::vector<char*> args;

@@ -1,0 +1,248 @@
+// Terminals that cannot place the cursor (TERM unset, empty or "dumb"): the
+// questions go out as plain lines, the answers are read in the terminal's own
+// line editing, and not one escape sequence is sent.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/harness/pty_session.h"
+
+namespace zymro::testing {
+namespace {
+
+const char kMacro[] =
+    "Hello FORENAME SURN from CITY STATE\r\n"
+    "dial 000-000-0000 born 00-00-00 up C:\\ZYMRO\\x\r\n";
+
+// A run on a pseudo-terminal left in its default settings (line editing and
+// echo), keeping every byte the terminal received.
+struct RawRun {
+  std::string received;
+  std::string out;
+  std::string err;
+  int code = -1;    // the exit code, -1 when ended by a signal
+  int signal = 0;
+  bool settings_restored = false;  // the terminal's modes are as before
+};
+
+// Reads what the program sends until it has been quiet for quiet_ms.
+void Drain(int master, std::string& received, int quiet_ms) {
+  for (;;) {
+    struct pollfd ready = {master, POLLIN, 0};
+    if (::poll(&ready, 1, quiet_ms) <= 0) return;
+    char buffer[4096];
+    ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) return;
+    received.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// Keys typed once what the terminal received ends with the question.
+struct Step {
+  std::string question;
+  std::string keys;
+};
+
+// Reads until the text shows in what was received after the offset seen,
+// and moves seen past it; false after 5 seconds.
+bool WaitFor(int master, std::string& received, std::size_t& seen, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    const std::size_t at = received.find(text, seen);
+    if (at != std::string::npos) {
+      seen = at + text.size();
+      return true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    struct pollfd ready = {master, POLLIN, 0};
+    if (::poll(&ready, 1, 20) <= 0) continue;
+    char buffer[4096];
+    ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    received.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// environment: NAME=value sets, a bare NAME removes. After the typed steps
+// the signal, if any, is sent.
+RawRun RunOnRawTerminal(const ScratchDir& dir, const std::string& program,
+                        const std::vector<std::string>& environment,
+                        const std::vector<Step>& typed, int end_signal = 0) {
+  RawRun run;
+  int master = -1;
+  const std::string out_path = dir.File(".out"), err_path = dir.File(".err");
+  pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    for (const std::string& entry : environment) {
+      if (entry.find('=') == std::string::npos)
+        ::unsetenv(entry.c_str());
+      else
+        ::putenv(const_cast<char*>(entry.c_str()));
+    }
+    ::dup2(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    ::dup2(::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    const std::string path = ProgramPath(program);
+    ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  EXPECT_GT(pid, 0);
+  struct termios before {};
+  ::tcgetattr(master, &before);
+  std::size_t seen = 0;
+  for (const Step& step : typed) {
+    EXPECT_TRUE(WaitFor(master, run.received, seen, step.question)) << step.question;
+    if (::write(master, step.keys.data(), step.keys.size()) < 0) break;
+    // A line's echo comes before the next question, which may end as this
+    // one did.
+    if (!step.keys.empty() && step.keys.back() == '\n') {
+      const std::string echo = step.keys.substr(0, step.keys.size() - 1) + "\r\n";
+      EXPECT_TRUE(WaitFor(master, run.received, seen, echo)) << echo;
+    }
+  }
+  if (end_signal != 0) ::kill(pid, end_signal);
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    Drain(master, run.received, 10);
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the program did not end";
+      break;
+    }
+  }
+  Drain(master, run.received, 10);
+  struct termios after {};
+  ::tcgetattr(master, &after);
+  run.settings_restored = after.c_lflag == before.c_lflag && after.c_iflag == before.c_iflag &&
+                          after.c_oflag == before.c_oflag;
+  ::close(master);
+  if (WIFEXITED(status)) run.code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  run.out = dir.Read(".out");
+  run.err = dir.Read(".err");
+  return run;
+}
+
+// The nine answers and the confirmation; the phone number is asked twice.
+const std::vector<Step> kAnswers = {
+    {"Name ..", "Jos\xc3\xa9\n"}, {"name.........", "Marsh\n"},
+    {"City..............", "East, brook\n"}, {"State.............", "VT\n"},
+    {"eg. C:\\ZYMRO\\ ", "D\n"}, {"eg. C:\\ZYMRO\\ ", "\n"},
+    {"########## ", "802-555-0143\n"}, {"########## ", "8025550143\n"},
+    {"###### ", "040588\n"}, {"Y/N..", "yes\n"}, {"Correct Y/n ", "y\n"}};
+
+const char kTranscript[] =
+    "                               MACFIX  v1.01\r\n"
+    "\r\n"
+    "Enter Your First Name ..Jos\xc3\xa9\r\n"
+    "Enter Last name.........Marsh\r\n"
+    "\r\n"
+    "Enter City..............East, brook\r\n"
+    "Enter State.............VT\r\n"
+    "\r\n"
+    "Default Direcotry is C:\\ZYMRO\\...........\r\n"
+    "Enter Upload drive & path\\ eg. C:\\ZYMRO\\ D\r\n"
+    "Enter Capture file drive & path\\ eg. C:\\ZYMRO\\ \r\n"
+    "\r\n"
+    "When entering Phone number and Birth date do not us separators\r\n"
+    "Use format given.  It will cause problems other wise.\r\n"
+    "Phone Number use this format ########## 802-555-0143\r\n"
+    "Use format given.  It will cause problems other wise.\r\n"
+    "Phone Number use this format ########## 8025550143\r\n"
+    "Enter Birth Date ###### 040588\r\n"
+    "\r\n"
+    "Do you want Grapics  Y/N..yes\r\n"
+    "\r\n"
+    "Is this information Correct Y/n y\r\n";
+
+std::string BatchOutput(const std::vector<Step>& answers) {
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", kMacro);
+  SessionOptions options;
+  options.stdin_from_terminal = false;
+  for (const Step& answer : answers) options.stdin_bytes += answer.keys;
+  PtySession s(dir.path(), {ProgramPath("macfix"), "--batch"}, options);
+  EXPECT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exit_code(), 0);
+  return dir.Read("ZYMROUP.MAC");
+}
+
+TEST(LineMode, MacfixAsksInPlainLines) {
+  const std::string expected = BatchOutput(kAnswers);
+  ASSERT_NE(expected.find("Jos\x82 Marsh from East brook VT"), std::string::npos) << expected;
+  for (const char* term : {"TERM=dumb", "TERM", "TERM="}) {
+    ScratchDir dir;
+    dir.Write("ZYMRO.MAC", kMacro);
+    const RawRun run = RunOnRawTerminal(dir, "macfix", {term}, kAnswers);
+    EXPECT_EQ(run.code, 0) << term << " " << run.err;
+    EXPECT_EQ(run.received.find('\x1b'), std::string::npos) << term;
+    EXPECT_EQ(run.received, kTranscript) << term;
+    EXPECT_EQ(run.out, "") << term;
+    EXPECT_EQ(run.err, "") << term;
+    EXPECT_EQ(dir.Read("ZYMROUP.MAC"), expected) << term;
+    EXPECT_TRUE(run.settings_restored) << term;
+  }
+}
+
+TEST(LineMode, TheEndsOfALineRun) {
+  const struct {
+    const char* name;
+    std::vector<Step> typed;
+    int code;
+    const char* err;
+    int end_signal = 0;
+  } cases[] = {
+      {"Ctrl-C at a question", {{"Name ..", "Jo"}, {"Jo", "\x03"}}, 255, ""},
+      {"SIGTERM at a question", {{"Name ..", "Jo"}, {"Jo", ""}}, -1, "", SIGTERM},
+      {"end of input at a question", {{"Name ..", "Jo\n"}, {"name.........", "\x04"}}, 1,
+       "macfix: the terminal: ended before every question was answered\n"},
+      {"answers rejected",
+       {{"Name ..", "Jo\n"}, {"name.........", "M\n"}, {"City..............", "C\n"},
+        {"State.............", "S\n"}, {"eg. C:\\ZYMRO\\ ", "\n"}, {"eg. C:\\ZYMRO\\ ", "\n"},
+        {"########## ", "8025550143\n"}, {"###### ", "040588\n"}, {"Y/N..", "n\n"},
+        {"Correct Y/n ", "n\n"}},
+       0, ""},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    dir.Write("ZYMRO.MAC", kMacro);
+    const RawRun run = RunOnRawTerminal(dir, "macfix", {"TERM=dumb"}, c.typed, c.end_signal);
+    EXPECT_EQ(run.code, c.code) << c.name;
+    EXPECT_EQ(run.signal, c.end_signal) << c.name;
+    EXPECT_TRUE(run.settings_restored) << c.name;
+    EXPECT_EQ(run.err, c.err) << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_EQ(run.received.find('\x1b'), std::string::npos) << c.name;
+    EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "") << c.name;
+  }
+}
+
+// A batch run is a filter: Ctrl-C ends it by the signal, as the shell expects.
+TEST(LineMode, CtrlCEndsABatchRunByTheSignal) {
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", kMacro);
+  PtySession s(dir.path(), {ProgramPath("macfix"), "--batch"});
+  s.Type("Jo\n");
+  // A key typed before the program has taken the terminal as its own reaches
+  // nobody: press it until the program is gone.
+  for (int i = 0; i < 50 && !s.WaitForExit(200); ++i) s.Type("\x03");
+  ASSERT_TRUE(s.exited());
+  EXPECT_EQ(s.exit_signal(), SIGINT);
+  EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "");
+}
+
+}  // namespace
+}  // namespace zymro::testing
