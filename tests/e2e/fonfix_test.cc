@@ -171,8 +171,8 @@ TEST_P(FonfixScreen, FinalScreenShowsAllThreeBars) {
 
   // The notice is gone, and nothing else stands below the writing bar.
   for (int row = 21; row <= 25; ++row) EXPECT_EQ(Trimmed(s.Row(row)), "") << row;
-  EXPECT_EQ(s.cursor_row(), 20);
-  EXPECT_EQ(s.cursor_column(), c.cursor_column);
+  EXPECT_EQ(s.frame_cursor_row(), 20);
+  EXPECT_EQ(s.frame_cursor_column(), c.cursor_column);
   EXPECT_EQ(run.dir.Read("ZYMROUP.FON").size() > 0, c.lines > 0);
 }
 

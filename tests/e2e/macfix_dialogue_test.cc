@@ -200,8 +200,8 @@ TEST(MacfixDialogue, RejectingLeavesTheDialogueOnTheScreenAndTheOutputEmpty) {
     for (auto [column, colour] : r.colours)
       EXPECT_EQ(s.Cell(column, r.row).foreground, colour) << "row " << r.row << " column " << column;
   }
-  EXPECT_EQ(s.cursor_row(), 21);
-  EXPECT_EQ(s.cursor_column(), 2);
+  EXPECT_EQ(s.frame_cursor_row(), 21);
+  EXPECT_EQ(s.frame_cursor_column(), 2);
 }
 
 TEST(MacfixDialogue, RejectedPhoneNumbersAndBirthDatesMoveTheLaterRowsDown) {
@@ -237,15 +237,18 @@ TEST(MacfixDialogue, RejectedPhoneNumbersAndBirthDatesMoveTheLaterRowsDown) {
   EXPECT_EQ(s.Cell(33, 25).foreground, 12);
 
   // The Enter scrolls the screen up by one row; the "." lands on row 25.
+  // Given back, the terminal scrolls once more for the fresh row below.
   s.Type("\r");
   ASSERT_TRUE(s.WaitForExit());
   ExpectRejectedRun(run);
-  EXPECT_EQ(Trimmed(s.Row(1)), "");  // the title has scrolled away
-  EXPECT_EQ(Trimmed(s.Row(2)), "Enter Your First Name ..Nora");
-  EXPECT_EQ(Trimmed(s.Row(22)), "Do you want Grapics  Y/N..");
-  EXPECT_EQ(Trimmed(s.Row(24)), "Is this information Correct Y/n n");
-  EXPECT_EQ(Trimmed(s.Row(25)), ".");
-  EXPECT_EQ(s.Cell(1, 25).foreground, 7);
+  EXPECT_EQ(Trimmed(s.Row(1)), "Enter Your First Name ..Nora");
+  EXPECT_EQ(Trimmed(s.Row(21)), "Do you want Grapics  Y/N..");
+  EXPECT_EQ(Trimmed(s.Row(23)), "Is this information Correct Y/n n");
+  EXPECT_EQ(Trimmed(s.Row(24)), ".");
+  EXPECT_EQ(s.Cell(1, 24).foreground, 7);
+  EXPECT_EQ(Trimmed(s.Row(25)), "");
+  EXPECT_EQ(s.cursor_row(), 25);
+  EXPECT_EQ(s.cursor_column(), 1);
 }
 
 TEST(MacfixDialogue, LineEditorKeysAsTheUserTypesThem) {

@@ -74,7 +74,7 @@ TEST_P(TitleScreen, ShowsTitleAndBarCellsByColour) {
     }
   }
   EXPECT_EQ(s.Row(14).substr(s.Row(14).size() - 14 - 6, 6), " 100 %");
-  EXPECT_EQ(s.Cell(61, 14).foreground, 15);
+  EXPECT_EQ(s.Cell(62, 14).foreground, 15);  // a blank shows no colour: the digit after it
 
   // The copy: every line once, with CR LF.
   EXPECT_EQ(run.dir.Read("ZYMROUP.MAC"), Lines(c.lines));
@@ -87,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(LineCounts, TitleScreen,
 TEST(MacfixSpine, CursorStaysAfterTheLastCell) {
   MacfixRun run(Lines(10));
   ASSERT_TRUE(run.finished);
-  EXPECT_EQ(run.session->cursor_row(), 14);
-  EXPECT_EQ(run.session->cursor_column(), 26);
+  EXPECT_EQ(run.session->frame_cursor_row(), 14);
+  EXPECT_EQ(run.session->frame_cursor_column(), 26);
 }
 
 TEST(MacfixSpine, MissingInputIsReportedAndNothingIsDrawn) {

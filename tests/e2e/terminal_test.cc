@@ -42,12 +42,17 @@ TEST(Terminal, SmallerWindowKeepsTheCursorRowInView) {
   s.Type(kPlainAnswers);
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 0);
-  // Model rows 5 to 14 are in view, clipped to 60 columns.
+  // Model rows 5 to 14 were in view, clipped to 60 columns; given back, the
+  // terminal moved on to a fresh row below them, scrolling them up by one.
+  EXPECT_EQ(s.frame_cursor_row(), 10);
   EXPECT_EQ(s.cursor_row(), 10);
-  EXPECT_EQ(s.Cell(14, 10).glyph, U'0');
-  EXPECT_EQ(s.Cell(16, 10).glyph, U'\u2593');
-  EXPECT_EQ(s.Cell(16, 10).foreground, 14);
-  EXPECT_EQ(s.Row(9).substr(13, 47), "Processing ZYMRO.MAC file & outputting ZYMROUP.");
+  EXPECT_EQ(s.cursor_column(), 1);
+  EXPECT_EQ(s.Row(10), std::string(60, ' '));
+  EXPECT_EQ(s.Cell(14, 9).glyph, U'0');
+  EXPECT_EQ(s.Cell(16, 9).glyph, U'\u2593');
+  EXPECT_EQ(s.Cell(16, 9).foreground, 14);
+  EXPECT_EQ(s.Row(8).substr(13, 47), "Processing ZYMRO.MAC file & outputting ZYMROUP.");
+  EXPECT_EQ(s.Stderr(), "macfix: the window is 60x10; the screen needs 80x25\n");
 }
 
 TEST(Terminal, AResizeDrawsTheScreenAgain) {

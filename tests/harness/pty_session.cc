@@ -205,8 +205,27 @@ bool PtySession::Pump(int timeout_ms) {
     return false;
   }
   bytes_received_ += got;
-  vterm_input_write(vterm_, buffer, static_cast<std::size_t>(got));
+  Feed(buffer, static_cast<std::size_t>(got));
   return true;
+}
+
+void PtySession::Feed(const char* bytes, std::size_t length) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (bytes[i] == '\r') {
+      vterm_input_write(vterm_, bytes + start, i - start);
+      start = i;
+      if (!after_fresh_row_) {
+        frame_row_ = cursor_row();
+        frame_column_ = cursor_column();
+      }
+      after_fresh_row_ = true;
+      ++fresh_rows_;
+    } else if (bytes[i] != '\n') {
+      after_fresh_row_ = false;  // a new frame after the move
+    }
+  }
+  vterm_input_write(vterm_, bytes + start, length - start);
 }
 
 void PtySession::Reap(bool block) {
@@ -341,6 +360,12 @@ int PtySession::cursor_row() const {
   vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
   return pos.row + 1;
 }
+
+int PtySession::frame_cursor_column() const {
+  return after_fresh_row_ ? frame_column_ : cursor_column();
+}
+
+int PtySession::frame_cursor_row() const { return after_fresh_row_ ? frame_row_ : cursor_row(); }
 
 struct termios PtySession::Settings() const {
   struct termios now {};

@@ -94,6 +94,13 @@ class PtySession {
   std::string ScreenText() const;              // all rows joined by '\n'
   int cursor_column() const;
   int cursor_row() const;
+  // Where the program's last frame left the cursor: the same as above,
+  // unless the terminal was then given back with a move to a fresh row (the
+  // only CR the programs send), in which case the cursor before that move.
+  int frame_cursor_column() const;
+  int frame_cursor_row() const;
+  // How many times the terminal was given back with a move to a fresh row.
+  int fresh_rows() const { return fresh_rows_; }
 
   // The pseudo-terminal's settings now and as they were before the start.
   struct termios Settings() const;
@@ -107,6 +114,7 @@ class PtySession {
 
  private:
   bool Pump(int timeout_ms);  // reads output once; false on time-out
+  void Feed(const char* bytes, std::size_t length);
   void Reap(bool block);
 
   int master_ = -1;
@@ -115,6 +123,10 @@ class PtySession {
   int exit_code_ = -1;
   int exit_signal_ = 0;
   long bytes_received_ = 0;
+  int fresh_rows_ = 0;
+  bool after_fresh_row_ = false;  // nothing but the fresh-row move since
+  int frame_row_ = 0;
+  int frame_column_ = 0;
   std::string out_path_;
   std::string err_path_;
   std::string in_path_;
