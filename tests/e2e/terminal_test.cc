@@ -91,3 +91,127 @@ TEST(Terminal, RedirectedStandardStreamsChangeNothingOnTheScreen) {
 
 }  // namespace
 }  // namespace zymro::testing
+
+namespace zymro::testing {
+namespace {
+
+std::string Trimmed(const std::string& row) {
+  return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+// A clear sends the erase sequence and nothing for its blank cells, so the
+// whole first screen (the clear, the title rows and the first prompt) is
+// small.
+TEST(Terminal, TheFirstScreenTakesFewBytes) {
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", "a\r\n");
+  PtySession s(dir.path(), {ProgramPath("macfix")});
+  ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
+  s.Settle(100);
+  EXPECT_LE(s.bytes_received(), 1100) << s.bytes_received();
+  s.Type("\x03");
+  ASSERT_TRUE(s.WaitForExit());
+}
+
+TEST(Terminal, NoColorSendsNoColourButKeepsBlink) {
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", "a\r\n");
+  dir.Write("ZYMRO1.FON", "{Board 1}+++0000000000\r\n");
+  dir.Write("ZYMRO.FON", "{Board 1}+++{1}==========\r\n");
+  for (const char* value : {"1", ""}) {
+    SessionOptions options;
+    options.environment = {std::string("NO_COLOR=") + value};
+    const bool coloured = value[0] == '\0';
+    {
+      PtySession s(dir.path(), {ProgramPath("macfix")}, options);
+      ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
+      s.Type(kPlainAnswers);
+      ASSERT_TRUE(s.WaitForExit());
+      EXPECT_EQ(s.exit_code(), 0);
+      EXPECT_EQ(s.Row(1).substr(22, 32), "Zymro Macro Update Program v1.02");
+      EXPECT_EQ(s.Cell(23, 1).foreground, coloured ? 11 : -1) << value;
+      EXPECT_EQ(s.Cell(16, 14).foreground, coloured ? 14 : -1) << value;
+      EXPECT_EQ(s.Output().find("\033[0;3") == std::string::npos &&
+                    s.Output().find("\033[0;9") == std::string::npos,
+                !coloured)
+          << value;
+    }
+    {
+      // The notice while ZYMRO1.FON is counted blinks.
+      PtySession s(dir.path(), {ProgramPath("fonfix")}, options);
+      ASSERT_TRUE(s.WaitForExit());
+      EXPECT_EQ(s.exit_code(), 0);
+      EXPECT_NE(s.Output().find(coloured ? "\033[0;91;5m" : "\033[0;5m"), std::string::npos)
+          << value;
+      EXPECT_EQ(s.Output().find("\033[0;3") == std::string::npos &&
+                    s.Output().find("\033[0;9") == std::string::npos,
+                !coloured)
+          << value;
+    }
+  }
+}
+
+// Autowrap stays on; a cell in the last column is followed by an explicit
+// cursor move, so an answer running past column 80 continues on the next row
+// as in the model, and nothing scrolls.
+TEST(Terminal, AnAnswerPastTheLastColumnWrapsAsInTheModel) {
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", "a\r\n");
+  PtySession s(dir.path(), {ProgramPath("macfix")});
+  ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
+  s.Settle(50);
+  const std::string first_row = s.Row(1);
+  const std::string name = std::string(56, 'n') + std::string(70, 'm');
+  s.Type(name);
+  ASSERT_TRUE(s.WaitForText(std::string(70, 'm')));
+  s.Settle(50);
+  EXPECT_EQ(s.Row(3), "Enter Your First Name .." + std::string(56, 'n'));
+  EXPECT_EQ(Trimmed(s.Row(4)), std::string(70, 'm'));
+  EXPECT_EQ(s.cursor_row(), 4);
+  EXPECT_EQ(s.cursor_column(), 71);
+  EXPECT_EQ(s.Row(1), first_row);
+  s.Type("\x7f\x7fx");  // erasing on the second row moves back on it
+  ASSERT_TRUE(s.WaitForText(std::string(68, 'm') + "x"));
+  EXPECT_EQ(s.cursor_column(), 70);
+  EXPECT_TRUE(s.autowrap());
+  EXPECT_EQ(s.Output().find("\033[?7"), std::string::npos);
+  s.Type("\x03");
+  ASSERT_TRUE(s.WaitForExit());
+}
+
+// Given back, the terminal's cursor is at the start of a row below what was
+// drawn: after a normal end it moves there; after "^C" it already is.
+TEST(Terminal, TheTerminalIsGivenBackOnAFreshRow) {
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", "a\r\n");
+  {
+    PtySession s(dir.path(), {ProgramPath("macfix")});
+    ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
+    s.Type(kPlainAnswers);
+    ASSERT_TRUE(s.WaitForExit());
+    EXPECT_EQ(s.exit_code(), 0);
+    EXPECT_EQ(s.fresh_rows(), 1);
+    EXPECT_EQ(s.frame_cursor_row(), 14);
+    EXPECT_GT(s.frame_cursor_column(), 1);
+    EXPECT_EQ(s.cursor_row(), 15);
+    EXPECT_EQ(s.cursor_column(), 1);
+    EXPECT_NE(s.Row(14).find("100 %"), std::string::npos);  // nothing overwritten
+    EXPECT_EQ(s.Output().substr(s.Output().size() - 2), "\r\n");
+  }
+  {
+    PtySession s(dir.path(), {ProgramPath("macfix")});
+    ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
+    s.Type("Jo");
+    ASSERT_TRUE(s.WaitForText("..Jo"));
+    s.Type("\x03");
+    ASSERT_TRUE(s.WaitForExit());
+    EXPECT_EQ(s.exit_code(), 255);
+    EXPECT_EQ(s.fresh_rows(), 0);
+    EXPECT_EQ(s.cursor_row(), 4);
+    EXPECT_EQ(s.cursor_column(), 1);
+    EXPECT_EQ(Trimmed(s.Row(3)), "Enter Your First Name ..Jo^C");
+  }
+}
+
+}  // namespace
+}  // namespace zymro::testing
