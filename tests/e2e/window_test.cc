@@ -118,32 +118,42 @@ TEST(Window, AnySequenceOfSizesDuringAPassEndsWithTheExactScreen) {
   static const std::string large = Macro(800000);
   for (unsigned seed = 1; seed <= 3; ++seed) {
     std::mt19937 random(seed);
-    ScratchDir dir;
-    dir.Write("ZYMRO.MAC", large);
-    PtySession s(dir.path(), {ProgramPath("macfix")});
-    ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
-    s.Type(kAnswers);
-    ASSERT_TRUE(s.WaitForText("Processing ZYMRO.MAC", 10000));
-    s.Settle(0);
-    // The counting pass draws nothing; the sizes that count are those while
-    // the rewriting pass draws its bar, so resize until several came then.
-    const long before_bar = s.bytes_received();
-    std::string sizes;
-    for (int during_bar = 0; during_bar < 6 && !s.exited();) {
-      auto [rows, columns] = RandomSize(random);
-      sizes += std::to_string(columns) + "x" + std::to_string(rows) + " ";
-      s.Resize(rows, columns);
-      s.Settle(static_cast<int>(random() % 15));
-      if (s.bytes_received() > before_bar) ++during_bar;
+    // A loaded machine may finish the pass before the last resize: then the
+    // round is run again.
+    for (int attempt = 1;; ++attempt) {
+      ScratchDir dir;
+      dir.Write("ZYMRO.MAC", large);
+      PtySession s(dir.path(), {ProgramPath("macfix")});
+      ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
+      s.Type(kAnswers);
+      ASSERT_TRUE(s.WaitForText("Processing ZYMRO.MAC", 10000));
+      s.Settle(0);
+      // The counting pass draws nothing; the sizes that count are those the
+      // rewriting pass draws its bar at. Wait for the bar, then resize and
+      // each time wait for the frame drawn at that size.
+      ASSERT_TRUE(s.WaitUntil([&] { return s.ScreenText().find("\u2593") != std::string::npos; },
+                              30000));
+      std::string sizes;
+      for (int n = 0; n < 6 && !s.exited(); ++n) {
+        auto [rows, columns] = RandomSize(random);
+        sizes += std::to_string(columns) + "x" + std::to_string(rows) + " ";
+        const long before = s.bytes_received();
+        s.Resize(rows, columns);
+        s.WaitUntil([&] { return s.bytes_received() > before; }, 50);
+      }
+      s.Resize(25, 80);
+      if (s.exited()) {
+        ASSERT_LT(attempt, 3) << "the pass always ended before the last resize";
+        continue;
+      }
+      ASSERT_TRUE(s.WaitForExit(60000));
+      EXPECT_EQ(s.exit_code(), 0);
+      EXPECT_TRUE(Shot(s) == expected) << "seed " << seed << ", sizes " << sizes << "\n"
+                                       << s.ScreenText();
+      EXPECT_EQ(s.Stderr(), "") << "seed " << seed;
+      EXPECT_EQ(s.SttyG(), s.stty_before());
+      break;
     }
-    s.Resize(25, 80);
-    ASSERT_FALSE(s.exited()) << "the pass ended before the last resize";
-    ASSERT_TRUE(s.WaitForExit(60000));
-    EXPECT_EQ(s.exit_code(), 0);
-    EXPECT_TRUE(Shot(s) == expected) << "seed " << seed << ", sizes " << sizes << "\n"
-                                     << s.ScreenText();
-    EXPECT_EQ(s.Stderr(), "") << "seed " << seed;
-    EXPECT_EQ(s.SttyG(), s.stty_before());
   }
 }
 
