@@ -72,10 +72,8 @@ void WriteRaw(int fd, const char* bytes, int length) {
   }
 }
 
-// Sets the terminal's settings, going on after interruptions. With SIGTTOU
-// blocked this works from the background as well (the settings are given
-// back even then); with it at its default a process in the background stops
-// here until it is in the foreground.
+// Sets the terminal's settings, going on after interruptions. The caller
+// blocks SIGTTOU, so that this works from the background as well.
 int SetSettings(const struct termios& settings) {
   for (;;) {
     if (::tcsetattr(g_fd, TCSADRAIN, &settings) == 0) return 0;
@@ -122,9 +120,18 @@ int Take() {
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_UNBLOCK, &ttou, &previous_mask);
-  g_taken = 1;  // before the call, so that a signal meanwhile gives it back
-  int error = SetSettings(g_raw);
-  if (error != 0) g_taken = 0;
+  int error = 0;
+  for (;;) {
+    // Marked before the call, so that a signal meanwhile gives it back; a
+    // stop meanwhile gives it back and unmarks it, so it is marked anew.
+    g_taken = 1;
+    if (::tcsetattr(g_fd, TCSADRAIN, &g_raw) == 0) break;
+    if (errno != EINTR) {
+      error = errno;
+      g_taken = 0;
+      break;
+    }
+  }
   sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
   sigaction(SIGTTOU, &previous, nullptr);
   return error;
@@ -420,13 +427,17 @@ void TtyTerminal::Draw(Screen& screen, bool full) {
   EmitMove(screen.row - top, screen.column <= columns_ ? screen.column : columns_);
 }
 
+bool TtyTerminal::Retake() {
+  if (!g_held || g_taken) return true;
+  // Continued after a stop: take the terminal again, once in the foreground,
+  // and draw everything anew.
+  if (Take() != 0) return false;
+  g_redraw = 1;
+  return true;
+}
+
 void TtyTerminal::Present(Screen& screen) {
-  if (g_held && !g_taken) {
-    // Continued after a stop: take the terminal again, once in the
-    // foreground, and draw everything anew.
-    if (Take() != 0) return;
-    g_redraw = 1;
-  }
+  if (!Retake()) return;
   bool full = g_redraw != 0;
   if (full) {
     g_redraw = 0;
@@ -441,7 +452,8 @@ void TtyTerminal::Present(Screen& screen) {
 int TtyTerminal::ReadKey() {
   for (;;) {
     if (g_break) return kBreakKey;
-    if ((g_redraw || (g_held && !g_taken)) && screen_ != nullptr) Present(*screen_);
+    Retake();
+    if (g_redraw && screen_ != nullptr) Present(*screen_);
     int key = decoder_.Queued();
     if (key != kNoKeyYet) return key;
     while (input_next_ < input_end_) {

@@ -63,6 +63,8 @@ class TtyTerminal : public Terminal {
   void Flush();
   void QuerySize();
   void Draw(Screen& screen, bool full);
+  // Takes the terminal again if a stop gave it back; false if it cannot be.
+  bool Retake();
   // How a cell looks on this terminal: all blanks alike, no colour with
   // NO_COLOR.
   Cell Shown(const Cell& cell) const;
