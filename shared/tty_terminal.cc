@@ -372,6 +372,19 @@ Cell TtyTerminal::Shown(const Cell& cell) const {
   return cell;
 }
 
+void TtyTerminal::SkipBlanks(int row, int column) {
+  // A few blanks the terminal shows already are shorter to write again than
+  // a cursor move over them; they look the same in whatever colour is set.
+  constexpr int kMostBlanks = 4;
+  const int gap = column - cursor_column_;
+  if (row != cursor_row_ || gap <= 0 || gap > kMostBlanks) return;
+  const Cell blank{' ', kDefaultForeground};
+  for (int c = cursor_column_; c < column; ++c)
+    if (!(front_[row + top_ - 1][c - 1] == blank)) return;
+  for (int c = cursor_column_; c < column; ++c) Emit(" ", 1);
+  cursor_column_ = column;
+}
+
 void TtyTerminal::Draw(Screen& screen, bool full) {
   screen_ = &screen;
   if (screen.untouched) return;
@@ -406,6 +419,7 @@ void TtyTerminal::Draw(Screen& screen, bool full) {
       const Cell cell = Shown(screen.cells[row - 1][column - 1]);
       Cell& shown = front_[row - 1][column - 1];
       if (shown == cell) continue;
+      SkipBlanks(row - top, column);
       EmitMove(row - top, column);
       // A blank looks the same in any colour: it goes out in the colour set.
       if (cell.byte != ' ') EmitColour(cell.colour);

@@ -60,6 +60,9 @@ class TtyTerminal : public Terminal {
   void EmitNumber(int value);
   void EmitMove(int row, int column);
   void EmitColour(unsigned char colour);
+  // Moves the cursor forward to the column over blanks by writing them, when
+  // that is shorter than a move.
+  void SkipBlanks(int row, int column);
   void Flush();
   void QuerySize();
   void Draw(Screen& screen, bool full);

@@ -99,18 +99,21 @@ std::string Trimmed(const std::string& row) {
   return row.substr(0, row.find_last_not_of(' ') + 1);
 }
 
-// A clear sends the erase sequence and nothing for its blank cells, so the
-// whole first screen (the clear, the title rows and the first prompt) is
-// small.
-TEST(Terminal, TheFirstScreenTakesFewBytes) {
+// A clear sends the erase sequence and nothing for its blank cells, so a
+// full clear plus the title screen (with its bar, full at once for a file of
+// one line) is small.
+TEST(Terminal, AClearAndTheTitleScreenTakeFewBytes) {
   ScratchDir dir;
   dir.Write("ZYMRO.MAC", "a\r\n");
   PtySession s(dir.path(), {ProgramPath("macfix")});
   ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
-  s.Settle(100);
-  EXPECT_LE(s.bytes_received(), 1100) << s.bytes_received();
-  s.Type("\x03");
+  s.Type(kPlainAnswers);
   ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exit_code(), 0);
+  const std::size_t clear = s.Output().rfind("\033[H\033[2J");
+  ASSERT_NE(clear, std::string::npos);
+  EXPECT_NE(s.ScreenText().find("Zymro Macro Update Program v1.02"), std::string::npos);
+  EXPECT_LE(s.Output().size() - clear, 1100u);
 }
 
 TEST(Terminal, NoColorSendsNoColourButKeepsBlink) {

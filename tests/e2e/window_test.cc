@@ -19,7 +19,7 @@ namespace {
 
 struct Snapshot {
   std::string text;
-  std::vector<int> colours;  // foreground and blink of every cell
+  std::vector<int> colours;  // foreground and blink of every cell but blanks
   int cursor_row = 0;
   int cursor_column = 0;
   bool operator==(const Snapshot&) const = default;
@@ -30,8 +30,9 @@ Snapshot Shot(const PtySession& s) {
   shot.text = s.ScreenText();
   for (int row = 1; row <= 25; ++row)
     for (int column = 1; column <= 80; ++column) {
+      // With the background never set, a blank shows nothing of its colour.
       ScreenCell cell = s.Cell(column, row);
-      shot.colours.push_back(cell.foreground * 2 + (cell.blink ? 1 : 0));
+      shot.colours.push_back(cell.glyph == U' ' ? 0 : cell.foreground * 2 + (cell.blink ? 1 : 0));
     }
   shot.cursor_row = s.cursor_row();
   shot.cursor_column = s.cursor_column();
