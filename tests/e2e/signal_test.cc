@@ -164,6 +164,7 @@ TEST(Stop, AStopFromElsewhereGivesTheTerminalBackAndTheDialogueGoesOn) {
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 0);
   EXPECT_EQ(s.SttyG(), s.stty_before());
+  EXPECT_TRUE(s.autowrap());
   EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "Jo Marsh\r\nEastbrook VT\r\n802-555-0143\r\n");
 }
 
