@@ -203,7 +203,8 @@ const int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
 
 }  // namespace
 
-int TtyTerminal::Open() {
+int TtyTerminal::Open(const char* program_name) {
+  program_name_ = program_name != nullptr ? program_name : program_invocation_short_name;
   fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0) return errno;
   int got;
@@ -286,7 +287,7 @@ void TtyTerminal::SayWindowTooSmall() {
   if (rows_ >= kRows && columns_ >= kColumns) return;
   char message[160];
   int length = 0;
-  const char* name = program_invocation_short_name;
+  const char* name = program_name_;
   for (; *name != '\0' && length < 64; ++name) message[length++] = *name;
   const char kIs[] = ": the window is ";
   std::memcpy(message + length, kIs, sizeof kIs - 1);

@@ -40,8 +40,10 @@ namespace zymro {
 class TtyTerminal : public Terminal {
  public:
   // Opens /dev/tty and takes it over. Returns 0, or the errno of the failure
-  // (ENXIO or ENOTTY when the process has no controlling terminal).
-  int Open();
+  // (ENXIO or ENOTTY when the process has no controlling terminal). The name
+  // begins the note on standard error about a small window; without one the
+  // name the program was started by.
+  int Open(const char* program_name = nullptr);
   // Gives the terminal back as it was found; safe to call more than once.
   // When the window was smaller than the screen, says so on standard error.
   void Restore();
@@ -77,6 +79,7 @@ class TtyTerminal : public Terminal {
   bool open_ = false;
   bool started_ = false;  // the first frame has been sent
   bool no_colour_ = false;
+  const char* program_name_ = nullptr;
   unsigned char erase_ = 0;  // the saved settings' erase character
   int rows_ = kRows;
   int columns_ = kColumns;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/harness/pty_session.h"
 
@@ -180,6 +181,43 @@ TEST(Terminal, AnAnswerPastTheLastColumnWrapsAsInTheModel) {
   EXPECT_EQ(s.Output().find("\033[?7"), std::string::npos);
   s.Type("\x03");
   ASSERT_TRUE(s.WaitForExit());
+}
+
+// The bottom row's last cell: written, then the cursor placed explicitly, so
+// the terminal never scrolls by itself; the model's own scroll is drawn as
+// the model has it.
+TEST(Terminal, TheLastCellOfTheBottomRowNeverScrollsTheTerminal) {
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", "a\r\n");
+  PtySession s(dir.path(), {ProgramPath("macfix")});
+  ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
+  // Rejected phone numbers and a birth date push the confirmation to row 25.
+  for (const char* answer : {"Nora", "Quill", "Harbor Falls", "VT", "", "", "802-555-0143",
+                             "80255501430", "8025550143", "7/4/1982", "070482", ""}) {
+    s.Type(answer);
+    s.Type("\r");
+  }
+  ASSERT_TRUE(s.WaitForText("Is this information Correct Y/n "));
+  s.Settle(50);
+  ASSERT_EQ(s.Row(25).substr(0, 32), "Is this information Correct Y/n ");
+  std::vector<std::string> before;
+  for (int row = 1; row <= 25; ++row) before.push_back(s.Row(row));
+  // 48 keys fill row 25 to column 80; the model then scrolls; 12 more follow.
+  s.Type(std::string(47, 'x'));
+  ASSERT_TRUE(s.WaitForText(std::string(47, 'x')));
+  s.Settle(30);
+  EXPECT_EQ(s.Row(1), before[0]) << "nothing scrolled before the last cell";
+  s.Type("x" + std::string(12, 'z'));
+  ASSERT_TRUE(s.WaitForText(std::string(12, 'z')));
+  s.Settle(30);
+  for (int row = 1; row <= 23; ++row) EXPECT_EQ(s.Row(row), before[row]) << row;
+  EXPECT_EQ(s.Row(24), before[24].substr(0, 32) + std::string(48, 'x'));
+  EXPECT_EQ(Trimmed(s.Row(25)), std::string(12, 'z'));
+  EXPECT_EQ(s.cursor_row(), 25);
+  EXPECT_EQ(s.cursor_column(), 13);
+  s.Type("\x03");
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exit_code(), 255);
 }
 
 // Given back, the terminal's cursor is at the start of a row below what was
