@@ -18,6 +18,16 @@ const char kMacro[] = "FORENAME SURN\r\nCITY STATE\r\n000-000-0000\r\n";
 const char kOutput[] = "Jo Marsh\r\nEastbrook VT\r\n802-555-0143\r\n";
 const char kAfterFirst[] = "Marsh\rEastbrook\rVT\rD\r\r8025550143\r040588\ry\ry\r";
 
+// Types the rest of the dialogue; the run ends as if it had never been a job.
+void Finish(PtySession& s, const ScratchDir& dir) {
+  s.Type(kAfterFirst);
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exit_code(), 0);
+  EXPECT_EQ(s.SttyG(), s.stty_before());
+  EXPECT_TRUE(s.autowrap());
+  EXPECT_EQ(dir.Read("ZYMROUP.MAC"), kOutput);
+}
+
 SessionOptions Job(bool background) {
   SessionOptions options;
   options.job_control = true;
@@ -39,12 +49,7 @@ TEST(JobControl, MacfixStartedInTheBackgroundWaitsForTheForeground) {
   s.Type("Jo\r");  // echoed and ended by Enter: the terminal is the program's
   ASSERT_TRUE(s.WaitForText("Enter Last name"));
   EXPECT_NE(s.Row(3).find("Jo"), std::string::npos);
-  s.Type(kAfterFirst);
-  ASSERT_TRUE(s.WaitForExit());
-  EXPECT_EQ(s.exit_code(), 0);
-  EXPECT_EQ(s.SttyG(), s.stty_before());
-  EXPECT_TRUE(s.autowrap());
-  EXPECT_EQ(dir.Read("ZYMROUP.MAC"), kOutput);
+  Finish(s, dir);
   EXPECT_EQ(s.Stderr(), "");
 }
 
@@ -109,12 +114,7 @@ TEST_P(StopsInAnyOrder, TheDialogueGoesOnAndTheTerminalIsGivenBackAsFound) {
     }
   }
   s.Type("\r");
-  s.Type(kAfterFirst);
-  ASSERT_TRUE(s.WaitForExit());
-  EXPECT_EQ(s.exit_code(), 0);
-  EXPECT_EQ(s.SttyG(), s.stty_before());
-  EXPECT_TRUE(s.autowrap());
-  EXPECT_EQ(dir.Read("ZYMROUP.MAC"), kOutput);
+  Finish(s, dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, StopsInAnyOrder,

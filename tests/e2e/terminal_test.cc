@@ -100,6 +100,14 @@ std::string Trimmed(const std::string& row) {
   return row.substr(0, row.find_last_not_of(' ') + 1);
 }
 
+// Answers every question with the plain answers; the run ends with 0.
+void RunThrough(PtySession& s) {
+  ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
+  s.Type(kPlainAnswers);
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exit_code(), 0);
+}
+
 // A clear sends the erase sequence and nothing for its blank cells, so a
 // full clear plus the title screen (with its bar, full at once for a file of
 // one line) is small.
@@ -107,10 +115,7 @@ TEST(Terminal, AClearAndTheTitleScreenTakeFewBytes) {
   ScratchDir dir;
   dir.Write("ZYMRO.MAC", "a\r\n");
   PtySession s(dir.path(), {ProgramPath("macfix")});
-  ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
-  s.Type(kPlainAnswers);
-  ASSERT_TRUE(s.WaitForExit());
-  EXPECT_EQ(s.exit_code(), 0);
+  RunThrough(s);
   const std::size_t clear = s.Output().rfind("\033[H\033[2J");
   ASSERT_NE(clear, std::string::npos);
   EXPECT_NE(s.ScreenText().find("Zymro Macro Update Program v1.02"), std::string::npos);
@@ -128,10 +133,7 @@ TEST(Terminal, NoColorSendsNoColourButKeepsBlink) {
     const bool coloured = value[0] == '\0';
     {
       PtySession s(dir.path(), {ProgramPath("macfix")}, options);
-      ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
-      s.Type(kPlainAnswers);
-      ASSERT_TRUE(s.WaitForExit());
-      EXPECT_EQ(s.exit_code(), 0);
+      RunThrough(s);
       EXPECT_EQ(s.Row(1).substr(22, 32), "Zymro Macro Update Program v1.02");
       EXPECT_EQ(s.Cell(23, 1).foreground, coloured ? 11 : -1) << value;
       EXPECT_EQ(s.Cell(16, 14).foreground, coloured ? 14 : -1) << value;
@@ -227,10 +229,7 @@ TEST(Terminal, TheTerminalIsGivenBackOnAFreshRow) {
   dir.Write("ZYMRO.MAC", "a\r\n");
   {
     PtySession s(dir.path(), {ProgramPath("macfix")});
-    ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
-    s.Type(kPlainAnswers);
-    ASSERT_TRUE(s.WaitForExit());
-    EXPECT_EQ(s.exit_code(), 0);
+    RunThrough(s);
     EXPECT_EQ(s.fresh_rows(), 1);
     EXPECT_EQ(s.frame_cursor_row(), 14);
     EXPECT_GT(s.frame_cursor_column(), 1);
