@@ -58,7 +58,9 @@ std::string CaptureScreen(int rows, int columns, int cursor_row, int cursor_colu
       const CapturedCell cell = cell_at(column, row);
       AppendCapturedGlyph(glyphs, cell.glyph);
       if (cell.glyph != U' ') used = glyphs.size();
-      colours += ColourLetter(cell.foreground);
+      // A blank shows no colour (the background is never set), so its
+      // foreground is not part of what is seen.
+      colours += cell.glyph == U' ' ? '.' : ColourLetter(cell.foreground);
       blink_row += cell.blink ? '*' : ' ';
       any_blink = any_blink || cell.blink;
     }

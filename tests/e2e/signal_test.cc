@@ -1,10 +1,13 @@
 // Signals at a prompt and during a pass: the terminal is given back exactly
-// as it was (stty -g before and after), and the inputs are untouched.
+// as it was (stty -g before and after, autowrap on), the process ends by the
+// signal, and the inputs are untouched.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/harness/pty_session.h"
 
@@ -23,9 +26,35 @@ std::string LargeMacro() {
   return text;
 }
 
-struct Ending {
-  int signal_number;  // 0: Ctrl-C typed
-};
+// Every catchable signal whose default action ends the process, besides the
+// break key and the two the programs ignore (SIGPIPE, SIGXFSZ).
+const int kEndingSignals[] = {SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                              SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGIO,
+                              SIGSTKFLT, SIGPWR,  SIGABRT, SIGBUS,  SIGSEGV, SIGILL,
+                              SIGFPE};
+
+std::string SignalName(int signal_number) {
+  if (signal_number >= SIGRTMIN && signal_number <= SIGRTMAX)
+    return "RTMIN" + std::to_string(signal_number - SIGRTMIN);
+  return sigabbrev_np(signal_number);
+}
+
+std::vector<int> AtAPromptSignals() {
+  std::vector<int> all = {SIGINT};
+  all.insert(all.end(), std::begin(kEndingSignals), std::end(kEndingSignals));
+  all.push_back(SIGRTMIN);
+  all.push_back(SIGRTMAX);
+  return all;
+}
+
+// The sanitizers' own fault handlers would report the fault and exit; these
+// tests are about the program's handlers.
+SessionOptions WithoutSanitizerFaultHandlers() {
+  SessionOptions options;
+  options.environment = {
+      "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0"};
+  return options;
+}
 
 class AtAPrompt : public ::testing::TestWithParam<int> {};
 
@@ -33,7 +62,7 @@ TEST_P(AtAPrompt, TheTerminalIsGivenBack) {
   const int signal_number = GetParam();
   ScratchDir dir;
   dir.Write("ZYMRO.MAC", kMacro);
-  PtySession s(dir.path(), {ProgramPath("macfix")});
+  PtySession s(dir.path(), {ProgramPath("macfix")}, WithoutSanitizerFaultHandlers());
   ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
   s.Type("Jo");
   ASSERT_TRUE(s.WaitForText("Jo"));
@@ -50,14 +79,29 @@ TEST_P(AtAPrompt, TheTerminalIsGivenBack) {
   }
   EXPECT_EQ(s.SttyG(), s.stty_before());
   EXPECT_TRUE(s.SettingsRestored());
+  EXPECT_TRUE(s.autowrap());
+  EXPECT_EQ(s.Output().find("\033[?7l"), std::string::npos);
   EXPECT_EQ(dir.Read("ZYMRO.MAC"), kMacro);
   EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "");
   EXPECT_EQ(s.Stdout(), "");
   EXPECT_EQ(s.Stderr(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, AtAPrompt, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Signals, AtAPrompt, ::testing::ValuesIn(AtAPromptSignals()),
+                         [](const auto& info) { return SignalName(info.param); });
+
+// No program can catch SIGKILL: nothing the shell cannot restore may be left
+// behind, so autowrap is never switched off.
+TEST(Kill, AfterSigkillAutowrapIsStillOn) {
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", kMacro);
+  PtySession s(dir.path(), {ProgramPath("macfix")});
+  ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
+  s.Signal(SIGKILL);
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exit_signal(), SIGKILL);
+  EXPECT_TRUE(s.autowrap());
+}
 
 class DuringAPass : public ::testing::TestWithParam<int> {};
 
@@ -66,7 +110,7 @@ TEST_P(DuringAPass, TheTerminalIsGivenBack) {
   static const std::string large = LargeMacro();
   ScratchDir dir;
   dir.Write("ZYMRO.MAC", large);
-  PtySession s(dir.path(), {ProgramPath("macfix")});
+  PtySession s(dir.path(), {ProgramPath("macfix")}, WithoutSanitizerFaultHandlers());
   ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
   s.Type(kAnswers);
   ASSERT_TRUE(s.WaitForText("Processing ZYMRO.MAC", 10000));
@@ -83,12 +127,15 @@ TEST_P(DuringAPass, TheTerminalIsGivenBack) {
   }
   EXPECT_EQ(s.SttyG(), s.stty_before());
   EXPECT_TRUE(s.SettingsRestored());
+  EXPECT_TRUE(s.autowrap());
   EXPECT_TRUE(dir.Read("ZYMRO.MAC") == large);
   EXPECT_LT(dir.Read("ZYMROUP.MAC").size(), large.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, DuringAPass, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Signals, DuringAPass,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGUSR1,
+                                           SIGALRM, SIGSEGV, SIGABRT),
+                         [](const auto& info) { return SignalName(info.param); });
 
 TEST(Stop, AStopFromElsewhereGivesTheTerminalBackAndTheDialogueGoesOn) {
   ScratchDir dir;
@@ -117,6 +164,7 @@ TEST(Stop, AStopFromElsewhereGivesTheTerminalBackAndTheDialogueGoesOn) {
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 0);
   EXPECT_EQ(s.SttyG(), s.stty_before());
+  EXPECT_TRUE(s.autowrap());
   EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "Jo Marsh\r\nEastbrook VT\r\n802-555-0143\r\n");
 }
 

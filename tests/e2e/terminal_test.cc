@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/harness/pty_session.h"
 
@@ -42,12 +43,17 @@ TEST(Terminal, SmallerWindowKeepsTheCursorRowInView) {
   s.Type(kPlainAnswers);
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 0);
-  // Model rows 5 to 14 are in view, clipped to 60 columns.
+  // Model rows 5 to 14 were in view, clipped to 60 columns; given back, the
+  // terminal moved on to a fresh row below them, scrolling them up by one.
+  EXPECT_EQ(s.frame_cursor_row(), 10);
   EXPECT_EQ(s.cursor_row(), 10);
-  EXPECT_EQ(s.Cell(14, 10).glyph, U'0');
-  EXPECT_EQ(s.Cell(16, 10).glyph, U'\u2593');
-  EXPECT_EQ(s.Cell(16, 10).foreground, 14);
-  EXPECT_EQ(s.Row(9).substr(13, 47), "Processing ZYMRO.MAC file & outputting ZYMROUP.");
+  EXPECT_EQ(s.cursor_column(), 1);
+  EXPECT_EQ(s.Row(10), std::string(60, ' '));
+  EXPECT_EQ(s.Cell(14, 9).glyph, U'0');
+  EXPECT_EQ(s.Cell(16, 9).glyph, U'\u2593');
+  EXPECT_EQ(s.Cell(16, 9).foreground, 14);
+  EXPECT_EQ(s.Row(8).substr(13, 47), "Processing ZYMRO.MAC file & outputting ZYMROUP.");
+  EXPECT_EQ(s.Stderr(), "macfix: the window is 60x10; the screen needs 80x25\n");
 }
 
 TEST(Terminal, AResizeDrawsTheScreenAgain) {
@@ -82,6 +88,169 @@ TEST(Terminal, RedirectedStandardStreamsChangeNothingOnTheScreen) {
   EXPECT_EQ(s.exit_code(), 0);
   EXPECT_EQ(s.Stdout(), "");
   EXPECT_NE(s.Row(1).find("Zymro Macro Update Program v1.02"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zymro::testing
+
+namespace zymro::testing {
+namespace {
+
+std::string Trimmed(const std::string& row) {
+  return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+// Answers every question with the plain answers; the run ends with 0.
+void RunThrough(PtySession& s) {
+  ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
+  s.Type(kPlainAnswers);
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exit_code(), 0);
+}
+
+// A clear sends the erase sequence and nothing for its blank cells, so a
+// full clear plus the title screen (with its bar, full at once for a file of
+// one line) is small.
+TEST(Terminal, AClearAndTheTitleScreenTakeFewBytes) {
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", "a\r\n");
+  PtySession s(dir.path(), {ProgramPath("macfix")});
+  RunThrough(s);
+  const std::size_t clear = s.Output().rfind("\033[H\033[2J");
+  ASSERT_NE(clear, std::string::npos);
+  EXPECT_NE(s.ScreenText().find("Zymro Macro Update Program v1.02"), std::string::npos);
+  EXPECT_LE(s.Output().size() - clear, 1100u);
+}
+
+TEST(Terminal, NoColorSendsNoColourButKeepsBlink) {
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", "a\r\n");
+  dir.Write("ZYMRO1.FON", "{Board 1}+++0000000000\r\n");
+  dir.Write("ZYMRO.FON", "{Board 1}+++{1}==========\r\n");
+  for (const char* value : {"1", ""}) {
+    SessionOptions options;
+    options.environment = {std::string("NO_COLOR=") + value};
+    const bool coloured = value[0] == '\0';
+    {
+      PtySession s(dir.path(), {ProgramPath("macfix")}, options);
+      RunThrough(s);
+      EXPECT_EQ(s.Row(1).substr(22, 32), "Zymro Macro Update Program v1.02");
+      EXPECT_EQ(s.Cell(23, 1).foreground, coloured ? 11 : -1) << value;
+      EXPECT_EQ(s.Cell(16, 14).foreground, coloured ? 14 : -1) << value;
+      EXPECT_EQ(s.Output().find("\033[0;3") == std::string::npos &&
+                    s.Output().find("\033[0;9") == std::string::npos,
+                !coloured)
+          << value;
+    }
+    {
+      // The notice while ZYMRO1.FON is counted blinks.
+      PtySession s(dir.path(), {ProgramPath("fonfix")}, options);
+      ASSERT_TRUE(s.WaitForExit());
+      EXPECT_EQ(s.exit_code(), 0);
+      EXPECT_NE(s.Output().find(coloured ? "\033[0;91;5m" : "\033[0;5m"), std::string::npos)
+          << value;
+      EXPECT_EQ(s.Output().find("\033[0;3") == std::string::npos &&
+                    s.Output().find("\033[0;9") == std::string::npos,
+                !coloured)
+          << value;
+    }
+  }
+}
+
+// Autowrap stays on; a cell in the last column is followed by an explicit
+// cursor move, so an answer running past column 80 continues on the next row
+// as in the model, and nothing scrolls.
+TEST(Terminal, AnAnswerPastTheLastColumnWrapsAsInTheModel) {
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", "a\r\n");
+  PtySession s(dir.path(), {ProgramPath("macfix")});
+  ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
+  s.Settle(50);
+  const std::string first_row = s.Row(1);
+  const std::string name = std::string(56, 'n') + std::string(70, 'm');
+  s.Type(name);
+  ASSERT_TRUE(s.WaitForText(std::string(70, 'm')));
+  s.Settle(50);
+  EXPECT_EQ(s.Row(3), "Enter Your First Name .." + std::string(56, 'n'));
+  EXPECT_EQ(Trimmed(s.Row(4)), std::string(70, 'm'));
+  EXPECT_EQ(s.cursor_row(), 4);
+  EXPECT_EQ(s.cursor_column(), 71);
+  EXPECT_EQ(s.Row(1), first_row);
+  s.Type("\x7f\x7fx");  // erasing on the second row moves back on it
+  ASSERT_TRUE(s.WaitForText(std::string(68, 'm') + "x"));
+  EXPECT_EQ(s.cursor_column(), 70);
+  EXPECT_TRUE(s.autowrap());
+  EXPECT_EQ(s.Output().find("\033[?7"), std::string::npos);
+  s.Type("\x03");
+  ASSERT_TRUE(s.WaitForExit());
+}
+
+// The bottom row's last cell: written, then the cursor placed explicitly, so
+// the terminal never scrolls by itself; the model's own scroll is drawn as
+// the model has it.
+TEST(Terminal, TheLastCellOfTheBottomRowNeverScrollsTheTerminal) {
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", "a\r\n");
+  PtySession s(dir.path(), {ProgramPath("macfix")});
+  ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
+  // Rejected phone numbers and a birth date push the confirmation to row 25.
+  for (const char* answer : {"Nora", "Quill", "Harbor Falls", "VT", "", "", "802-555-0143",
+                             "80255501430", "8025550143", "7/4/1982", "070482", ""}) {
+    s.Type(answer);
+    s.Type("\r");
+  }
+  ASSERT_TRUE(s.WaitForText("Is this information Correct Y/n "));
+  s.Settle(50);
+  ASSERT_EQ(s.Row(25).substr(0, 32), "Is this information Correct Y/n ");
+  std::vector<std::string> before;
+  for (int row = 1; row <= 25; ++row) before.push_back(s.Row(row));
+  // 48 keys fill row 25 to column 80; the model then scrolls; 12 more follow.
+  s.Type(std::string(47, 'x'));
+  ASSERT_TRUE(s.WaitForText(std::string(47, 'x')));
+  s.Settle(30);
+  EXPECT_EQ(s.Row(1), before[0]) << "nothing scrolled before the last cell";
+  s.Type("x" + std::string(12, 'z'));
+  ASSERT_TRUE(s.WaitForText(std::string(12, 'z')));
+  s.Settle(30);
+  for (int row = 1; row <= 23; ++row) EXPECT_EQ(s.Row(row), before[row]) << row;
+  EXPECT_EQ(s.Row(24), before[24].substr(0, 32) + std::string(48, 'x'));
+  EXPECT_EQ(Trimmed(s.Row(25)), std::string(12, 'z'));
+  EXPECT_EQ(s.cursor_row(), 25);
+  EXPECT_EQ(s.cursor_column(), 13);
+  s.Type("\x03");
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exit_code(), 255);
+}
+
+// Given back, the terminal's cursor is at the start of a row below what was
+// drawn: after a normal end it moves there; after "^C" it already is.
+TEST(Terminal, TheTerminalIsGivenBackOnAFreshRow) {
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", "a\r\n");
+  {
+    PtySession s(dir.path(), {ProgramPath("macfix")});
+    RunThrough(s);
+    EXPECT_EQ(s.fresh_rows(), 1);
+    EXPECT_EQ(s.frame_cursor_row(), 14);
+    EXPECT_GT(s.frame_cursor_column(), 1);
+    EXPECT_EQ(s.cursor_row(), 15);
+    EXPECT_EQ(s.cursor_column(), 1);
+    EXPECT_NE(s.Row(14).find("100 %"), std::string::npos);  // nothing overwritten
+    EXPECT_EQ(s.Output().substr(s.Output().size() - 2), "\r\n");
+  }
+  {
+    PtySession s(dir.path(), {ProgramPath("macfix")});
+    ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
+    s.Type("Jo");
+    ASSERT_TRUE(s.WaitForText("..Jo"));
+    s.Type("\x03");
+    ASSERT_TRUE(s.WaitForExit());
+    EXPECT_EQ(s.exit_code(), 255);
+    EXPECT_EQ(s.fresh_rows(), 0);
+    EXPECT_EQ(s.cursor_row(), 4);
+    EXPECT_EQ(s.cursor_column(), 1);
+    EXPECT_EQ(Trimmed(s.Row(3)), "Enter Your First Name ..Jo^C");
+  }
 }
 
 }  // namespace

@@ -47,6 +47,50 @@ void AppendUtf8(std::string& out, char32_t c) {
   out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
 }
 
+// The shell-like parent of a job-control session: what fg and bg asked.
+volatile sig_atomic_t g_fg_asked = 0;
+volatile sig_atomic_t g_bg_asked = 0;
+void OnFgAsked(int) { g_fg_asked = 1; }
+void OnBgAsked(int) { g_bg_asked = 1; }
+
+// Plays an interactive shell with job control for one job, as its parent.
+[[noreturn]] void RunShell(pid_t job, bool background, const std::string& job_path) {
+  ::setpgid(job, job);
+  if (!background) ::tcsetpgrp(0, job);
+  {
+    std::ofstream out(job_path + ".tmp");
+    out << job;
+  }
+  ::rename((job_path + ".tmp").c_str(), job_path.c_str());
+  int status = 0;
+  for (;;) {
+    pid_t done = ::waitpid(job, &status, WUNTRACED | WNOHANG);
+    if (done == job) {
+      if (WIFSTOPPED(status)) {
+        ::tcsetpgrp(0, ::getpgrp());  // the shell has the terminal again
+      } else {
+        break;
+      }
+    }
+    if (g_fg_asked) {
+      g_fg_asked = 0;
+      ::tcsetpgrp(0, job);
+      ::kill(-job, SIGCONT);
+    }
+    if (g_bg_asked) {
+      g_bg_asked = 0;
+      ::kill(-job, SIGCONT);
+    }
+    ::usleep(2000);
+  }
+  ::tcsetpgrp(0, ::getpgrp());
+  if (WIFSIGNALED(status)) {
+    ::signal(WTERMSIG(status), SIG_DFL);
+    ::kill(::getpid(), WTERMSIG(status));
+  }
+  ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
+}
+
 }  // namespace
 
 std::string ProgramPath(const std::string& name) {
@@ -106,8 +150,15 @@ PtySession::PtySession(const std::string& directory, const std::vector<std::stri
   int slave = -1;
   if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0)
     throw std::runtime_error("openpty failed");
+  if (!options.control_characters.empty()) {
+    struct termios settings;
+    ::tcgetattr(slave, &settings);
+    for (auto [index, value] : options.control_characters) settings.c_cc[index] = value;
+    ::tcsetattr(slave, TCSANOW, &settings);
+  }
   ::tcgetattr(master_, &before_);
   stty_before_ = SttyG();
+  job_path_ = std::string(capture) + "/job";
 
   vterm_ = vterm_new(options.rows, options.columns);
   vterm_set_utf8(vterm_, 1);
@@ -136,7 +187,18 @@ PtySession::PtySession(const std::string& directory, const std::vector<std::stri
     ::dup2(out, 1);
     ::dup2(err, 2);
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
-    if (options.as_job) {
+    if (options.job_control) {
+      ::signal(SIGTTOU, SIG_IGN);
+      ::signal(SIGUSR1, OnFgAsked);
+      ::signal(SIGUSR2, OnBgAsked);
+      pid_t job = ::fork();
+      if (job > 0) RunShell(job, options.background, job_path_);
+      ::setpgid(0, 0);
+      if (!options.background) ::tcsetpgrp(0, ::getpid());
+      ::signal(SIGTTOU, SIG_DFL);
+      ::signal(SIGUSR1, SIG_DFL);
+      ::signal(SIGUSR2, SIG_DFL);
+    } else if (options.as_job) {
       pid_t job = ::fork();
       if (job > 0) {
         // The parent plays the shell: it waits and passes the end on.
@@ -170,6 +232,11 @@ PtySession::PtySession(const std::string& directory, const std::vector<std::stri
 }
 
 PtySession::~PtySession() {
+  if (job_pid_ <= 0) {
+    std::ifstream in(job_path_);
+    if (!(in >> job_pid_)) job_pid_ = -1;
+  }
+  if (!exited_ && job_pid_ > 0) ::kill(-job_pid_, SIGKILL);
   if (!exited_ && pid_ > 0) {
     ::kill(pid_, SIGKILL);
     Reap(true);
@@ -208,8 +275,35 @@ bool PtySession::Pump(int timeout_ms) {
     return false;
   }
   bytes_received_ += got;
-  vterm_input_write(vterm_, buffer, static_cast<std::size_t>(got));
+  Feed(buffer, static_cast<std::size_t>(got));
   return true;
+}
+
+void PtySession::Feed(const char* bytes, std::size_t length) {
+  std::size_t from = output_.size() >= 5 ? output_.size() - 5 : 0;
+  output_.append(bytes, length);
+  std::size_t off = output_.rfind("\033[?7l");
+  std::size_t on = output_.rfind("\033[?7h");
+  if (off != std::string::npos && off >= from && (on == std::string::npos || off > on))
+    autowrap_ = false;
+  if (on != std::string::npos && on >= from && (off == std::string::npos || on > off))
+    autowrap_ = true;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (bytes[i] == '\r') {
+      vterm_input_write(vterm_, bytes + start, i - start);
+      start = i;
+      if (!after_fresh_row_) {
+        frame_row_ = cursor_row();
+        frame_column_ = cursor_column();
+      }
+      after_fresh_row_ = true;
+      ++fresh_rows_;
+    } else if (bytes[i] != '\n') {
+      after_fresh_row_ = false;  // a new frame after the move
+    }
+  }
+  vterm_input_write(vterm_, bytes + start, length - start);
 }
 
 void PtySession::Reap(bool block) {
@@ -286,7 +380,55 @@ void PtySession::Resize(int rows, int columns) {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   ::ioctl(master_, TIOCSWINSZ, &size);
-  vterm_set_size(vterm_, rows, columns);
+  if (rows > 0 && columns > 0) vterm_set_size(vterm_, rows, columns);
+}
+
+bool PtySession::WaitUntil(const std::function<bool()>& condition, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (!Pump(5) && exited_) {
+      while (Pump(0)) {
+      }
+      return condition();
+    }
+  }
+}
+
+int PtySession::job_pid() {
+  if (job_pid_ > 0) return job_pid_;
+  for (int i = 0; i < 5000 && job_pid_ <= 0; ++i) {
+    std::ifstream in(job_path_);
+    if (in >> job_pid_) break;
+    job_pid_ = -1;
+    ::usleep(1000);
+  }
+  return job_pid_;
+}
+
+void PtySession::Foreground() {
+  job_pid();
+  ::kill(pid_, SIGUSR1);
+}
+
+void PtySession::Background() {
+  job_pid();
+  ::kill(pid_, SIGUSR2);
+}
+
+void PtySession::SignalJob(int signal_number) { ::kill(-job_pid(), signal_number); }
+
+bool PtySession::JobStopped() {
+  std::ifstream in("/proc/" + std::to_string(job_pid()) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() &&
+         (stat[close + 2] == 'T' || stat[close + 2] == 't');
+}
+
+bool PtySession::WaitForJobStopped(int timeout_ms) {
+  return WaitUntil([this] { return JobStopped(); }, timeout_ms);
 }
 
 std::string PtySession::Stdout() const { return ReadWholeFile(out_path_); }
@@ -344,6 +486,12 @@ int PtySession::cursor_row() const {
   vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
   return pos.row + 1;
 }
+
+int PtySession::frame_cursor_column() const {
+  return after_fresh_row_ ? frame_column_ : cursor_column();
+}
+
+int PtySession::frame_cursor_row() const { return after_fresh_row_ ? frame_row_ : cursor_row(); }
 
 struct termios PtySession::Settings() const {
   struct termios now {};

@@ -7,7 +7,9 @@
 #include <termios.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,16 @@ struct SessionOptions {
   // session, in a process group of its own in the foreground, so that a stop
   // signal stops it as it would under a real shell.
   bool as_job = false;
+  // Run the program as a job of a parent that behaves like an interactive
+  // shell with job control: it ignores SIGTTOU, takes the terminal back when
+  // the job stops, and continues the job in the foreground (Foreground(),
+  // like fg) or the background (Background(), like bg).
+  bool job_control = false;
+  // With job_control: start the job in the background, like "prog &".
+  bool background = false;
+  // Control characters of the terminal's settings before the start, as
+  // `stty intr ^X` sets them: index (VINTR, VERASE, ...) and value.
+  std::vector<std::pair<int, unsigned char>> control_characters;
 };
 
 class PtySession {
@@ -80,7 +92,20 @@ class PtySession {
   void Signal(int signal_number);
   // Forgets what the emulator shows, so that a redraw can be seen.
   void ClearEmulatorScreen();
+  // Sets the window size; a size of 0 (unknown to the kernel) leaves the
+  // emulator's own size as it was.
   void Resize(int rows, int columns);
+  // Reads output until the condition holds; false on time-out.
+  bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = 5000);
+
+  // With job_control: the job's process id, and fg, bg and a signal to it.
+  int job_pid();
+  void Foreground();
+  void Background();
+  void SignalJob(int signal_number);
+  // The job is stopped (waits until it is, or the time-out).
+  bool WaitForJobStopped(int timeout_ms = 5000);
+  bool JobStopped();
 
   bool exited() const { return exited_; }
   int exit_code() const { return exit_code_; }        // -1 when killed
@@ -88,12 +113,23 @@ class PtySession {
   std::string Stdout() const;
   std::string Stderr() const;
   long bytes_received() const { return bytes_received_; }
+  // Every byte the program sent to the terminal.
+  const std::string& Output() const { return output_; }
+  // The terminal's autowrap mode (DECAWM), as the program's output left it.
+  bool autowrap() const { return autowrap_; }
 
   ScreenCell Cell(int column, int row) const;  // 1-based
   std::string Row(int row) const;              // UTF-8, trailing spaces kept
   std::string ScreenText() const;              // all rows joined by '\n'
   int cursor_column() const;
   int cursor_row() const;
+  // Where the program's last frame left the cursor: the same as above,
+  // unless the terminal was then given back with a move to a fresh row (the
+  // only CR the programs send), in which case the cursor before that move.
+  int frame_cursor_column() const;
+  int frame_cursor_row() const;
+  // How many times the terminal was given back with a move to a fresh row.
+  int fresh_rows() const { return fresh_rows_; }
 
   // The pseudo-terminal's settings now and as they were before the start.
   struct termios Settings() const;
@@ -107,6 +143,7 @@ class PtySession {
 
  private:
   bool Pump(int timeout_ms);  // reads output once; false on time-out
+  void Feed(const char* bytes, std::size_t length);
   void Reap(bool block);
 
   int master_ = -1;
@@ -115,6 +152,14 @@ class PtySession {
   int exit_code_ = -1;
   int exit_signal_ = 0;
   long bytes_received_ = 0;
+  std::string output_;
+  bool autowrap_ = true;
+  std::string job_path_;
+  int job_pid_ = -1;
+  int fresh_rows_ = 0;
+  bool after_fresh_row_ = false;  // nothing but the fresh-row move since
+  int frame_row_ = 0;
+  int frame_column_ = 0;
   std::string out_path_;
   std::string err_path_;
   std::string in_path_;

@@ -1,0 +1,126 @@
+// Keys at a prompt as terminals really send them: escape sequences that must
+// not leak into the answer, the erase and interrupt characters of the saved
+// settings, and the bytes of one key spread out by a slow link.
+#include <gtest/gtest.h>
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/harness/pty_session.h"
+
+namespace zymro::testing {
+namespace {
+
+const char kMacro[] = "FORENAME SURN\r\n";
+const char kRest[] = "Marsh\rEastbrook\rVT\rD\r\r8025550143\r040588\ry\ry\r";
+
+std::string Trimmed(const std::string& row) {
+  return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+// Types the first answer's keys (ending in Enter) and the rest of the
+// dialogue, and returns the first line of the personalised file.
+std::string FirstAnswer(const std::vector<std::string>& chunks, SessionOptions options = {}) {
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", kMacro);
+  PtySession s(dir.path(), {ProgramPath("macfix")}, options);
+  EXPECT_TRUE(s.WaitForText("Enter Your First Name"));
+  for (const std::string& chunk : chunks) {
+    s.Type(chunk);
+    // After a lone Esc, the program waits a moment for more of a sequence.
+    s.Settle(chunk.back() == '\x1b' ? 200 : 30);
+  }
+  EXPECT_TRUE(s.WaitForText("Enter Last name"));
+  s.Type(kRest);
+  EXPECT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exit_code(), 0);
+  EXPECT_EQ(s.SttyG(), s.stty_before());
+  std::string out = dir.Read("ZYMROUP.MAC");
+  return out.substr(0, out.find(' '));
+}
+
+TEST(Keys, EscapeSequencesNeverLeakIntoAnAnswer) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> chunks;
+    std::string answer;
+  } cases[] = {
+      {"Alt-Up with a Meta prefix", {"A", "\x1b\x1b[A", "B\r"}, "AB"},
+      {"Alt-F1 with a Meta prefix", {"A", "\x1b\x1bOP", "B\r"}, "AB"},
+      {"X10 mouse report", {"A", "\x1b[M !!", "B\r"}, "AB"},
+      {"SGR mouse report", {"A", "\x1b[<0;10;3M\x1b[<0;10;3m", "B\r"}, "AB"},
+      {"SS3 with parameters", {"A", "\x1bO5P\x1bO1;5P", "B\r"}, "AB"},
+      {"OSC to BEL", {"A", "\x1b]11;rgb:0000/0000/0000\a", "B\r"}, "AB"},
+      {"DCS and APC to ST", {"A", "\x1bP1$r0m\x1b\\\x1b_Gi=1\x1b\\", "B\r"}, "AB"},
+      {"focus reports", {"A", "\x1b[I\x1b[O", "B\r"}, "AB"},
+      {"bracketed paste", {"A", "\x1b[200~Cd\x1b[201~", "B\r"}, "ACdB"},
+      {"two Esc together clear the line", {"Jo", "\x1b\x1b", "B\r"}, "B"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FirstAnswer(c.chunks), c.answer) << c.what;
+}
+
+TEST(Keys, TheSavedEraseCharacterErases) {
+  for (unsigned char erase : {0x7f, 0x08, 0x17}) {
+    SessionOptions options;
+    options.control_characters = {{VERASE, erase}};
+    EXPECT_EQ(FirstAnswer({"Jox", std::string(1, static_cast<char>(erase)), "\r"}, options), "Jo")
+        << int(erase);
+  }
+}
+
+// Ctrl-C is the break key and the erase character erases, whatever the saved
+// interrupt character; the saved settings come back unchanged.
+TEST(Keys, CtrlCIsTheBreakKeyWhateverTheSavedInterruptCharacter) {
+  for (unsigned char intr : {0x18, 0x7f, 0x03}) {
+    ScratchDir dir;
+    dir.Write("ZYMRO.MAC", kMacro);
+    SessionOptions options;
+    options.control_characters = {{VINTR, intr}, {VERASE, 0x7f}};
+    PtySession s(dir.path(), {ProgramPath("macfix")}, options);
+    ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
+    s.Type("Jox\x7f");
+    s.Settle(50);
+    ASSERT_FALSE(s.exited()) << int(intr);
+    EXPECT_EQ(Trimmed(s.Row(3)), "Enter Your First Name ..Jo") << int(intr);
+    s.Type("\x03");
+    ASSERT_TRUE(s.WaitForExit()) << int(intr);
+    EXPECT_EQ(s.exit_code(), 255) << int(intr);
+    EXPECT_EQ(Trimmed(s.Row(3)), "Enter Your First Name ..Jo^C") << int(intr);
+    EXPECT_EQ(s.SttyG(), s.stty_before()) << int(intr);
+    EXPECT_EQ(s.Settings().c_cc[VINTR], intr);
+  }
+}
+
+// A link with jitter: the bytes of an arrow key 100 ms apart are one key; a
+// lone Esc acts within 150 ms.
+TEST(Keys, ASequenceSpreadOutByASlowLinkIsOneKey) {
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", kMacro);
+  PtySession s(dir.path(), {ProgramPath("macfix")});
+  ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
+  s.Type("Jo");
+  ASSERT_TRUE(s.WaitForText("..Jo"));
+  for (const char* byte : {"\x1b", "[", "1", ";", "5", "C"}) {
+    s.Type(byte);
+    ::usleep(100000);
+  }
+  s.Type("x");
+  ASSERT_TRUE(s.WaitForText("..Jox"));
+  EXPECT_EQ(Trimmed(s.Row(3)), "Enter Your First Name ..Jox");
+
+  const auto typed = std::chrono::steady_clock::now();
+  s.Type("\x1b");
+  ASSERT_TRUE(s.WaitUntil([&] { return Trimmed(s.Row(3)) == "Enter Your First Name .."; }));
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - typed);
+  EXPECT_LE(took.count(), 150);
+  s.Type("\x03");
+  ASSERT_TRUE(s.WaitForExit());
+}
+
+}  // namespace
+}  // namespace zymro::testing
