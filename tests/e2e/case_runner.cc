@@ -210,8 +210,11 @@ Expected SetUpCase(const fs::path& folder, const ScratchDir& dir) {
   return expected;
 }
 
+// The cursor is where the program's last frame left it, before the terminal
+// was given back: the program's own screen, which the unit tests share.
 std::string Capture(const PtySession& s) {
-  return CaptureScreen(25, 80, s.cursor_row(), s.cursor_column(), [&s](int column, int row) {
+  return CaptureScreen(25, 80, s.frame_cursor_row(), s.frame_cursor_column(),
+                       [&s](int column, int row) {
     const ScreenCell cell = s.Cell(column, row);
     return CapturedCell{cell.glyph, cell.foreground, cell.blink};
   });
@@ -318,6 +321,16 @@ TEST_P(EndToEnd, Case) {
     EXPECT_EQ(s.bytes_received(), 0) << s.ScreenText();
   } else {
     ExpectFile(folder / "final.screen", Capture(s), false);
+    // Given back, the terminal's cursor starts a fresh row below the screen,
+    // so that the shell's prompt overwrites nothing drawn.
+    EXPECT_EQ(s.cursor_column(), 1);
+    if (s.frame_cursor_column() != 1) {
+      EXPECT_EQ(s.fresh_rows(), 1);
+      EXPECT_EQ(s.cursor_row(), std::min(s.frame_cursor_row() + 1, 25));
+    } else {
+      EXPECT_EQ(s.fresh_rows(), 0);
+      EXPECT_EQ(s.cursor_row(), s.frame_cursor_row());
+    }
   }
   ExpectFolder(folder, dir, expected);
 }

@@ -59,10 +59,11 @@ std::string CaptureScreen(int rows, int columns, int cursor_row, int cursor_colu
       AppendCapturedGlyph(glyphs, cell.glyph);
       if (cell.glyph != U' ') used = glyphs.size();
       // A blank shows no colour (the background is never set), so its
-      // foreground is not part of what is seen.
+      // foreground is not part of what is seen; nor is its blink.
       colours += cell.glyph == U' ' ? '.' : ColourLetter(cell.foreground);
-      blink_row += cell.blink ? '*' : ' ';
-      any_blink = any_blink || cell.blink;
+      const bool blinks = cell.blink && cell.glyph != U' ';  // a blank shows no blink
+      blink_row += blinks ? '*' : ' ';
+      any_blink = any_blink || blinks;
     }
     text += glyphs.substr(0, used) + '\n';
     colours += '\n';
