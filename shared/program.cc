@@ -129,7 +129,7 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info) {
     } else {
       info.run(MakeConsole(g_batch));
     }
-  } else if (g_tty.Open() == 0) {
+  } else if (g_tty.Open(info.name) == 0) {
     SetRunEndHook(GiveTerminalBack);
     SetBreakCheck(CheckBreakKey);
     IgnoreWriteSignals();  // whatever the terminal set up for signals that end a run
