@@ -1,3 +1,5 @@
+#include <new>
+
 #include "macfix/macfix.h"
 #include "shared/program.h"
 
@@ -23,9 +25,13 @@ const char kHelp[] =
     "2-162 a file error (a \"Runtime error\" line on standard output, the reason\n"
     "on standard error); 255 Ctrl-C.\n";
 
+// The state lives in zero-initialised static storage and is built there once
+// the console is known. A function-local static would need a thread-safe
+// guard, which links in the exception runtime and its heap pool.
+alignas(zymro::macfix::MacfixState) unsigned char g_state[sizeof(zymro::macfix::MacfixState)];
+
 void Run(zymro::Console& console) {
-  static zymro::macfix::MacfixState state(console);
-  zymro::macfix::RunMacfix(state);
+  zymro::macfix::RunMacfix(*new (g_state) zymro::macfix::MacfixState(console));
 }
 
 }  // namespace
