@@ -106,9 +106,17 @@ class MarkedLine {
       InsertAt(value, p, true);
       return;
     }
-    // The usual case, in one move: the bytes replaced lie within the line
-    // and the answer fits, so nothing is cut.
+    // The usual cases: the bytes replaced lie within the line and the
+    // answer fits, so nothing is cut. Digits over zeros are as many as
+    // those they replace, and nothing moves.
     const int at = p - 1;
+    if (n == count && marked_) {
+      for (int k = 0; k < n; ++k) {
+        chars[at + k] = value.data()[k];
+        inserted_[at + k] = true;
+      }
+      return;
+    }
     const auto tail = static_cast<std::size_t>(length - at - count);
     std::memmove(chars + at + n, chars + at + count, tail);
     if (n > 0) std::memcpy(chars + at, value.data(), static_cast<std::size_t>(n));

@@ -33,20 +33,30 @@ int Find(Text needle, Text text) {
   // line, a name), so the search is done here and not through memchr.
   int i = 0;
 #if defined(__SSE2__)
-  // Sixteen starts at a time, while all sixteen fit.
   const __m128i firsts = _mm_set1_epi8(static_cast<char>(first));
   const __m128i finals = _mm_set1_epi8(static_cast<char>(final));
-  for (; i + 15 <= last; i += 16) {
-    const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + n - 1));
-    unsigned candidates = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi8(heads, firsts), _mm_cmpeq_epi8(tails, finals))));
-    while (candidates != 0) {
-      const int at = i + __builtin_ctz(candidates);
-      int k = 1;
-      while (k < n - 1 && s[at + k] == w[k]) ++k;
-      if (k >= n - 1) return at + 1;
-      candidates &= candidates - 1;
+  // Sixteen starts at a time while there are sixteen; the starts left over
+  // are taken in one more block that ends at the last start and overlaps the
+  // one before, its starts already seen masked off.
+  if (last >= 15) {
+    for (;;) {
+      const bool final_block = i > last - 15;
+      const int from = final_block ? last - 15 : i;
+      const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + from));
+      const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + from + n - 1));
+      unsigned candidates = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_and_si128(_mm_cmpeq_epi8(heads, firsts), _mm_cmpeq_epi8(tails, finals))));
+      if (final_block) candidates &= ~0u << (i - from);
+      while (candidates != 0) {
+        const int at = from + __builtin_ctz(candidates);
+        int k = 1;
+        while (k < n - 1 && s[at + k] == w[k]) ++k;
+        if (k >= n - 1) return at + 1;
+        candidates &= candidates - 1;
+      }
+      if (final_block) return 0;
+      i += 16;
+      if (i > last) return 0;
     }
   }
 #endif
