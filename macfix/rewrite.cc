@@ -136,8 +136,8 @@ class MarkedLine {
   bool inserted_[String255::kCapacity];
 };
 
-// The bytes that the placeholders and the graphics prompt begin with, one bit
-// each.
+// The bytes that the placeholders and the graphics prompt begin with, and a
+// few they hold, one bit each.
 enum FirstByte : unsigned {
   kCapitalF = 1u << 0,  // FORENAME
   kCapitalS = 1u << 1,  // SURN, STATE
@@ -146,11 +146,14 @@ enum FirstByte : unsigned {
   kCapitalC = 1u << 4,  // C:\ for the upload directory, CITY
   kSmallC = 1u << 5,    // c:\ for the capture directory
   kParenthesis = 1u << 6,  // (Graphics Prompt)
+  // Two bytes from inside placeholders that many lines lack.
+  kColon = 1u << 7,     // the directories
+  kCapitalT = 1u << 8,  // CITY, STATE
 };
-constexpr unsigned char kFirstBytes[] = {'F', 'S', '0', '~', 'C', 'c', '('};
+constexpr unsigned char kFirstBytes[] = {'F', 'S', '0', '~', 'C', 'c', '(', ':', 'T'};
 constexpr int kFirstByteCount = sizeof kFirstBytes;
 
-// Which of the first bytes the text holds. A placeholder only matches the
+// Which of these bytes the text holds. A placeholder only matches the
 // line's own bytes, and the placeholder rules only take bytes out of the
 // line's own text (what they put in is marked), so what the line holds before
 // the first rule bounds what every later rule and the prompt test can find.
@@ -163,7 +166,8 @@ unsigned FirstBytesIn(Text text) {
     // Sixteen bytes at a time, the last block ending at the line's end
     // (overlapping the one before it when the length is no multiple of 16).
     const __m128i zero = _mm_setzero_si128();
-    __m128i f = zero, s = zero, z = zero, t = zero, cc = zero, sc = zero, pa = zero;
+    __m128i f = zero, s = zero, z = zero, t = zero, cc = zero, sc = zero, pa = zero, co = zero,
+            ct = zero;
     for (int at = 0;; at += 16) {
       if (at > length - 16) at = length - 16;
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
@@ -174,6 +178,8 @@ unsigned FirstBytesIn(Text text) {
       cc = _mm_or_si128(cc, _mm_cmpeq_epi8(b, _mm_set1_epi8('C')));
       sc = _mm_or_si128(sc, _mm_cmpeq_epi8(b, _mm_set1_epi8('c')));
       pa = _mm_or_si128(pa, _mm_cmpeq_epi8(b, _mm_set1_epi8('(')));
+      co = _mm_or_si128(co, _mm_cmpeq_epi8(b, _mm_set1_epi8(':')));
+      ct = _mm_or_si128(ct, _mm_cmpeq_epi8(b, _mm_set1_epi8('T')));
       if (at == length - 16) break;
     }
     const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(f, s), _mm_or_si128(z, t)),
@@ -186,6 +192,8 @@ unsigned FirstBytesIn(Text text) {
     if (_mm_movemask_epi8(cc)) found |= kCapitalC;
     if (_mm_movemask_epi8(sc)) found |= kSmallC;
     if (_mm_movemask_epi8(pa)) found |= kParenthesis;
+    if (_mm_movemask_epi8(co)) found |= kColon;
+    if (_mm_movemask_epi8(ct)) found |= kCapitalT;
     return found;
   }
 #endif
@@ -194,6 +202,9 @@ unsigned FirstBytesIn(Text text) {
       if (bytes[i] == kFirstBytes[k]) found |= 1u << k;
   return found;
 }
+
+// Whether all the bytes of `wanted` are present.
+bool Has(unsigned present, unsigned wanted) { return (present & wanted) == wanted; }
 
 // The count bytes of an answer from index on, as far as it has them: the
 // same bytes as Slice, without copying them. index is 1 or more.
@@ -292,10 +303,10 @@ void RewriteMacroLine(String255& line, const UserProfile& profile) {
     ReplaceDashed(marked, "00-00-00", {{0, 1, 2}, {3, 3, 2}, {6, 5, 2}}, profile.BirthDate);
   }
   if (present & kTilde) ReplaceZeros(marked, "~0000", 1, 4, Piece(profile.Phone, 7, 4));
-  if (present & kCapitalC) ReplacePlaceholder(marked, "C:\\", 9, profile.UploadPath);
-  if (present & kSmallC) ReplacePlaceholder(marked, "c:\\", 9, profile.CapturePath);
-  if (present & kCapitalC) ReplacePlaceholder(marked, "CITY", 4, profile.City);
-  if (present & kCapitalS) ReplacePlaceholder(marked, "STATE", 5, profile.State);
+  if (Has(present, kCapitalC | kColon)) ReplacePlaceholder(marked, "C:\\", 9, profile.UploadPath);
+  if (Has(present, kSmallC | kColon)) ReplacePlaceholder(marked, "c:\\", 9, profile.CapturePath);
+  if (Has(present, kCapitalC | kCapitalT)) ReplacePlaceholder(marked, "CITY", 4, profile.City);
+  if (Has(present, kCapitalS | kCapitalT)) ReplacePlaceholder(marked, "STATE", 5, profile.State);
   if ((present & kParenthesis) && marked.Holds("(Graphics Prompt)"))
     SetGraphicsAnswers(marked, profile.Graphics);
 }

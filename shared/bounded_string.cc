@@ -39,25 +39,27 @@ int Find(Text needle, Text text) {
   // are taken in one more block that ends at the last start and overlaps the
   // one before, its starts already seen masked off.
   if (last >= 15) {
-    for (;;) {
-      const bool final_block = i > last - 15;
-      const int from = final_block ? last - 15 : i;
+    const auto candidates = [&](int from) {
       const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + from));
       const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + from + n - 1));
-      unsigned candidates = static_cast<unsigned>(_mm_movemask_epi8(
+      return static_cast<unsigned>(_mm_movemask_epi8(
           _mm_and_si128(_mm_cmpeq_epi8(heads, firsts), _mm_cmpeq_epi8(tails, finals))));
-      if (final_block) candidates &= ~0u << (i - from);
-      while (candidates != 0) {
-        const int at = from + __builtin_ctz(candidates);
-        int k = 1;
-        while (k < n - 1 && s[at + k] == w[k]) ++k;
-        if (k >= n - 1) return at + 1;
-        candidates &= candidates - 1;
-      }
-      if (final_block) return 0;
-      i += 16;
-      if (i > last) return 0;
+    };
+    const auto whole = [&](int at) {
+      int k = 1;
+      while (k < n - 1 && s[at + k] == w[k]) ++k;
+      return k >= n - 1;
+    };
+    for (; i + 15 <= last; i += 16) {
+      for (unsigned c = candidates(i); c != 0; c &= c - 1)
+        if (whole(i + __builtin_ctz(c))) return i + __builtin_ctz(c) + 1;
     }
+    if (i <= last) {
+      const int from = last - 15;
+      for (unsigned c = candidates(from) & (~0u << (i - from)); c != 0; c &= c - 1)
+        if (whole(from + __builtin_ctz(c))) return from + __builtin_ctz(c) + 1;
+    }
+    return 0;
   }
 #endif
   for (; i <= last; ++i) {
