@@ -94,6 +94,20 @@ class MarkedLine {
     std::memset(inserted_ + (at - 1), mark, static_cast<std::size_t>(piece_kept));
   }
 
+  // Puts a user's answer over as many bytes at p, all within the line:
+  // digits over a placeholder's zeros. Nothing moves.
+  void Overwrite(int p, Text value) {
+    if (!marked_) {
+      std::memset(inserted_, 0, sizeof inserted_);
+      marked_ = true;
+    }
+    unsigned char* chars = line_.mutable_data() + (p - 1);
+    for (int k = 0; k < value.length(); ++k) {
+      chars[k] = value.data()[k];
+      inserted_[p - 1 + k] = true;
+    }
+  }
+
   // Replaces count bytes at p by a user's answer.
   void Replace(int p, int count, Text value) {
     const int length = line_.length();
@@ -106,17 +120,9 @@ class MarkedLine {
       InsertAt(value, p, true);
       return;
     }
-    // The usual cases: the bytes replaced lie within the line and the
-    // answer fits, so nothing is cut. Digits over zeros are as many as
-    // those they replace, and nothing moves.
+    // The usual case, in one move: the bytes replaced lie within the line
+    // and the answer fits, so nothing is cut.
     const int at = p - 1;
-    if (n == count && marked_) {
-      for (int k = 0; k < n; ++k) {
-        chars[at + k] = value.data()[k];
-        inserted_[at + k] = true;
-      }
-      return;
-    }
     const auto tail = static_cast<std::size_t>(length - at - count);
     std::memmove(chars + at + n, chars + at + count, tail);
     if (n > 0) std::memcpy(chars + at, value.data(), static_cast<std::size_t>(n));
@@ -226,7 +232,11 @@ void ReplacePlaceholder(MarkedLine& line, Text placeholder, int count, Text valu
 void ReplaceZeros(MarkedLine& line, Text placeholder, int zeros_offset, int zeros,
                   Text value) {
   const int p = line.FindOwn(placeholder);
-  if (p > 0) line.Replace(p + zeros_offset, zeros, value);
+  if (p == 0) return;
+  if (value.length() == zeros)
+    line.Overwrite(p + zeros_offset, value);
+  else
+    line.Replace(p + zeros_offset, zeros, value);
 }
 
 // Dashed phone and birth date: a dashed placeholder gets the value in three pieces, each
@@ -240,6 +250,13 @@ void ReplaceDashed(MarkedLine& line, Text placeholder, const DashedPiece (&piece
                    Text value) {
   const int p = line.FindOwn(placeholder);
   if (p == 0) return;
+  // A value with all the digits fills the zeros and leaves the dashes.
+  const DashedPiece& last = pieces[2];
+  if (value.length() == last.value_index + last.count - 1) {
+    for (const DashedPiece& piece : pieces)
+      line.Overwrite(p + piece.line_offset, Piece(value, piece.value_index, piece.count));
+    return;
+  }
   for (const DashedPiece& piece : pieces) {
     line.Replace(p + piece.line_offset, piece.count,
                  Piece(value, piece.value_index, piece.count));
