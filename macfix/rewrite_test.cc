@@ -208,8 +208,12 @@ TEST(RewriteMacroLine, SameAsThePlainRewritingOnGeneratedLines) {
     profile.State = value();
     profile.UploadPath = value();
     profile.CapturePath = value();
-    profile.Phone = pick(4) == 0 ? value() : String255("8025550143");
-    profile.BirthDate = pick(4) == 0 ? value() : String255("040588");
+    // Digits with zeros in them, which the later rules must not take for
+    // their placeholders.
+    const char* const kPhones[] = {"8025550143", "2000000000", "0000000000", "0000000|00"};
+    const char* const kBirthDates[] = {"040588", "000000", "00-000"};
+    profile.Phone = pick(4) == 0 ? value() : String255(kPhones[pick(4)]);
+    profile.BirthDate = pick(4) == 0 ? value() : String255(kBirthDates[pick(3)]);
     profile.Graphics = pick(5) == 0 ? value() : String255(pick(2) ? "Y" : "N");
     std::string line;
     if (pick(6) == 0) line.assign(static_cast<std::size_t>(200 + pick(50)), 'w');
