@@ -38,7 +38,8 @@ int Search(const Line& line, const char* needle, int n) {
 // Replaces count bytes at `at` (cut at the line's end) by the value.
 void Put(Line& line, int at, int count, const char* value, int n) {
   if (at + count > line.length) count = line.length - at;
-  std::memmove(line.bytes + at + n, line.bytes + at + count, static_cast<std::size_t>(line.length - at - count));
+  const auto tail = static_cast<std::size_t>(line.length - at - count);
+  std::memmove(line.bytes + at + n, line.bytes + at + count, tail);
   std::memcpy(line.bytes + at, value, static_cast<std::size_t>(n));
   line.length += n - count;
 }
@@ -96,6 +97,11 @@ struct Output {
   }
 };
 
+// The next line feed from p on, before end; or nullptr.
+const char* Next(const char* p, const char* end) {
+  return static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+}
+
 int OpenInput(const char* name) {
   const int fd = open(name, O_RDONLY);
   if (fd < 0) Fail();
@@ -116,8 +122,7 @@ int main(int argc, char** argv) {
   int in = OpenInput(argv[1]);
   long lines = 0;
   while ((n = read(in, block, kBlock)) > 0)
-    for (const char* p = block; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(block + n - p)))) != nullptr; ++p)
-      ++lines;
+    for (const char* p = block; (p = Next(p, block + n)) != nullptr; ++p) ++lines;
   if (n < 0 || close(in) != 0) Fail();
 
   // The rewriting pass: lines end in CR LF.
@@ -128,7 +133,7 @@ int main(int argc, char** argv) {
     const char* p = block;
     const char* end = block + n;
     while (p < end) {
-      const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      const char* newline = Next(p, end);
       const char* stop = newline != nullptr ? newline : end;
       std::memcpy(line.bytes + line.length, p, static_cast<std::size_t>(stop - p));
       line.length += static_cast<int>(stop - p);

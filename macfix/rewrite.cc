@@ -9,9 +9,10 @@
 // next one in the line's own text.
 //
 // Most lines of a macro file hold no placeholder at all. One pass over the
-// line notes which of the few bytes that a placeholder or the graphics
-// prompt begins with it holds; a line with none of them is left as it is,
-// and each rule runs only when its placeholder's first byte is there.
+// line notes which of the bytes that the placeholders and the graphics
+// prompt begin with (and a few they hold) it has; a line with none of the
+// first bytes is left as it is, and each rule runs only when its
+// placeholder's noted bytes are all there.
 #include "macfix/macfix.h"
 
 #include <cstdint>
@@ -142,9 +143,9 @@ class MarkedLine {
   bool inserted_[String255::kCapacity];
 };
 
-// The bytes that the placeholders and the graphics prompt begin with, and a
-// few they hold, one bit each.
-enum FirstByte : unsigned {
+// The noted bytes: those that the placeholders and the graphics prompt begin
+// with, and a few they hold, one bit each.
+enum NotedByte : unsigned {
   kCapitalF = 1u << 0,  // FORENAME
   kCapitalS = 1u << 1,  // SURN, STATE
   kZero = 1u << 2,      // the phone and birth date placeholders
@@ -156,14 +157,14 @@ enum FirstByte : unsigned {
   kColon = 1u << 7,     // the directories
   kCapitalT = 1u << 8,  // CITY, STATE
 };
-constexpr unsigned char kFirstBytes[] = {'F', 'S', '0', '~', 'C', 'c', '(', ':', 'T'};
-constexpr int kFirstByteCount = sizeof kFirstBytes;
+constexpr unsigned char kNotedBytes[] = {'F', 'S', '0', '~', 'C', 'c', '(', ':', 'T'};
+constexpr int kNotedByteCount = sizeof kNotedBytes;
 
 // Which of these bytes the text holds. A placeholder only matches the
 // line's own bytes, and the placeholder rules only take bytes out of the
 // line's own text (what they put in is marked), so what the line holds before
 // the first rule bounds what every later rule and the prompt test can find.
-unsigned FirstBytesIn(Text text) {
+unsigned NotedBytesIn(Text text) {
   const unsigned char* bytes = text.data();
   const int length = text.length();
   unsigned found = 0;
@@ -188,6 +189,7 @@ unsigned FirstBytesIn(Text text) {
       ct = _mm_or_si128(ct, _mm_cmpeq_epi8(b, _mm_set1_epi8('T')));
       if (at == length - 16) break;
     }
+    // None of the first bytes: no placeholder and no prompt.
     const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(f, s), _mm_or_si128(z, t)),
                                      _mm_or_si128(_mm_or_si128(cc, sc), pa));
     if (_mm_movemask_epi8(any) == 0) return 0;
@@ -204,8 +206,8 @@ unsigned FirstBytesIn(Text text) {
   }
 #endif
   for (int i = 0; i < length; ++i)
-    for (int k = 0; k < kFirstByteCount; ++k)
-      if (bytes[i] == kFirstBytes[k]) found |= 1u << k;
+    for (int k = 0; k < kNotedByteCount; ++k)
+      if (bytes[i] == kNotedBytes[k]) found |= 1u << k;
   return found;
 }
 
@@ -220,15 +222,17 @@ Text Piece(Text value, int index, int count) {
   return Text(value.data() + index - 1, count < available ? count : available);
 }
 
-// Names, directories, city and state: the first free occurrence of the placeholder is
-// replaced; for the directories `count` bytes go whatever they are.
+// Names, directories, city and state: the first free occurrence of the
+// placeholder is replaced; for the directories `count` bytes go whatever
+// they are.
 void ReplacePlaceholder(MarkedLine& line, Text placeholder, int count, Text value) {
   const int p = line.FindOwn(placeholder);
   if (p > 0) line.Replace(p, count, value);
 }
 
-// Phone, birth date and extension: the placeholder carries a marker (a bar after the zeros,
-// a tilde before them) that stays; only the zeros give way to the value.
+// Phone, birth date and extension: the placeholder carries a marker (a bar
+// after the zeros, a tilde before them) that stays; only the zeros give way
+// to the value.
 void ReplaceZeros(MarkedLine& line, Text placeholder, int zeros_offset, int zeros,
                   Text value) {
   const int p = line.FindOwn(placeholder);
@@ -239,8 +243,8 @@ void ReplaceZeros(MarkedLine& line, Text placeholder, int zeros_offset, int zero
     line.Replace(p + zeros_offset, zeros, value);
 }
 
-// Dashed phone and birth date: a dashed placeholder gets the value in three pieces, each
-// over the zeros that it covers, leaving the dashes in place.
+// Dashed phone and birth date: the placeholder gets the value in three
+// pieces, each over the zeros that it covers, leaving the dashes in place.
 struct DashedPiece {
   int line_offset;  // from the placeholder's first position
   int value_index;  // first character of the value that goes there
@@ -270,8 +274,8 @@ void SetLetter(MarkedLine& line, int x, Text letter) {
   line.InsertAt(letter, x, false);
 }
 
-// The graphics prompt: the answer letters of the "{send" commands of a graphics prompt
-// line. The letter of a command at p stands at p + 6, after "{send ". The
+// The graphics prompt: the answer letters of the "{send" commands of a
+// graphics prompt line. The letter of a command at p stands at p + 6, after "{send ". The
 // working position p carries over from one step to the next.
 void SetGraphicsAnswers(MarkedLine& line, const String255& graphics) {
   const bool wanted = graphics == "Y";
@@ -307,7 +311,7 @@ void SetGraphicsAnswers(MarkedLine& line, const String255& graphics) {
 }  // namespace
 
 void RewriteMacroLine(String255& line, const UserProfile& profile) {
-  const unsigned present = FirstBytesIn(line);
+  const unsigned present = NotedBytesIn(line);
   if (present == 0) return;
   MarkedLine marked(line);
 

@@ -39,6 +39,10 @@ void NameLikeCityLongSurname(UserProfile& p) {
   p.LastName = "Brownington";
 }
 
+Text Bytes(const std::string& s) {
+  return Text(reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
+}
+
 std::string Str(const String255& text) {
   return std::string(reinterpret_cast<const char*>(text.data()), static_cast<std::size_t>(text.length()));
 }
@@ -198,7 +202,7 @@ TEST(RewriteMacroLine, SameAsThePlainRewritingOnGeneratedLines) {
   const auto value = [&] {
     std::string v = kValues[pick(sizeof kValues / sizeof *kValues)];
     if (pick(8) == 0) v = std::string(static_cast<std::size_t>(pick(200)), 'v');
-    return String255(Text(reinterpret_cast<const unsigned char*>(v.data()), static_cast<int>(v.size())));
+    return String255(Bytes(v));
   };
   for (int round = 0; round < 40000; ++round) {
     UserProfile profile;
@@ -220,7 +224,7 @@ TEST(RewriteMacroLine, SameAsThePlainRewritingOnGeneratedLines) {
     const int pieces = pick(12);
     for (int i = 0; i < pieces; ++i) line += kPieces[pick(sizeof kPieces / sizeof *kPieces)];
     if (line.size() > 255) line.resize(255);
-    String255 fast(Text(reinterpret_cast<const unsigned char*>(line.data()), static_cast<int>(line.size())));
+    String255 fast(Bytes(line));
     String255 plain = fast;
     RewriteMacroLine(fast, profile);
     reference::RewriteMacroLine(plain, profile);
