@@ -55,6 +55,20 @@ std::uint64_t ByteSet(Text text) {
   return set;
 }
 
+// The first of sets[from] to sets[count - 1] that holds every bit of
+// wanted, or count when none does; four sets at a time.
+int NextHolding(const std::uint64_t* sets, int from, int count, std::uint64_t wanted) {
+  int i = from;
+  for (; i + 4 <= count; i += 4) {
+    const bool any = ((sets[i] & wanted) == wanted) | ((sets[i + 1] & wanted) == wanted) |
+                     ((sets[i + 2] & wanted) == wanted) | ((sets[i + 3] & wanted) == wanted);
+    if (any) break;
+  }
+  for (; i < count; ++i)
+    if ((sets[i] & wanted) == wanted) return i;
+  return count;
+}
+
 }  // namespace
 
 void MergeEntry(FonfixState& state) {
@@ -93,9 +107,10 @@ void MergeEntry(FonfixState& state) {
       state.NameBytes[i - 1] = ByteSet(state.NameIndex[i - 1].Name);
     const std::uint64_t wanted = ByteSet(state.OldName);
     const int length = state.OldName.length();
-    for (int i = 1; i <= state.NameCount; ++i) {
-      if ((wanted & ~state.NameBytes[i - 1]) != 0) continue;
-      const NameEntry& entry = state.NameIndex[i - 1];
+    const int count = state.NameCount;
+    for (int i = NextHolding(state.NameBytes, 0, count, wanted); i < count;
+         i = NextHolding(state.NameBytes, i + 1, count, wanted)) {
+      const NameEntry& entry = state.NameIndex[i];
       if (entry.Name.length() < length || Find(state.OldName, entry.Name) == 0) continue;
       state.MatchStatus = "found";
       if (verdict == "*") WriteFieldIntoSlot(state.DirectoryTable[entry.Line - 1], carried);
