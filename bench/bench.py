@@ -323,6 +323,7 @@ def exactly(n):
 
 def measure_macfix(runner, table, helpers, work, build, old_build, sizes, rounds):
     macfix = os.path.join(build, "macfix")
+    cpu_ratios = {}
     for mb in sizes:
         folder = os.path.join(work, f"mac{mb}")
         os.mkdir(folder)
@@ -348,14 +349,16 @@ def measure_macfix(runner, table, helpers, work, build, old_build, sizes, rounds
             fail(f"macfix's output changed between runs at {mb} MB")
         cpu_target = at_most(1.05)
         wall_target = at_most(1.08) if mb == 20 else None
-        table.add(f"macfix {mb} MB batch / floor, CPU", ratios([(a[1], b[1]) for a, b in pairs]), cpu_target)
+        cpu_ratios[("batch", mb)] = ratios([(a[1], b[1]) for a, b in pairs])
+        table.add(f"macfix {mb} MB batch / floor, CPU", cpu_ratios[("batch", mb)], cpu_target)
         table.add(f"macfix {mb} MB batch / floor, wall", ratios([(a[0], b[0]) for a, b in pairs]), wall_target)
 
         pairs = alternate(n, lambda: runner.terminal([macfix], folder, keys=KEYS),
                           lambda: runner.terminal(floor, folder))
         if not files_equal(ref, out):
             fail(f"macfix's output on a terminal differs from the batch run's at {mb} MB")
-        table.add(f"macfix {mb} MB terminal / floor, CPU", ratios([(a[1], b[1]) for a, b in pairs]), cpu_target)
+        cpu_ratios[("terminal", mb)] = ratios([(a[1], b[1]) for a, b in pairs])
+        table.add(f"macfix {mb} MB terminal / floor, CPU", cpu_ratios[("terminal", mb)], cpu_target)
         table.add(f"macfix {mb} MB terminal / floor, wall", ratios([(a[0], b[0]) for a, b in pairs]),
                   wall_target)
 
@@ -369,6 +372,14 @@ def measure_macfix(runner, table, helpers, work, build, old_build, sizes, rounds
                       f" ({'the same' if same else 'NOT the same'})")
                 table.add(f"macfix {mb} MB: data reads and writes the floor's", 1 if same else 0, exactly(1),
                           fmt="{:d}")
+
+    # Linear growth: the CPU ratio at the other sizes against the one at 20 MB.
+    for mode in ("batch", "terminal"):
+        for mb in sizes:
+            if mb != 20 and ("batch", 20) in cpu_ratios:
+                table.add(f"macfix {mode} CPU ratio, {mb} MB / 20 MB",
+                          cpu_ratios[(mode, mb)] / cpu_ratios[(mode, 20)],
+                          ("0.95 to 1.05", lambda v: 0.95 <= v <= 1.05))
 
     # Instructions: at the two smaller sizes, to see the growth.
     per_mb = []
