@@ -29,8 +29,10 @@ What is measured:
   on (count_alloc.c, preloaded).
 - Bytes sent to the terminal for the first screen and for each bar cell.
 
-The CPU the script starts on is the one everything runs on (taskset when it
-is there, the affinity of this process otherwise).
+The helpers are built at -O2, the programs' own level (mini_mac also with
+the C++ runtime linked in statically, as the programs are). The CPU the
+script starts on is the one everything runs on (taskset when it is there,
+the affinity of this process otherwise).
 """
 import os
 import pty
