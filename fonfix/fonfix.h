@@ -46,6 +46,10 @@ struct FonfixState {
   // The entries of ZYMRO1.FON in file order, entry i at NameIndex[i - 1].
   NameEntry NameIndex[kIndexEntries];
   int NameCount = 0;
+  // For entry i, the set of the bytes its name holds at NameBytes[i - 1], 0
+  // until the merge first needs it: a name whose set lacks a byte of the
+  // user's name cannot contain that name.
+  std::uint64_t NameBytes[kIndexEntries] = {};
 
   BoundedString<100> CurrentLine;  // the line last read from either input
   BoundedString<15> OldName;       // the name of the user's entry being merged

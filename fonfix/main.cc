@@ -1,3 +1,5 @@
+#include <new>
+
 #include "fonfix/fonfix.h"
 #include "shared/program.h"
 
@@ -30,9 +32,13 @@ const char kHelp[] =
     "(ZYMROUP.FON left empty); 255 Ctrl-C (in a batch run Ctrl-C ends by the\n"
     "signal: status 130).\n";
 
+// The state lives in zero-initialised static storage and is built there once
+// the console is known. A function-local static would need a thread-safe
+// guard, which links in the exception runtime and its heap pool.
+alignas(zymro::fonfix::FonfixState) unsigned char g_state[sizeof(zymro::fonfix::FonfixState)];
+
 void Run(zymro::Console& console) {
-  static zymro::fonfix::FonfixState state(console);
-  zymro::fonfix::RunFonfix(state);
+  zymro::fonfix::RunFonfix(*new (g_state) zymro::fonfix::FonfixState(console));
 }
 
 }  // namespace

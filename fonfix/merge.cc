@@ -47,6 +47,28 @@ void WriteFieldIntoSlot(BoundedString<100>& line, Text carried) {
   InsertAt(written, line, Find("}", line) + kSlotOffset);
 }
 
+// The set of the bytes the text holds: bit b % 63 for byte b, and bit 63
+// always, so that no set, not even an empty text's, is 0.
+std::uint64_t ByteSet(Text text) {
+  std::uint64_t set = std::uint64_t{1} << 63;
+  for (int i = 1; i <= text.length(); ++i) set |= std::uint64_t{1} << (text.at(i) % 63);
+  return set;
+}
+
+// The first of sets[from] to sets[count - 1] that holds every bit of
+// wanted, or count when none does; four sets at a time.
+int NextHolding(const std::uint64_t* sets, int from, int count, std::uint64_t wanted) {
+  int i = from;
+  for (; i + 4 <= count; i += 4) {
+    const bool any = ((sets[i] & wanted) == wanted) | ((sets[i + 1] & wanted) == wanted) |
+                     ((sets[i + 2] & wanted) == wanted) | ((sets[i + 3] & wanted) == wanted);
+    if (any) break;
+  }
+  for (; i < count; ++i)
+    if ((sets[i] & wanted) == wanted) return i;
+  return count;
+}
+
 }  // namespace
 
 void MergeEntry(FonfixState& state) {
@@ -78,9 +100,18 @@ void MergeEntry(FonfixState& state) {
   // its field on the whole directory; such an entry matches nothing and is
   // kept below the header instead.
   if (!state.OldName.empty()) {
-    for (int i = 1; i <= state.NameCount; ++i) {
-      const NameEntry& entry = state.NameIndex[i - 1];
-      if (Find(state.OldName, entry.Name) == 0) continue;
+    // Most names are told apart by their bytes or their length alone,
+    // before any search. The index's sets are worked out at the first merge,
+    // from the end back to the last one already known.
+    for (int i = state.NameCount; i >= 1 && state.NameBytes[i - 1] == 0; --i)
+      state.NameBytes[i - 1] = ByteSet(state.NameIndex[i - 1].Name);
+    const std::uint64_t wanted = ByteSet(state.OldName);
+    const int length = state.OldName.length();
+    const int count = state.NameCount;
+    for (int i = NextHolding(state.NameBytes, 0, count, wanted); i < count;
+         i = NextHolding(state.NameBytes, i + 1, count, wanted)) {
+      const NameEntry& entry = state.NameIndex[i];
+      if (entry.Name.length() < length || Find(state.OldName, entry.Name) == 0) continue;
       state.MatchStatus = "found";
       if (verdict == "*") WriteFieldIntoSlot(state.DirectoryTable[entry.Line - 1], carried);
     }

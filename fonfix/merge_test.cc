@@ -157,6 +157,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {"{Gone}+++{1}==========" + std::string(90, 'x'),
                    std::string(100, '-') + "{Harbor View}+++{88}=========="},
                   Joined(kHarbors, Appendix({"{Gone}+++{1}==========" + std::string(78, 'x')}))},
+        // Names told apart by the bytes they hold: bytes above 127, bytes
+        // that share a bit of the byte sets ("\x02" with "A"), a name made of
+        // another's bytes in another order, and a name as long as the
+        // distributed one.
+        MergeCase{"NamesOfEveryByte",
+                  {"{Caf\xC4 R\x82ve}+++0000000000/r", "{View Harbor}+++0000000000/r",
+                   "{AB}+++0000000000/r"},
+                  {"{\xC4 R\x82}+++{1}==========", "{Harbor View}+++{2}==========",
+                   "{\x02\x03}+++{3}==========", "{View Harbor}+++{4}=========="},
+                  Joined({"{Caf\xC4 R\x82ve}+++{1}       /r", "{View Harbor}+++{4}       /r",
+                          "{AB}+++0000000000/r"},
+                         Appendix({"{Harbor View}+++{2}==========", "{\x02\x03}+++{3}=========="}))},
         MergeCase{"EmptyNamesMatchNothingAndAreKept",
                   Joined(kHarbors, {"{}+++0000000000"}),
                   {"{}+++{1234}==========", "{Harbor View no close", "x}y{+++{1234}==========",

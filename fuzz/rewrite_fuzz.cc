@@ -1,11 +1,13 @@
 // Rewrites arbitrary macro lines with arbitrary (but well-formed) answers and
-// checks what must hold: the line stays within 255 bytes, and a line that
-// holds none of the texts the rules look for comes out unchanged.
+// checks what must hold: the result is the plain rewriting's, byte for byte,
+// and a line that holds none of the texts the rules look for comes out
+// unchanged.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "macfix/macfix.h"
+#include "macfix/rewrite_reference.h"
 
 namespace {
 
@@ -57,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   String255 line(Text(data, static_cast<int>(size < 255 ? size : 255)));
   const String255 before = line;
+  String255 plain = line;
   zymro::macfix::RewriteMacroLine(line, profile);
-  if (line.length() > 255) std::abort();
+  zymro::macfix::reference::RewriteMacroLine(plain, profile);
+  if (!(line == plain)) std::abort();
   if (!HoldsAnyTrigger(before) && !(line == before)) std::abort();
   return 0;
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "macfix/macfix.h"
+#include "macfix/rewrite_reference.h"
 
 namespace zymro::macfix {
 namespace {
@@ -34,6 +37,14 @@ void NameLikeCapturePath(UserProfile& p) { p.FirstName = "c:\\pics\\"; }
 void NameLikeCityLongSurname(UserProfile& p) {
   p.FirstName = "CITY";
   p.LastName = "Brownington";
+}
+
+Text Bytes(const std::string& s) {
+  return Text(reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
+}
+
+std::string Str(const String255& text) {
+  return std::string(reinterpret_cast<const char*>(text.data()), static_cast<std::size_t>(text.length()));
 }
 
 std::string Rewrite(const std::string& line, const UserProfile& profile) {
@@ -171,6 +182,79 @@ TEST(RewriteMacroLine, FullProfileLineOfEveryPlaceholder) {
                     profile),
             "Alice Brown Springfield OR 1234567890| 123-456-7890 123456| 12-34-56 ~7890 "
             "D:\\UP\\ D:\\CAP\\ (Graphics Prompt) {send N|");
+}
+
+// The rewriting takes shortcuts (lines without a placeholder's first byte are
+// left alone, rules whose first byte is missing are skipped, replacements
+// are made in one move); on generated lines it gives the same bytes as the
+// plain rewriting that runs every rule's search over the whole line.
+TEST(RewriteMacroLine, SameAsThePlainRewritingOnGeneratedLines) {
+  const char* const kPieces[] = {
+      "FORENAME", "SURN", "0000000000|", "000-000-0000", "000000|", "00-00-00", "~0000",
+      "C:\\", "c:\\", "CITY", "STATE", "(Graphics Prompt)", "{send N", "{send n", "{send Y|",
+      "{send y|", "{send |", "{send Y", "{send M", "FORE", "NAME", "SUR", "N", "0", "00", "-", "|",
+      "~", "C", "c", ":\\", "CI", "TY", "ST", "ATE", " ", "x", "{send ", "(Graphics", " Prompt)"};
+  const char* const kValues[] = {"",      "Jo",          "FORENAME", "c:\\x\\", "STATE COLLEGE",
+                                 "~0000", "{send N",     "0000",     "(Graphics Prompt)", "C:\\",
+                                 "N",     "Y",           "CITY",     "000000|", "ab\xC4\xFF"};
+  std::mt19937 random(20261222);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const auto value = [&] {
+    std::string v = kValues[pick(sizeof kValues / sizeof *kValues)];
+    if (pick(8) == 0) v = std::string(static_cast<std::size_t>(pick(200)), 'v');
+    return String255(Bytes(v));
+  };
+  for (int round = 0; round < 40000; ++round) {
+    UserProfile profile;
+    profile.FirstName = value();
+    profile.LastName = value();
+    profile.City = value();
+    profile.State = value();
+    profile.UploadPath = value();
+    profile.CapturePath = value();
+    // Digits with zeros in them, which the later rules must not take for
+    // their placeholders.
+    const char* const kPhones[] = {"8025550143", "2000000000", "0000000000", "0000000|00"};
+    const char* const kBirthDates[] = {"040588", "000000", "00-000"};
+    profile.Phone = pick(4) == 0 ? value() : String255(kPhones[pick(4)]);
+    profile.BirthDate = pick(4) == 0 ? value() : String255(kBirthDates[pick(3)]);
+    profile.Graphics = pick(5) == 0 ? value() : String255(pick(2) ? "Y" : "N");
+    std::string line;
+    if (pick(6) == 0) line.assign(static_cast<std::size_t>(200 + pick(50)), 'w');
+    const int pieces = pick(12);
+    for (int i = 0; i < pieces; ++i) line += kPieces[pick(sizeof kPieces / sizeof *kPieces)];
+    if (line.size() > 255) line.resize(255);
+    String255 fast(Bytes(line));
+    String255 plain = fast;
+    RewriteMacroLine(fast, profile);
+    reference::RewriteMacroLine(plain, profile);
+    ASSERT_EQ(Str(fast), Str(plain)) << "line: " << line << " (round " << round << ")";
+  }
+}
+
+// The search that every rule relies on: the same position as the plain
+// memchr search for needles and texts of every length up to 255 bytes, over
+// a small alphabet so that near matches are frequent, with the occurrence at
+// the very start and at the very end of the text.
+TEST(Find, SameAsThePlainSearch) {
+  std::mt19937 random(7);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const unsigned char kAlphabet[] = {'a', 'b', '0', 0xFF};
+  unsigned char text[255];
+  unsigned char needle[40];
+  for (int round = 0; round < 100000; ++round) {
+    const int length = pick(256);
+    const int n = pick(round % 2 ? 4 : 40);
+    for (int i = 0; i < length; ++i) text[i] = kAlphabet[pick(4)];
+    for (int i = 0; i < n; ++i) needle[i] = kAlphabet[pick(4)];
+    if (n <= length && pick(3) == 0) {
+      const int at = pick(3) == 0 ? length - n : pick(length - n + 1);
+      std::memcpy(text + at, needle, static_cast<std::size_t>(n));
+    }
+    ASSERT_EQ(Find(Text(needle, n), Text(text, length)),
+              reference::PlainFind(Text(needle, n), Text(text, length)))
+        << "length " << length << ", needle length " << n << " (round " << round << ")";
+  }
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+#!/bin/sh
+# Checks that the programs start lean: no exception runtime linked in (its
+# guard functions and heap pool would come with it), and no heap allocation
+# anywhere in a whole run, before main or after.
+#   check_startup.sh PROGRAM_DIR COUNTER_LIBRARY
+set -eu
+dir=$1
+counter=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+for program in macfix fonfix; do
+  if nm -C "$dir/$program" | grep -E '__cxa_guard_acquire|__cxa_allocate_exception|emergency_pool'; then
+    echo "$program links in the exception runtime" >&2
+    status=1
+  fi
+done
+printf '{send FORENAME SURN} CITY STATE 0000000000| (Graphics Prompt) {send N|\r\n' >"$work/ZYMRO.MAC"
+printf '{Gull Point}+++0000000000/board\r\n' >"$work/ZYMRO1.FON"
+printf '{Gull}+++{12}==========\r\n{Mill}+++{34}==========\r\n' >"$work/ZYMRO.FON"
+cd "$work"
+printf 'Jo\nMarsh\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n' |
+  LD_PRELOAD="$counter" ZYMRO_ALLOC_LOG="$work/macfix.log" "$dir/macfix" --batch >/dev/null
+LD_PRELOAD="$counter" ZYMRO_ALLOC_LOG="$work/fonfix.log" "$dir/fonfix" --batch </dev/null >/dev/null
+for program in macfix fonfix; do
+  read -r before after <"$work/$program.log"
+  if [ "$before" != 0 ] || [ "$after" != 0 ]; then
+    echo "$program: $before heap allocations before main, $after from main on" >&2
+    status=1
+  fi
+done
+[ -s "$work/ZYMROUP.MAC" ] && [ -s "$work/ZYMROUP.FON" ] || { echo "a run wrote nothing" >&2; status=1; }
+exit $status
