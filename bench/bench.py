@@ -27,7 +27,8 @@ What is measured:
 - Peak memory of each program against trivial.c, which opens the terminal
   and ends; heap allocations of the whole process, before main and from main
   on (count_alloc.c, preloaded).
-- Bytes sent to the terminal for the first screen and for each bar cell.
+- Bytes sent to the terminal for the first screen, for a clear and the title
+  screen, and for each bar cell.
 
 The helpers are built at -O2, the programs' own level (mini_mac also with
 the C++ runtime linked in statically, as the programs are). The CPU the
@@ -507,7 +508,9 @@ def measure_terminal_bytes(runner, table, build, work):
         pass
     os.waitpid(pid, 0)
     os.close(master)
-    table.add("macfix first screen (clear, title, first prompt), bytes", first, at_most(1100), fmt="{:d}")
+    table.add("macfix first screen (clear, questionnaire's first prompt), bytes", first, fmt="{:d}")
+    table.add("macfix clear and title screen, bytes", title_screen_bytes(build, work), at_most(1100),
+              fmt="{:d}")
 
     cells = os.path.join(work, "cells")
     os.mkdir(cells)
@@ -522,6 +525,45 @@ def measure_terminal_bytes(runner, table, build, work):
     # 90 loading lines draw 45 cells (44 and the closing one), and 90
     # written lines draw 44 cells and 45 lead cells.
     table.add("bytes per drawn bar cell", (drawn[90] - drawn[0]) / (45 + 44 + 45 - 1), fmt="{:.1f}")
+
+
+def title_screen_bytes(build, work):
+    """What macfix sends from the confirmation on, over an empty ZYMRO.MAC:
+    the clear, the title screen with its empty bar, and the give-back."""
+    folder = os.path.join(work, "title")
+    os.mkdir(folder)
+    with open(os.path.join(folder, "ZYMRO.MAC"), "wb"):
+        pass
+
+    def drain(master, quiet):
+        got = 0
+        while True:
+            ready, _, _ = select.select([master], [], [], quiet)
+            if not ready:
+                return got
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:
+                return got
+            if not chunk:
+                return got
+            got += len(chunk)
+
+    pid, master = pty.fork()
+    if pid == 0:
+        os.chdir(folder)
+        os.execv(os.path.join(build, "macfix"), ["macfix"])
+    drain(master, 0.5)
+    confirm = KEYS.rindex(b"y\r")
+    for key in KEYS[:confirm]:
+        os.write(master, bytes([key]))
+        drain(master, 0.05)
+    drain(master, 0.3)
+    os.write(master, KEYS[confirm:])
+    sent = drain(master, 2.0)
+    os.waitpid(pid, 0)
+    os.close(master)
+    return sent
 
 
 def read(path):
@@ -556,6 +598,10 @@ def main():
     for program in ("macfix", "fonfix"):
         if not os.path.exists(os.path.join(build, program)):
             fail(f"no {program} in {build}")
+    # The pseudo-terminal runs draw their screens only on a terminal that can
+    # place the cursor; without TERM they would run in line mode.
+    if os.environ.get("TERM", "") in ("", "dumb"):
+        os.environ["TERM"] = "xterm"
     runner = Runner()
     work = tempfile.mkdtemp(prefix="zymro-bench-")
     try:
