@@ -321,7 +321,6 @@ void TtyTerminal::Flush() {
   g_at_row_start = 0;  // not known while the bytes go out
   g_plain_colour = 0;
   WriteRaw(fd_, out_, out_length_);
-  bytes_sent_ += out_length_;
   out_length_ = 0;
   g_at_row_start = cursor_row_ != 0 && cursor_column_ == 1;
   g_plain_colour = colour_ == kDefaultForeground;
@@ -464,9 +463,11 @@ void TtyTerminal::Present(Screen& screen) {
 
 // ---- Input ---------------------------------------------------------------
 
+// A terminal that fails or hangs up leaves nobody to answer: that ends the
+// run as the break key does.
 int TtyTerminal::ReadKey() {
   for (;;) {
-    if (g_break) return kBreakKey;
+    if (g_break) return kWoken;
     Retake();
     if (g_redraw && screen_ != nullptr) Present(*screen_);
     int key = decoder_.Queued();
@@ -479,21 +480,16 @@ int TtyTerminal::ReadKey() {
     }
     struct pollfd ready = {fd_, POLLIN, 0};
     int n = ::poll(&ready, 1, decoder_.Pending() ? kEscapeWaitMs : -1);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return kBreakKey;
-    }
     if (n == 0) {
       key = decoder_.Timeout();
       if (key != kNoKeyYet) return key;
       continue;
     }
-    ssize_t got = ::read(fd_, input_, sizeof input_);
-    if (got < 0 && errno == EINTR) continue;
+    ssize_t got = n > 0 ? ::read(fd_, input_, sizeof input_) : -1;
+    if (got < 0 && errno == EINTR) continue;  // from the poll or the read
     if (got <= 0) {
-      // The terminal hung up: nobody is left to answer.
       g_break = 1;
-      return kBreakKey;
+      return kWoken;
     }
     input_next_ = 0;
     input_end_ = static_cast<int>(got);

@@ -104,32 +104,6 @@ std::string Utf8FromCp437(const std::string& bytes) {
   return out;
 }
 
-// ---- ScratchDir ----------------------------------------------------------
-
-ScratchDir::ScratchDir() {
-  char pattern[] = "/tmp/zymro-test-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::string command = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
-  (void)!std::system(command.c_str());
-}
-
-void ScratchDir::Write(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + File(name));
-}
-
-std::string ScratchDir::Read(const std::string& name) const { return ReadWholeFile(File(name)); }
-
-bool ScratchDir::Exists(const std::string& name) const {
-  struct stat info;
-  return ::lstat(File(name).c_str(), &info) == 0;
-}
-
 // ---- PtySession ----------------------------------------------------------
 
 PtySession::PtySession(const std::string& directory, const std::vector<std::string>& argv,
