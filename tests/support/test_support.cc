@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -36,16 +35,29 @@ std::string TrimmedRowText(const Screen& screen, int row) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
+namespace {
+
+bool AllOf(const std::string& text, std::size_t from, std::size_t count, const char* chars) {
+  return text.size() >= from + count &&
+         text.find_first_not_of(chars, from) >= from + count;
+}
+
+}  // namespace
+
 ::testing::AssertionResult IsReportLine(const std::string& out, int number,
                                         const std::string& segment) {
-  static const std::regex kReport("Runtime error (\\d{3}) at ([0-9A-F]{4}):[0-9A-F]{4}\\.\r\n");
-  std::smatch match;
-  if (!std::regex_match(out, match, kReport))
-    return ::testing::AssertionFailure() << "not a report line: \"" << out << "\"";
-  if (std::stoi(match[1]) != number)
-    return ::testing::AssertionFailure() << "error " << match[1] << ", not " << number;
-  if (!segment.empty() && match[2] != segment)
-    return ::testing::AssertionFailure() << "segment " << match[2] << ", not " << segment;
+  // "Runtime error " NNN " at " SSSS ":" OOOO ".\r\n"
+  const std::string kStart = "Runtime error ";
+  const char* kHex = "0123456789ABCDEF";
+  const bool formed = out.size() == 33 && out.rfind(kStart, 0) == 0 &&
+                      AllOf(out, 14, 3, "0123456789") && out.compare(17, 4, " at ") == 0 &&
+                      AllOf(out, 21, 4, kHex) && out[25] == ':' && AllOf(out, 26, 4, kHex) &&
+                      out.compare(30, 3, ".\r\n") == 0;
+  if (!formed) return ::testing::AssertionFailure() << "not a report line: \"" << out << "\"";
+  if (std::stoi(out.substr(14, 3)) != number)
+    return ::testing::AssertionFailure() << "error " << out.substr(14, 3) << ", not " << number;
+  if (!segment.empty() && out.substr(21, 4) != segment)
+    return ::testing::AssertionFailure() << "segment " << out.substr(21, 4) << ", not " << segment;
   return ::testing::AssertionSuccess();
 }
 
