@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,8 @@ std::vector<BatchCase> BatchCases() {
        false, ""},
   };
 }
+
+void PrintTo(const BatchCase& c, std::ostream* out) { *out << c.name; }
 
 class BatchRun : public ::testing::TestWithParam<BatchCase> {};
 

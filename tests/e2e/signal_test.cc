@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,8 @@ std::vector<SignalCase> SignalCases() {
     cases.push_back({&DuringAPass(), signal_number});
   return cases;
 }
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.moment->name << " " << SignalName(c.signal_number); }
 
 class SignalEndsTheRun : public ::testing::TestWithParam<SignalCase> {};
 

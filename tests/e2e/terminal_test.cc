@@ -2,6 +2,7 @@
 // other sizes, and with standard streams redirected.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ std::vector<WindowCase> WindowCases() {
                      "macfix: the window is 60x10; the screen needs 80x25\n"};
   return {larger, smaller};
 }
+
+void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
 
 class WindowSize : public ::testing::TestWithParam<WindowCase> {};
 

@@ -127,6 +127,8 @@ class PtySession {
   int pid() const { return pid_; }
 
  private:
+  void MakeCaptureFiles(const SessionOptions& options);
+  int OpenTerminal(const SessionOptions& options);
   bool Pump(int timeout_ms);  // reads output once; false on time-out
   void Feed(const char* bytes, std::size_t length);
   void Reap(bool block);
