@@ -3,8 +3,10 @@
 //
 // The Console is the model; a Terminal (shared/screen.h) shows it and
 // supplies keys: the real terminal (TtyTerminal), the line terminal, the
-// batch terminal, or a terminal in memory in the tests. Writing, wrapping and scrolling happen here, never in the
-// terminal, so the screen is the same whatever the terminal does.
+// batch terminal, or a terminal in memory in the tests. Writing, wrapping
+// and scrolling happen here, never in the terminal, so the screen is the
+// same whatever the terminal does. The break key and the end of the input
+// end the run from here.
 #pragma once
 
 #include <cstdint>
