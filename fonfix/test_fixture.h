@@ -18,24 +18,12 @@
 
 #include "fonfix/fonfix.h"
 #include "shared/run_end.h"
+#include "tests/support/test_support.h"
 
 namespace zymro::fonfix {
 
-struct RunEnded {
-  int code;
-};
-[[noreturn]] inline void ThrowExit(int code) { throw RunEnded{code}; }
-
-inline std::string Str(Text text) {
-  return std::string(reinterpret_cast<const char*>(text.data()), static_cast<std::size_t>(text.length()));
-}
-
-// Lines joined with CR LF after each, as a DOS text file holds them.
-inline std::string Dos(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
+using testing::Dos;
+using testing::Str;
 
 // A NameIndex entry as the tests compare it.
 struct IndexEntry {
@@ -50,7 +38,7 @@ inline std::ostream& operator<<(std::ostream& out, const IndexEntry& entry) {
 class FonfixTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetExitFunction(ThrowExit);
+    SetExitFunction(testing::ThrowExit);
     ClearFailureNote();
     char pattern[] = "/tmp/fonfix_test_XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -79,12 +67,7 @@ class FonfixTest : public ::testing::Test {
   // Runs a step on the state; the exit code when it ended the run, -1 when it
   // returned.
   int Run(const std::function<void(FonfixState&)>& step) {
-    try {
-      step(*state);
-    } catch (const RunEnded& ended) {
-      return ended.code;
-    }
-    return -1;
+    return testing::ExitCodeOf([&] { step(*state); });
   }
   // The whole program on the two inputs; its exit code.
   int RunProgram(const std::string& updated, const std::string& old) {
@@ -105,12 +88,7 @@ class FonfixTest : public ::testing::Test {
     return entries;
   }
 
-  std::string RowText(int row) const {
-    std::string text;
-    for (int column = 1; column <= kColumns; ++column)
-      text += static_cast<char>(console.screen().at(column, row).byte);
-    return text;
-  }
+  std::string RowText(int row) const { return testing::RowText(console.screen(), row); }
   int ColourAt(int column, int row) const { return console.screen().at(column, row).colour; }
 
   MemoryTerminal terminal;

@@ -16,6 +16,7 @@
 #include "shared/console.h"
 #include "shared/run_end.h"
 #include "shared/text_file.h"
+#include "tests/support/memory_terminal.h"
 
 namespace {
 

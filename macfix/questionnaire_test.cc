@@ -6,18 +6,12 @@
 #include "shared/cp437.h"
 #include "shared/run_end.h"
 #include "tests/e2e/screen_capture.h"
+#include "tests/support/test_support.h"
 
 namespace zymro::macfix {
 namespace {
 
-std::string Str(const String255& s) {
-  return std::string(reinterpret_cast<const char*>(s.data()), s.length());
-}
-
-struct RunEnded {
-  int code;
-};
-[[noreturn]] void ThrowExit(int code) { throw RunEnded{code}; }
+using testing::Str;
 
 // The nine answers and the confirmation line, each typed and ended by Enter.
 struct Answers {
@@ -43,7 +37,7 @@ struct Answers {
 
 class QuestionnaireTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetExitFunction(ThrowExit); }
+  void SetUp() override { SetExitFunction(testing::ThrowExit); }
   void TearDown() override { SetExitFunction(nullptr); }
 
   // Runs the dialogue on the typed keys; the exit code when it ended the run,
@@ -51,19 +45,9 @@ class QuestionnaireTest : public ::testing::Test {
   int Run(const std::string& keys) {
     terminal.Type(Text(reinterpret_cast<const unsigned char*>(keys.data()),
                        static_cast<int>(keys.size())));
-    try {
-      AskUserDetails(state);
-    } catch (const RunEnded& ended) {
-      return ended.code;
-    }
-    return -1;
+    return testing::ExitCodeOf([&] { AskUserDetails(state); });
   }
-  std::string RowText(int row) const {
-    std::string text;
-    for (int column = 1; column <= kColumns; ++column)
-      text += static_cast<char>(console.screen().at(column, row).byte);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  }
+  std::string RowText(int row) const { return testing::TrimmedRowText(console.screen(), row); }
   int ColourAt(int column, int row) const { return console.screen().at(column, row).colour; }
 
   MemoryTerminal terminal;
@@ -246,7 +230,7 @@ TEST_F(QuestionnaireTest, AnswerStopsAt126Characters) {
 
 TEST_F(QuestionnaireTest, BreakKeyAtAPromptEndsTheRunWith255) {
   terminal.Type("Nora\rQu");
-  terminal.TypeKey(kBreakKey);
+  terminal.TypeBreak();
   EXPECT_EQ(Run(""), 255);
   EXPECT_EQ(RowText(4), "Enter Last name.........Qu^C");
   EXPECT_EQ(console.screen().row, 5);

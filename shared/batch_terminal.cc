@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "shared/cp437.h"
-#include "shared/run_end.h"
 
 namespace zymro {
 
@@ -47,8 +46,9 @@ int BatchTerminal::NextByte() {
     ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      NoteFailure(Text("standard input"), Text(std::strerror(errno)));
-      EndWithReason(1);
+      error_ = errno;
+      ended_ = true;
+      return -1;
     }
     if (n == 0) return -1;
     next_ = 0;
@@ -63,10 +63,11 @@ void BatchTerminal::ReadLine() {
   int length = 0;
   for (;;) {
     const int byte = NextByte();
+    if (ended_) return;
     if (byte < 0) {
       if (length == 0 && first_piece) {
-        NoteFailure(Text("standard input"), Text("ended before every question was answered"));
-        EndWithReason(1);
+        ended_ = true;
+        return;
       }
       mid_line_ = false;
       enter_pending_ = true;
@@ -94,8 +95,14 @@ int BatchTerminal::ReadKey() {
       enter_pending_ = false;
       return 13;
     }
+    if (ended_) return kInputEnded;
     ReadLine();
   }
+}
+
+InputEnd BatchTerminal::EndOfInput() const {
+  return {"standard input",
+          error_ != 0 ? std::strerror(error_) : "ended before every question was answered"};
 }
 
 }  // namespace zymro

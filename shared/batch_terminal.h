@@ -3,8 +3,8 @@
 // input, one line an answer, as the keyboard would deliver them.
 #pragma once
 
-#include "shared/console.h"
 #include "shared/key_decoder.h"
+#include "shared/screen.h"
 
 namespace zymro {
 
@@ -37,16 +37,19 @@ class BatchTerminal : public Terminal {
   void Present(Screen& screen) override;
   // The next key of the current line of standard input; the line's end is
   // Enter. When the input ends, a last unterminated line is entered, and
-  // after it the run ends with a message on standard error and exit code 1.
+  // after it comes kInputEnded; a failed read gives kInputEnded at once.
   int ReadKey() override;
   bool TakeBreak() override { return false; }
   void DiscardTypeAhead() override {}
+  InputEnd EndOfInput() const override;
 
  private:
-  int NextByte();  // -1 at the end of the input
+  int NextByte();  // -1 at the end of the input or when a read fails
   void ReadLine();
 
   int fd_;
+  bool ended_ = false;  // no key comes again
+  int error_ = 0;       // the errno of the read that failed, 0 for the end
   unsigned char buffer_[512] = {};
   int next_ = 0;
   int end_ = 0;

@@ -1,10 +1,15 @@
 #include "shared/batch_terminal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "shared/console.h"
 #include "shared/cp437.h"
 
 namespace zymro {
@@ -69,6 +74,31 @@ TEST(BatchAnswers, Utf8Validation) {
   EXPECT_FALSE(valid("\xc3"));              // cut off at the end
   EXPECT_TRUE(valid("\xc3", true));         // ... unless more follows
   EXPECT_FALSE(valid("\xc3" "a", true));    // but not cut off in the middle
+}
+
+// The batch terminal reports the end of its input and leaves the end of the
+// run to the console: a last line without its end is still entered, and a
+// read that fails ends the input with its cause.
+TEST(BatchInput, TheEndOfTheInputIsReportedAfterTheLastLine) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  ASSERT_EQ(::write(pipe_ends[1], "ok\nab", 6), 6);
+  ::close(pipe_ends[1]);
+  BatchTerminal terminal(pipe_ends[0]);
+  std::vector<int> keys;
+  for (int key = 0; key != kInputEnded && keys.size() < 10;) keys.push_back(key = terminal.ReadKey());
+  EXPECT_EQ(keys, (std::vector<int>{'o', 'k', 13, 'a', 'b', 13, kInputEnded}));
+  EXPECT_EQ(terminal.ReadKey(), kInputEnded);  // and stays ended
+  EXPECT_STREQ(terminal.EndOfInput().input, "standard input");
+  EXPECT_STREQ(terminal.EndOfInput().cause, "ended before every question was answered");
+  ::close(pipe_ends[0]);
+
+  const int folder = ::open("/", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  BatchTerminal unreadable(folder);
+  EXPECT_EQ(unreadable.ReadKey(), kInputEnded);
+  EXPECT_STREQ(unreadable.EndOfInput().cause, std::strerror(EISDIR));
+  ::close(folder);
 }
 
 }  // namespace

@@ -75,7 +75,6 @@ class BoundedString {
   }
 
   operator Text() const { return Text(chars_, length_); }  // NOLINT
-  Text text() const { return Text(chars_, length_); }
 
   int length() const { return length_; }
   bool empty() const { return length_ == 0; }

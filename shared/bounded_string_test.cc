@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "tests/support/test_support.h"
+
 namespace zymro {
 namespace {
 
-std::string Str(Text t) { return std::string(reinterpret_cast<const char*>(t.data()), t.length()); }
+using testing::Str;
 
 TEST(BoundedString, AssignmentCutsToCapacity) {
   BoundedString<15> name = "abcdefghijklmnopqrst";

@@ -105,10 +105,21 @@ void Console::TestBreak() {
   EndProgram(255);
 }
 
+// The end of the input is the end of the run: nobody is left to answer.
+void Console::EndAtEndOfInput() {
+  const InputEnd end = terminal_.EndOfInput();
+  NoteFailure(Text(end.input), Text(end.cause));
+  EndWithReason(1);
+}
+
+// A key for the line editor; the break key and the end of the input end the
+// run from here. Whatever else the terminal gives (kWoken, kKeyWithoutCode)
+// the editor passes over.
 int Console::ReadKey() {
   terminal_.Present(screen_);
   int key = terminal_.ReadKey();
   TestBreak();
+  if (key == kInputEnded) EndAtEndOfInput();
   return key;
 }
 
@@ -189,44 +200,6 @@ int Console::ReadLineInto(unsigned char* dest, int capacity) {
 unsigned char Console::ConsoleReadChar() {
   if (pending_ >= pending_end_) RunLineEditor();
   return line_[pending_++];
-}
-
-// ---- MemoryTerminal ------------------------------------------------------
-
-void MemoryTerminal::Present(Screen& screen) {
-  ++presents_;
-  bells_ += screen.bells;
-  screen.bells = 0;
-  screen.dirty_rows = 0;
-  screen.cleared = false;
-}
-
-int MemoryTerminal::ReadKey() {
-  // A script that runs out ends the run as the break key would, so a test
-  // with too few keys stops instead of hanging.
-  if (next_key_ >= key_count_) {
-    break_pressed_ = true;
-    return kBreakKey;
-  }
-  int key = keys_[next_key_++];
-  if (key == kBreakKey) break_pressed_ = true;
-  return key;
-}
-
-bool MemoryTerminal::TakeBreak() {
-  bool pressed = break_pressed_;
-  break_pressed_ = false;
-  return pressed;
-}
-
-void MemoryTerminal::DiscardTypeAhead() { next_key_ = key_count_; }
-
-void MemoryTerminal::Type(Text bytes) {
-  for (int i = 1; i <= bytes.length(); ++i) TypeKey(bytes.at(i));
-}
-
-void MemoryTerminal::TypeKey(int key) {
-  if (key_count_ < static_cast<int>(sizeof keys_ / sizeof keys_[0])) keys_[key_count_++] = key;
 }
 
 }  // namespace zymro

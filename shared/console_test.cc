@@ -4,43 +4,28 @@
 
 #include <string>
 
+#include "shared/key_decoder.h"
 #include "shared/run_end.h"
+#include "tests/support/test_support.h"
 
 namespace zymro {
 namespace {
 
-struct RunEnded {
-  int code;
-};
-[[noreturn]] void ThrowExit(int code) { throw RunEnded{code}; }
+using testing::ExitCodeOf;
+using testing::ThrowExit;
 
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override { SetExitFunction(ThrowExit); }
   void TearDown() override { SetExitFunction(nullptr); }
 
-  std::string RowText(int row) const {
-    std::string text;
-    for (int column = 1; column <= kColumns; ++column)
-      text += static_cast<char>(console.screen().at(column, row).byte);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  }
+  std::string RowText(int row) const { return testing::TrimmedRowText(console.screen(), row); }
   int Column() const { return console.screen().column; }
   int Row() const { return console.screen().row; }
   std::string ReadLine() {
     String255 field;
     console.ConsoleReadLine(field);
-    return std::string(reinterpret_cast<const char*>(field.data()), field.length());
-  }
-  // The exit code when the run ended, -1 when it went on.
-  template <typename F>
-  int ExitCodeOf(F f) {
-    try {
-      f();
-    } catch (const RunEnded& ended) {
-      return ended.code;
-    }
-    return -1;
+    return testing::Str(field);
   }
 
   MemoryTerminal terminal;
@@ -234,7 +219,7 @@ TEST_F(ConsoleTest, BreakAtAPromptEndsWith255) {
   console.ClearScreen();
   console.SetTextColor(14);
   terminal.Type("ab");
-  terminal.TypeKey(kBreakKey);
+  terminal.TypeBreak();
   terminal.Type("cd\r");
   EXPECT_EQ(ExitCodeOf([&] { ReadLine(); }), 255);
   EXPECT_EQ(RowText(1), "ab^C");
@@ -262,6 +247,30 @@ TEST_F(ConsoleTest, ClearAndMoveDoNotTestTheBreak) {
             }),
             -1);
   EXPECT_EQ(ExitCodeOf([&] { console.ConsoleNewLine(); }), 255);
+}
+
+// The end of the input ends the run with the terminal's reason and exit code
+// 1, wherever in a line it comes; the keys before it are taken.
+TEST_F(ConsoleTest, EndOfInputEndsTheRunWithItsReason) {
+  SetProgramName("zymro");
+  for (const char* typed : {"", "ab"}) {
+    MemoryTerminal input;
+    Console reader(input);
+    input.Type(typed);
+    input.TypeEndOfInput();
+    ::testing::internal::CaptureStderr();
+    const int code = ExitCodeOf([&] {
+      String255 field;
+      reader.ConsoleReadLine(field);
+    });
+    EXPECT_EQ(code, 1) << typed;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "zymro: the terminal: ended before every question was answered\n")
+        << typed;
+    EXPECT_EQ(testing::TrimmedRowText(reader.screen(), 1), typed);
+    ClearFailureNote();
+  }
+  SetProgramName("");
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <initializer_list>
 
 #include "shared/cp437.h"
-#include "shared/run_end.h"
 
 namespace zymro {
 namespace {
@@ -174,10 +173,10 @@ void LineTerminal::ReadLine() {
       return;
     }
     if (n == 0) {
-      // End of input typed at the start of a line.
+      // End of input typed at the start of a line: no answer will come.
       if (first_piece) {
-        NoteFailure(Text("the terminal"), Text("ended before every question was answered"));
-        EndWithReason(1);
+        ended_ = true;
+        return;
       }
       mid_line_ = false;
       enter_pending_ = true;
@@ -207,7 +206,8 @@ int LineTerminal::ReadKey() {
       echoing_ = entered_ = true;
       return 13;
     }
-    if (g_line_break) return kBreakKey;
+    if (g_line_break) return kWoken;
+    if (ended_) return kInputEnded;
     ReadLine();
   }
 }

@@ -11,7 +11,7 @@
 #include <termios.h>
 
 #include "shared/batch_terminal.h"
-#include "shared/console.h"
+#include "shared/screen.h"
 
 namespace zymro {
 
@@ -54,6 +54,7 @@ class LineTerminal : public Terminal {
   LineKeys keys_;
   bool mid_line_ = false;
   bool enter_pending_ = false;
+  bool ended_ = false;  // end of input was typed at the start of an answer
 };
 
 }  // namespace zymro

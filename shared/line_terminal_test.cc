@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "shared/console.h"
+
 namespace zymro {
 namespace {
 

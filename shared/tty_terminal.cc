@@ -201,6 +201,51 @@ void PutNumber(char* out, int& length, int value) {
 const int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
                                  90, 94, 92, 96, 91, 95, 93, 97};
 
+// The raw settings from the saved ones: no echo, no line editing, no flow
+// control, Ctrl-C the interrupt key, Ctrl-Z and Ctrl-\ as plain bytes.
+void MakeRawSettings() {
+  g_raw = g_saved;
+  g_raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
+  g_raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  g_raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  g_raw.c_lflag |= ISIG;
+  // Ctrl-C is the break key whatever the saved interrupt character is; the
+  // saved erase character stays an erase key (read as Backspace).
+  g_raw.c_cc[VINTR] = 3;
+  g_raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  g_raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  g_raw.c_cc[VMIN] = 1;
+  g_raw.c_cc[VTIME] = 0;
+}
+
+// The handlers of the break key, the redraws, a stop and every signal that
+// ends the process; the faults run on a stack of their own.
+void HandleSignals() {
+  stack_t alternate;
+  std::memset(&alternate, 0, sizeof alternate);
+  alternate.ss_sp = g_alternate_stack;
+  alternate.ss_size = sizeof g_alternate_stack;
+  sigaltstack(&alternate, nullptr);
+
+  Handle(SIGINT, OnBreak, 0);
+  Handle(SIGWINCH, OnRedraw, 0);
+  Handle(SIGCONT, OnContinue, 0);
+  if (!IgnoredAtStart(SIGTSTP)) Handle(SIGTSTP, OnStop, 0);
+  for (int signal_number : kEndingSignals)
+    if (!IgnoredAtStart(signal_number)) Handle(signal_number, OnEnd, SA_RESETHAND | SA_ONSTACK);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+    if (!IgnoredAtStart(signal_number)) Handle(signal_number, OnEnd, SA_RESETHAND | SA_ONSTACK);
+}
+
+// The signals' actions as they were found, after a take that failed.
+void RestoreSignals() {
+  for (int signal_number = 1; signal_number < kMaxSignal; ++signal_number) {
+    if (!g_replaced[signal_number]) continue;
+    sigaction(signal_number, &g_previous[signal_number], nullptr);
+    g_replaced[signal_number] = false;
+  }
+}
+
 }  // namespace
 
 int TtyTerminal::Open(const char* program_name) {
@@ -218,18 +263,7 @@ int TtyTerminal::Open(const char* program_name) {
     return error;
   }
   g_fd = fd_;
-  g_raw = g_saved;
-  g_raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
-  g_raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  g_raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-  g_raw.c_lflag |= ISIG;
-  // Ctrl-C is the break key whatever the saved interrupt character is; the
-  // saved erase character stays an erase key (read as Backspace).
-  g_raw.c_cc[VINTR] = 3;
-  g_raw.c_cc[VQUIT] = _POSIX_VDISABLE;
-  g_raw.c_cc[VSUSP] = _POSIX_VDISABLE;
-  g_raw.c_cc[VMIN] = 1;
-  g_raw.c_cc[VTIME] = 0;
+  MakeRawSettings();
   erase_ = g_saved.c_cc[VERASE] == _POSIX_VDISABLE || g_saved.c_cc[VERASE] == 3
                ? 0
                : g_saved.c_cc[VERASE];
@@ -237,20 +271,7 @@ int TtyTerminal::Open(const char* program_name) {
   const char* no_colour = std::getenv("NO_COLOR");
   no_colour_ = no_colour != nullptr && no_colour[0] != '\0';
 
-  stack_t alternate;
-  std::memset(&alternate, 0, sizeof alternate);
-  alternate.ss_sp = g_alternate_stack;
-  alternate.ss_size = sizeof g_alternate_stack;
-  sigaltstack(&alternate, nullptr);
-
-  Handle(SIGINT, OnBreak, 0);
-  Handle(SIGWINCH, OnRedraw, 0);
-  Handle(SIGCONT, OnContinue, 0);
-  if (!IgnoredAtStart(SIGTSTP)) Handle(SIGTSTP, OnStop, 0);
-  for (int signal_number : kEndingSignals)
-    if (!IgnoredAtStart(signal_number)) Handle(signal_number, OnEnd, SA_RESETHAND | SA_ONSTACK);
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
-    if (!IgnoredAtStart(signal_number)) Handle(signal_number, OnEnd, SA_RESETHAND | SA_ONSTACK);
+  HandleSignals();
 
   g_held = 1;
   int error = Take();
@@ -258,11 +279,7 @@ int TtyTerminal::Open(const char* program_name) {
     // No terminal to take after all: the run goes on without one, with the
     // signals as they were.
     g_held = 0;
-    for (int signal_number = 1; signal_number < kMaxSignal; ++signal_number) {
-      if (!g_replaced[signal_number]) continue;
-      sigaction(signal_number, &g_previous[signal_number], nullptr);
-      g_replaced[signal_number] = false;
-    }
+    RestoreSignals();
     ::close(fd_);
     fd_ = -1;
     g_fd = -1;
@@ -321,7 +338,6 @@ void TtyTerminal::Flush() {
   g_at_row_start = 0;  // not known while the bytes go out
   g_plain_colour = 0;
   WriteRaw(fd_, out_, out_length_);
-  bytes_sent_ += out_length_;
   out_length_ = 0;
   g_at_row_start = cursor_row_ != 0 && cursor_column_ == 1;
   g_plain_colour = colour_ == kDefaultForeground;
@@ -464,9 +480,11 @@ void TtyTerminal::Present(Screen& screen) {
 
 // ---- Input ---------------------------------------------------------------
 
+// A terminal that fails or hangs up leaves nobody to answer: that ends the
+// run as the break key does.
 int TtyTerminal::ReadKey() {
   for (;;) {
-    if (g_break) return kBreakKey;
+    if (g_break) return kWoken;
     Retake();
     if (g_redraw && screen_ != nullptr) Present(*screen_);
     int key = decoder_.Queued();
@@ -479,21 +497,16 @@ int TtyTerminal::ReadKey() {
     }
     struct pollfd ready = {fd_, POLLIN, 0};
     int n = ::poll(&ready, 1, decoder_.Pending() ? kEscapeWaitMs : -1);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return kBreakKey;
-    }
     if (n == 0) {
       key = decoder_.Timeout();
       if (key != kNoKeyYet) return key;
       continue;
     }
-    ssize_t got = ::read(fd_, input_, sizeof input_);
-    if (got < 0 && errno == EINTR) continue;
+    ssize_t got = n > 0 ? ::read(fd_, input_, sizeof input_) : -1;
+    if (got < 0 && errno == EINTR) continue;  // from the poll or the read
     if (got <= 0) {
-      // The terminal hung up: nobody is left to answer.
       g_break = 1;
-      return kBreakKey;
+      return kWoken;
     }
     input_next_ = 0;
     input_end_ = static_cast<int>(got);

@@ -32,8 +32,8 @@
 
 #include <termios.h>
 
-#include "shared/console.h"
 #include "shared/key_decoder.h"
+#include "shared/screen.h"
 
 namespace zymro {
 
@@ -52,9 +52,6 @@ class TtyTerminal : public Terminal {
   int ReadKey() override;
   bool TakeBreak() override;
   void DiscardTypeAhead() override;
-
-  // Bytes sent to the terminal so far, for measurements.
-  long bytes_sent() const { return bytes_sent_; }
 
  private:
   void Emit(const char* bytes, int length);
@@ -98,7 +95,6 @@ class TtyTerminal : public Terminal {
 
   char out_[16384] = {};
   int out_length_ = 0;
-  long bytes_sent_ = 0;
 };
 
 }  // namespace zymro

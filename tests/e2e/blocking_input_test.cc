@@ -19,7 +19,6 @@
 namespace zymro::testing {
 namespace {
 
-const char kAnswers[] = "Jo\rMarsh\rEastbrook\rVT\rD\r\r8025550143\r040588\ry\ry\r";
 const char kMacro[] = "FORENAME SURN\r\nCITY\r\n";
 const char kDirectory[] = "{Board 1}+++0000000000\r\n";
 
@@ -75,7 +74,7 @@ TEST_P(BreakWhileBlocked, EndsWithCaretCPromptly) {
     ASSERT_TRUE(WaitUntilIn(s.pid(), SYS_openat)) << c.label;
   } else if (macfix) {
     ASSERT_TRUE(s.WaitForText("Enter Your First Name")) << c.label;
-    s.Type(kAnswers);
+    s.Type(kTypedAnswers);
     ASSERT_TRUE(s.WaitForText("Processing ZYMRO.MAC")) << c.label;
   } else {
     ASSERT_TRUE(s.WaitForText("READING FILES")) << c.label;

@@ -19,7 +19,6 @@
 namespace zymro::testing {
 namespace {
 
-const char kAnswers[] = "Jo\rMarsh\rEastbrook\rVT\rD\r\r8025550143\r040588\ry\ry\r";
 
 struct Change {
   const char* label;
@@ -36,7 +35,7 @@ TEST_P(OutputChanged, TheRunSaysTheOutputIsLost) {
   PtySession s(dir.path(), {ProgramPath("macfix")});
   ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
   change.apply(dir);
-  s.Type(kAnswers);
+  s.Type(kTypedAnswers);
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 1) << change.label;
   EXPECT_EQ(s.Stdout(), "") << change.label;
@@ -79,7 +78,7 @@ TEST(InputChanged, AReplacedInputIsNamedAfterTheRun) {
   ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
   dir.Write("NEW.MAC", "CITY and SURN\r\n");
   ASSERT_EQ(std::rename(dir.File("NEW.MAC").c_str(), dir.File("ZYMRO.MAC").c_str()), 0);
-  s.Type(kAnswers);
+  s.Type(kTypedAnswers);
   ASSERT_TRUE(s.WaitForText("Processing ZYMRO.MAC"));
   ::close(writer);
   ASSERT_TRUE(s.WaitForExit());

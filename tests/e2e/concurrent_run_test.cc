@@ -18,8 +18,6 @@
 namespace zymro::testing {
 namespace {
 
-const char kAnswers[] = "Jo\rMarsh\rEastbrook\rVT\rD\r\r8025550143\r040588\ry\ry\r";
-const char kBatchAnswers[] = "Jo\nMarsh\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n";
 
 void WriteAll(int fd, const std::string& bytes) {
   ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -54,7 +52,7 @@ TEST(ConcurrentRun, ASecondMacfixFindsTheOutputInUse) {
     EXPECT_TRUE(second.SettingsRestored()) << batch;
   }
 
-  first.Type(&kAnswers[2]);
+  first.Type(&kTypedAnswers[2]);
   ASSERT_TRUE(first.WaitForExit());
   EXPECT_EQ(first.exit_code(), 0) << first.Stdout() << first.Stderr();
   EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "Jo Marsh\r\nEastbrook\r\n");

@@ -13,7 +13,6 @@
 namespace zymro::testing {
 namespace {
 
-const char kAnswers[] = "Jo\nMarsh\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n";
 
 struct Result {
   int exit_code;
@@ -26,7 +25,7 @@ Result Macfix(const std::string& input) {
   dir.Write("ZYMRO.MAC", input);
   SessionOptions options;
   options.stdin_from_terminal = false;
-  options.stdin_bytes = kAnswers;
+  options.stdin_bytes = kBatchAnswers;
   auto start = std::chrono::steady_clock::now();
   PtySession s(dir.path(), {ProgramPath("macfix"), "--batch"}, options);
   EXPECT_TRUE(s.WaitForExit(120000));

@@ -16,11 +16,10 @@ namespace {
 
 const char kMacro[] = "FORENAME SURN\r\nCITY STATE\r\n000-000-0000\r\n";
 const char kOutput[] = "Jo Marsh\r\nEastbrook VT\r\n802-555-0143\r\n";
-const char kAfterFirst[] = "Marsh\rEastbrook\rVT\rD\r\r8025550143\r040588\ry\ry\r";
 
 // Types the rest of the dialogue; the run ends as if it had never been a job.
 void Finish(PtySession& s, const ScratchDir& dir) {
-  s.Type(kAfterFirst);
+  s.Type(kTypedAnswersAfterFirst);
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 0);
   EXPECT_EQ(s.SttyG(), s.stty_before());

@@ -16,7 +16,6 @@ namespace zymro::testing {
 namespace {
 
 const char kMacro[] = "FORENAME SURN\r\n";
-const char kRest[] = "Marsh\rEastbrook\rVT\rD\r\r8025550143\r040588\ry\ry\r";
 
 std::string Trimmed(const std::string& row) {
   return row.substr(0, row.find_last_not_of(' ') + 1);
@@ -35,7 +34,7 @@ std::string FirstAnswer(const std::vector<std::string>& chunks, SessionOptions o
     s.Settle(chunk.back() == '\x1b' ? 200 : 30);
   }
   EXPECT_TRUE(s.WaitForText("Enter Last name"));
-  s.Type(kRest);
+  s.Type(kTypedAnswersAfterFirst);
   EXPECT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 0);
   EXPECT_EQ(s.SttyG(), s.stty_before());

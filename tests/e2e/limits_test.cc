@@ -18,8 +18,6 @@
 namespace zymro::testing {
 namespace {
 
-const char kAnswers[] = "Jo\rMarsh\rEastbrook\rVT\rD\r\r8025550143\r040588\ry\ry\r";
-const char kBatchAnswers[] = "Jo\nMarsh\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n";
 
 struct Case {
   const char* label;
@@ -58,7 +56,7 @@ std::unique_ptr<PtySession> RunProgram(const ScratchDir& dir, const Case& c, boo
   auto s = std::make_unique<PtySession>(dir.path(), argv, options);
   if (!c.batch && std::string(c.program) == "macfix") {
     EXPECT_TRUE(s->WaitForText("Enter Your First Name"));
-    s->Type(kAnswers);
+    s->Type(kTypedAnswers);
   }
   EXPECT_TRUE(s->WaitForExit());
   output = dir.Read(std::string(c.program) == "macfix" ? "ZYMROUP.MAC" : "ZYMROUP.FON");

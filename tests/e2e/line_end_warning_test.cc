@@ -11,7 +11,6 @@
 namespace zymro::testing {
 namespace {
 
-const char kBatchAnswers[] = "Jo\nMarsh\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n";
 const char kWarning[] =
     ": no CR line ends; read as one DOS line (convert it with unix2dos)\n";
 

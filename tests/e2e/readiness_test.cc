@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -72,9 +73,7 @@ TEST(Reasons, FileErrorsNameTheFileAndTheCause) {
     PtySession s(dir.path(), {ProgramPath(c.program)});
     ASSERT_TRUE(s.WaitForExit());
     EXPECT_EQ(s.exit_code(), c.code) << c.reason;
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "Runtime error %03d at ", c.code);
-    EXPECT_EQ(s.Stdout().substr(0, 21), prefix) << c.reason;
+    EXPECT_TRUE(IsReportLine(s.Stdout(), c.code)) << c.reason;
     EXPECT_EQ(s.Stderr(), c.reason);
     EXPECT_TRUE(s.SettingsRestored());
   }
@@ -196,64 +195,84 @@ TEST(Options, HelpVersionAndWrongArgumentsTouchNoFile) {
   }
 }
 
-TEST(Batch, MacfixAnswersFromStandardInputEqualTheTypedOnes) {
-  const std::string typed = TypedRun(kMacro);
-  ASSERT_NE(typed, "");
-  struct Case {
-    bool batch_option;
-    bool no_terminal;
-    std::string line_end;
-  } cases[] = {{true, false, "\n"}, {false, true, "\n"}, {true, false, "\r\n"}};
-  for (const Case& c : cases) {
-    ScratchDir dir;
-    dir.Write("ZYMRO.MAC", kMacro);
-    SessionOptions options;
-    options.stdin_from_terminal = false;
-    options.no_terminal = c.no_terminal;
-    options.stdin_bytes = Joined(kAnswers, c.line_end);
-    std::vector<std::string> argv = {ProgramPath("macfix")};
-    if (c.batch_option) argv.push_back("--batch");
-    PtySession s(dir.path(), argv, options);
-    ASSERT_TRUE(s.WaitForExit());
-    EXPECT_EQ(s.exit_code(), 0) << s.Stderr();
-    EXPECT_EQ(s.Stdout(), "");
-    EXPECT_EQ(s.Stderr(), "");
-    EXPECT_EQ(s.bytes_received(), 0);  // nothing drawn
-    EXPECT_EQ(dir.Read("ZYMROUP.MAC"), typed);
-    EXPECT_TRUE(s.SettingsRestored());
-  }
+// A batch run of the macro updater: the answers as lines of standard input.
+struct BatchCase {
+  const char* name;
+  std::string macro;
+  std::string input;
+  bool batch_option;  // --batch; else no controlling terminal at all
+  int code;
+  std::string reason;   // standard error
+  bool same_as_typed;   // the output is the typed run's; else output
+  std::string output;
+};
+
+std::vector<std::string> AnswersWith(std::size_t index, const std::string& answer) {
+  std::vector<std::string> answers = kAnswers;
+  answers[index] = answer;
+  return answers;
 }
 
-TEST(Batch, ControlBytesAreDroppedAndLinesCut) {
-  std::vector<std::string> answers = kAnswers;
-  answers[0] = "J\to\x1b";                    // Tab and Esc dropped: "Jo"
-  answers[1] = std::string(130, 'M');         // cut at 126
+std::string FirstAnswers(std::size_t given) {
+  return Joined({kAnswers.begin(), kAnswers.begin() + static_cast<long>(given)}, "\n");
+}
+
+const char kEndedEarly[] = "macfix: standard input: ended before every question was answered\n";
+
+std::vector<BatchCase> BatchCases() {
+  std::vector<std::string> with_control_bytes = AnswersWith(0, "J\to\x1b");
+  with_control_bytes[1] = std::string(130, 'M');
+  return {
+      {"BatchOption", kMacro, Joined(kAnswers, "\n"), true, 0, "", true, ""},
+      {"NoTerminal", kMacro, Joined(kAnswers, "\n"), false, 0, "", true, ""},
+      {"CrLfLines", kMacro, Joined(kAnswers, "\r\n"), true, 0, "", true, ""},
+      // Tab and Esc are dropped ("Jo"); a long line is cut at 126.
+      {"ControlBytesDroppedAndLinesCut", "FORENAME|SURN\r\n",
+       Joined(with_control_bytes, "\n"), true, 0, "", false, "Jo|" + std::string(126, 'M') + "\r\n"},
+      // The input ending early is an error and leaves the output empty.
+      {"NoInput", kMacro, FirstAnswers(0), true, 1, kEndedEarly, false, ""},
+      {"EndsAfterThreeAnswers", kMacro, FirstAnswers(3), true, 1, kEndedEarly, false, ""},
+      {"EndsBeforeTheConfirmation", kMacro, FirstAnswers(kAnswers.size() - 1), true, 1,
+       kEndedEarly, false, ""},
+      // Rejected answers end quietly.
+      {"Rejected", kMacro, Joined(AnswersWith(kAnswers.size() - 1, "no"), "\n"), true, 0, "",
+       false, ""},
+  };
+}
+
+void PrintTo(const BatchCase& c, std::ostream* out) { *out << c.name; }
+
+class BatchRun : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(BatchRun, DrawsNothingAndWritesTheOutput) {
+  const BatchCase& c = GetParam();
   ScratchDir dir;
-  dir.Write("ZYMRO.MAC", "FORENAME|SURN\r\n");
+  dir.Write("ZYMRO.MAC", c.macro);
   SessionOptions options;
   options.stdin_from_terminal = false;
-  options.stdin_bytes = Joined(answers, "\n");
-  PtySession s(dir.path(), {ProgramPath("macfix"), "--batch"}, options);
+  options.no_terminal = !c.batch_option;
+  options.stdin_bytes = c.input;
+  std::vector<std::string> argv = {ProgramPath("macfix")};
+  if (c.batch_option) argv.push_back("--batch");
+  PtySession s(dir.path(), argv, options);
   ASSERT_TRUE(s.WaitForExit());
-  EXPECT_EQ(s.exit_code(), 0);
-  EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "Jo|" + std::string(126, 'M') + "\r\n");
+  EXPECT_EQ(s.exit_code(), c.code) << s.Stderr();
+  EXPECT_EQ(s.Stdout(), "");
+  EXPECT_EQ(s.Stderr(), c.reason);
+  EXPECT_EQ(s.bytes_received(), 0);  // nothing drawn
+  if (c.same_as_typed) {
+    static const std::string typed = TypedRun(kMacro);
+    ASSERT_NE(typed, "");
+    EXPECT_EQ(dir.Read("ZYMROUP.MAC"), typed);
+  } else {
+    EXPECT_EQ(dir.Read("ZYMROUP.MAC"), c.output);
+  }
+  EXPECT_EQ(dir.Read("ZYMRO.MAC"), c.macro);
+  EXPECT_TRUE(s.SettingsRestored());
 }
 
-TEST(Batch, InputEndingEarlyIsAnErrorAndLeavesTheOutputEmpty) {
-  for (std::size_t given : {std::size_t{0}, std::size_t{3}, kAnswers.size() - 1}) {
-    ScratchDir dir;
-    dir.Write("ZYMRO.MAC", kMacro);
-    SessionOptions options;
-    options.stdin_from_terminal = false;
-    options.stdin_bytes = Joined({kAnswers.begin(), kAnswers.begin() + static_cast<long>(given)}, "\n");
-    PtySession s(dir.path(), {ProgramPath("macfix"), "--batch"}, options);
-    ASSERT_TRUE(s.WaitForExit());
-    EXPECT_EQ(s.exit_code(), 1) << given;
-    EXPECT_EQ(s.Stdout(), "");
-    EXPECT_EQ(s.Stderr(), "macfix: standard input: ended before every question was answered\n");
-    EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "");
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Batch, BatchRun, ::testing::ValuesIn(BatchCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Batch, ClosedStandardStreamsNeverReceiveTheOutputFile) {
   // With standard output and error closed, the files would take their
@@ -267,21 +286,6 @@ TEST(Batch, ClosedStandardStreamsNeverReceiveTheOutputFile) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "");
   EXPECT_EQ(dir.Read("ZYMRO.MAC"), kMacro);
-}
-
-TEST(Batch, RejectedAnswersEndQuietly) {
-  std::vector<std::string> answers = kAnswers;
-  answers.back() = "no";
-  ScratchDir dir;
-  dir.Write("ZYMRO.MAC", kMacro);
-  SessionOptions options;
-  options.stdin_from_terminal = false;
-  options.stdin_bytes = Joined(answers, "\n");
-  PtySession s(dir.path(), {ProgramPath("macfix"), "--batch"}, options);
-  ASSERT_TRUE(s.WaitForExit());
-  EXPECT_EQ(s.exit_code(), 0);
-  EXPECT_EQ(s.Stderr(), "");
-  EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "");
 }
 
 TEST(Batch, FonfixDoesItsWholeJobWithoutATerminal) {

@@ -5,7 +5,7 @@
 
 #include <signal.h>
 
-#include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,7 +15,6 @@ namespace zymro::testing {
 namespace {
 
 const char kMacro[] = "FORENAME SURN\r\nCITY STATE\r\n000-000-0000\r\n";
-const char kAnswers[] = "Jo\rMarsh\rEastbrook\rVT\rD\r\r8025550143\r040588\ry\ry\r";
 
 // A macro file large enough that its passes take a while.
 std::string LargeMacro() {
@@ -39,14 +38,6 @@ std::string SignalName(int signal_number) {
   return sigabbrev_np(signal_number);
 }
 
-std::vector<int> AtAPromptSignals() {
-  std::vector<int> all = {SIGINT};
-  all.insert(all.end(), std::begin(kEndingSignals), std::end(kEndingSignals));
-  all.push_back(SIGRTMIN);
-  all.push_back(SIGRTMAX);
-  return all;
-}
-
 // The sanitizers' own fault handlers would report the fault and exit; these
 // tests are about the program's handlers.
 SessionOptions WithoutSanitizerFaultHandlers() {
@@ -56,24 +47,66 @@ SessionOptions WithoutSanitizerFaultHandlers() {
   return options;
 }
 
-class AtAPrompt : public ::testing::TestWithParam<int> {};
+// Where the run is when the signal comes.
+struct Moment {
+  const char* name;
+  std::string macro;
+  const char* keys;       // typed before the signal
+  const char* shown;      // on the screen once the keys are taken
+  int exit_ms;            // the time the program may take to end
+  const char* break_echo; // what the break key leaves on the screen
+  bool output_empty;      // nothing was written yet (else only a part)
+};
 
-TEST_P(AtAPrompt, TheTerminalIsGivenBack) {
-  const int signal_number = GetParam();
+const Moment& AtAPrompt() {
+  static const Moment moment{"AtAPrompt", kMacro, "Jo", "Jo", 10000, "Jo^C", true};
+  return moment;
+}
+const Moment& DuringAPass() {
+  static const Moment moment{"DuringAPass", LargeMacro(), kTypedAnswers, "Processing ZYMRO.MAC",
+                             60000, "^C", false};
+  return moment;
+}
+
+struct SignalCase {
+  const Moment* moment;
+  int signal_number;
+};
+
+// At a prompt every signal that ends the run; during a pass a few of each
+// kind (the break key, a request to end, a fault).
+std::vector<SignalCase> SignalCases() {
+  std::vector<SignalCase> cases = {{&AtAPrompt(), SIGINT}};
+  for (int signal_number : kEndingSignals) cases.push_back({&AtAPrompt(), signal_number});
+  cases.push_back({&AtAPrompt(), SIGRTMIN});
+  cases.push_back({&AtAPrompt(), SIGRTMAX});
+  for (int signal_number :
+       {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGUSR1, SIGALRM, SIGSEGV, SIGABRT})
+    cases.push_back({&DuringAPass(), signal_number});
+  return cases;
+}
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.moment->name << " " << SignalName(c.signal_number); }
+
+class SignalEndsTheRun : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalEndsTheRun, TheTerminalIsGivenBack) {
+  const Moment& moment = *GetParam().moment;
+  const int signal_number = GetParam().signal_number;
   ScratchDir dir;
-  dir.Write("ZYMRO.MAC", kMacro);
+  dir.Write("ZYMRO.MAC", moment.macro);
   PtySession s(dir.path(), {ProgramPath("macfix")}, WithoutSanitizerFaultHandlers());
   ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
-  s.Type("Jo");
-  ASSERT_TRUE(s.WaitForText("Jo"));
+  s.Type(moment.keys);
+  ASSERT_TRUE(s.WaitForText(moment.shown, 10000));
   if (signal_number == SIGINT)
     s.Type("\x03");
   else
     s.Signal(signal_number);
-  ASSERT_TRUE(s.WaitForExit());
+  ASSERT_TRUE(s.WaitForExit(moment.exit_ms));
   if (signal_number == SIGINT) {
     EXPECT_EQ(s.exit_code(), 255);
-    EXPECT_NE(s.ScreenText().find("Jo^C"), std::string::npos);
+    EXPECT_NE(s.ScreenText().find(moment.break_echo), std::string::npos);
   } else {
     EXPECT_EQ(s.exit_signal(), signal_number);
   }
@@ -81,14 +114,21 @@ TEST_P(AtAPrompt, TheTerminalIsGivenBack) {
   EXPECT_TRUE(s.SettingsRestored());
   EXPECT_TRUE(s.autowrap());
   EXPECT_EQ(s.Output().find("\033[?7l"), std::string::npos);
-  EXPECT_EQ(dir.Read("ZYMRO.MAC"), kMacro);
-  EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "");
-  EXPECT_EQ(s.Stdout(), "");
-  EXPECT_EQ(s.Stderr(), "");
+  EXPECT_TRUE(dir.Read("ZYMRO.MAC") == moment.macro);
+  if (moment.output_empty) {
+    EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "");
+    EXPECT_EQ(s.Stdout(), "");
+    EXPECT_EQ(s.Stderr(), "");
+  } else {
+    EXPECT_LT(dir.Read("ZYMROUP.MAC").size(), moment.macro.size());
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, AtAPrompt, ::testing::ValuesIn(AtAPromptSignals()),
-                         [](const auto& info) { return SignalName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Signals, SignalEndsTheRun, ::testing::ValuesIn(SignalCases()),
+                         [](const auto& info) {
+                           return std::string(info.param.moment->name) + "_" +
+                                  SignalName(info.param.signal_number);
+                         });
 
 // No program can catch SIGKILL: nothing the shell cannot restore may be left
 // behind, so autowrap is never switched off.
@@ -102,40 +142,6 @@ TEST(Kill, AfterSigkillAutowrapIsStillOn) {
   EXPECT_EQ(s.exit_signal(), SIGKILL);
   EXPECT_TRUE(s.autowrap());
 }
-
-class DuringAPass : public ::testing::TestWithParam<int> {};
-
-TEST_P(DuringAPass, TheTerminalIsGivenBack) {
-  const int signal_number = GetParam();
-  static const std::string large = LargeMacro();
-  ScratchDir dir;
-  dir.Write("ZYMRO.MAC", large);
-  PtySession s(dir.path(), {ProgramPath("macfix")}, WithoutSanitizerFaultHandlers());
-  ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
-  s.Type(kAnswers);
-  ASSERT_TRUE(s.WaitForText("Processing ZYMRO.MAC", 10000));
-  if (signal_number == SIGINT)
-    s.Type("\x03");
-  else
-    s.Signal(signal_number);
-  ASSERT_TRUE(s.WaitForExit(60000));
-  if (signal_number == SIGINT) {
-    EXPECT_EQ(s.exit_code(), 255);
-    EXPECT_NE(s.ScreenText().find("^C"), std::string::npos);
-  } else {
-    EXPECT_EQ(s.exit_signal(), signal_number);
-  }
-  EXPECT_EQ(s.SttyG(), s.stty_before());
-  EXPECT_TRUE(s.SettingsRestored());
-  EXPECT_TRUE(s.autowrap());
-  EXPECT_TRUE(dir.Read("ZYMRO.MAC") == large);
-  EXPECT_LT(dir.Read("ZYMROUP.MAC").size(), large.size());
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, DuringAPass,
-                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGUSR1,
-                                           SIGALRM, SIGSEGV, SIGABRT),
-                         [](const auto& info) { return SignalName(info.param); });
 
 TEST(Stop, AStopFromElsewhereGivesTheTerminalBackAndTheDialogueGoesOn) {
   ScratchDir dir;
@@ -160,7 +166,7 @@ TEST(Stop, AStopFromElsewhereGivesTheTerminalBackAndTheDialogueGoesOn) {
   EXPECT_EQ(s.Cell(25, 3).foreground, 14);
   EXPECT_EQ(s.SttyG(), raw);
 
-  s.Type("Marsh\rEastbrook\rVT\rD\r\r8025550143\r040588\ry\ry\r");
+  s.Type(kTypedAnswersAfterFirst);
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 0);
   EXPECT_EQ(s.SttyG(), s.stty_before());

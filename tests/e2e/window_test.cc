@@ -102,7 +102,6 @@ std::string Macro(int lines) {
   return text;
 }
 
-const char kAnswers[] = "Jo\rMarsh\rEastbrook\rVT\rD\r\r8025550143\r040588\ry\ry\r";
 
 TEST(Window, AnySequenceOfSizesDuringAPassEndsWithTheExactScreen) {
   Snapshot expected;
@@ -111,7 +110,7 @@ TEST(Window, AnySequenceOfSizesDuringAPassEndsWithTheExactScreen) {
     dir.Write("ZYMRO.MAC", Macro(1000));
     PtySession s(dir.path(), {ProgramPath("macfix")});
     ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
-    s.Type(kAnswers);
+    s.Type(kTypedAnswers);
     ASSERT_TRUE(s.WaitForExit());
     ASSERT_EQ(s.exit_code(), 0);
     expected = Shot(s);
@@ -126,7 +125,7 @@ TEST(Window, AnySequenceOfSizesDuringAPassEndsWithTheExactScreen) {
       dir.Write("ZYMRO.MAC", large);
       PtySession s(dir.path(), {ProgramPath("macfix")});
       ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
-      s.Type(kAnswers);
+      s.Type(kTypedAnswers);
       ASSERT_TRUE(s.WaitForText("Processing ZYMRO.MAC", 10000));
       s.Settle(0);
       // The counting pass draws nothing; the sizes that count are those the

@@ -91,6 +91,79 @@ void OnBgAsked(int) { g_bg_asked = 1; }
   ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
 }
 
+// ---- Starting the program -------------------------------------------------
+// What the child does between fork and exec.
+
+// Standard input, output and error: the terminal, or the capture files.
+void ConnectStreams(int slave, const SessionOptions& options, const std::string& in_path,
+                    const std::string& out_path, const std::string& err_path) {
+  if (options.no_terminal) {
+    ::close(slave);
+    ::setsid();
+    int null_in = ::open(in_path.c_str(), O_RDONLY);
+    ::dup2(null_in, 0);
+  } else {
+    ::login_tty(slave);
+    if (!options.stdin_from_terminal) {
+      int in = ::open(in_path.c_str(), O_RDONLY);
+      ::dup2(in, 0);
+      ::close(in);
+    }
+  }
+  int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ::dup2(out, 1);
+  ::dup2(err, 2);
+}
+
+// With job_control or as_job: forks, and the parent stays behind as the shell
+// while the child goes on as the job in a process group of its own.
+void BecomeJob(const SessionOptions& options, const std::string& job_path) {
+  if (options.job_control) {
+    ::signal(SIGTTOU, SIG_IGN);
+    ::signal(SIGUSR1, OnFgAsked);
+    ::signal(SIGUSR2, OnBgAsked);
+    pid_t job = ::fork();
+    if (job > 0) RunShell(job, options.background, job_path);
+    ::setpgid(0, 0);
+    if (!options.background) ::tcsetpgrp(0, ::getpid());
+    ::signal(SIGTTOU, SIG_DFL);
+    ::signal(SIGUSR1, SIG_DFL);
+    ::signal(SIGUSR2, SIG_DFL);
+  } else if (options.as_job) {
+    pid_t job = ::fork();
+    if (job > 0) {
+      // The parent plays the shell: it waits and passes the end on.
+      ::setpgid(job, job);
+      int status = 0;
+      while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (WIFSIGNALED(status)) {
+        ::signal(WTERMSIG(status), SIG_DFL);
+        ::kill(::getpid(), WTERMSIG(status));
+      }
+      ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
+    }
+    ::setpgid(0, 0);
+    ::signal(SIGTTOU, SIG_IGN);
+    ::tcsetpgrp(0, ::getpid());
+    ::signal(SIGTTOU, SIG_DFL);
+  }
+}
+
+[[noreturn]] void ExecProgram(const std::vector<std::string>& argv, const SessionOptions& options) {
+  // The emulator reading the terminal back is an xterm, whatever the tests
+  // were started from; a test sets another type through its environment.
+  ::setenv("TERM", "xterm", 1);
+  for (const std::string& entry : options.environment)
+    ::putenv(const_cast<char*>(entry.c_str()));
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  ::execv(args[0], args.data());
+  ::_exit(127);
+}
+
 }  // namespace
 
 std::string ProgramPath(const std::string& name) {
@@ -104,46 +177,44 @@ std::string Utf8FromCp437(const std::string& bytes) {
   return out;
 }
 
-// ---- ScratchDir ----------------------------------------------------------
-
-ScratchDir::ScratchDir() {
-  char pattern[] = "/tmp/zymro-test-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::string command = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
-  (void)!std::system(command.c_str());
-}
-
-void ScratchDir::Write(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + File(name));
-}
-
-std::string ScratchDir::Read(const std::string& name) const { return ReadWholeFile(File(name)); }
-
-bool ScratchDir::Exists(const std::string& name) const {
-  struct stat info;
-  return ::lstat(File(name).c_str(), &info) == 0;
-}
-
 // ---- PtySession ----------------------------------------------------------
 
 PtySession::PtySession(const std::string& directory, const std::vector<std::string>& argv,
                        const SessionOptions& options) {
+  MakeCaptureFiles(options);
+  const int slave = OpenTerminal(options);
+  vterm_ = vterm_new(options.rows, options.columns);
+  vterm_set_utf8(vterm_, 1);
+  screen_ = vterm_obtain_screen(vterm_);
+  vterm_screen_reset(screen_, 1);
+
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    ::close(master_);
+    ConnectStreams(slave, options, in_path_, out_path_, err_path_);
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    BecomeJob(options, job_path_);
+    ExecProgram(argv, options);
+  }
+  ::close(slave);
+}
+
+// The files that take the program's standard streams, and the job's pid.
+void PtySession::MakeCaptureFiles(const SessionOptions& options) {
   char capture[] = "/tmp/zymro-capture-XXXXXX";
   if (::mkdtemp(capture) == nullptr) throw std::runtime_error("mkdtemp failed");
   out_path_ = std::string(capture) + "/stdout";
   err_path_ = std::string(capture) + "/stderr";
   in_path_ = std::string(capture) + "/stdin";
-  {
-    std::ofstream in(in_path_, std::ios::binary);
-    in << options.stdin_bytes;
-  }
+  job_path_ = std::string(capture) + "/job";
+  std::ofstream in(in_path_, std::ios::binary);
+  in << options.stdin_bytes;
+}
 
+// The pseudo-terminal at the window size, with the control characters asked
+// for; its settings as they were before the start. Returns the program's end.
+int PtySession::OpenTerminal(const SessionOptions& options) {
   struct winsize size = {};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
@@ -158,77 +229,7 @@ PtySession::PtySession(const std::string& directory, const std::vector<std::stri
   }
   ::tcgetattr(master_, &before_);
   stty_before_ = SttyG();
-  job_path_ = std::string(capture) + "/job";
-
-  vterm_ = vterm_new(options.rows, options.columns);
-  vterm_set_utf8(vterm_, 1);
-  screen_ = vterm_obtain_screen(vterm_);
-  vterm_screen_reset(screen_, 1);
-
-  pid_ = ::fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    ::close(master_);
-    if (options.no_terminal) {
-      ::close(slave);
-      ::setsid();
-      int null_in = ::open(in_path_.c_str(), O_RDONLY);
-      ::dup2(null_in, 0);
-    } else {
-      ::login_tty(slave);
-      if (!options.stdin_from_terminal) {
-        int in = ::open(in_path_.c_str(), O_RDONLY);
-        ::dup2(in, 0);
-        ::close(in);
-      }
-    }
-    int out = ::open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    if (::chdir(directory.c_str()) != 0) ::_exit(126);
-    if (options.job_control) {
-      ::signal(SIGTTOU, SIG_IGN);
-      ::signal(SIGUSR1, OnFgAsked);
-      ::signal(SIGUSR2, OnBgAsked);
-      pid_t job = ::fork();
-      if (job > 0) RunShell(job, options.background, job_path_);
-      ::setpgid(0, 0);
-      if (!options.background) ::tcsetpgrp(0, ::getpid());
-      ::signal(SIGTTOU, SIG_DFL);
-      ::signal(SIGUSR1, SIG_DFL);
-      ::signal(SIGUSR2, SIG_DFL);
-    } else if (options.as_job) {
-      pid_t job = ::fork();
-      if (job > 0) {
-        // The parent plays the shell: it waits and passes the end on.
-        ::setpgid(job, job);
-        int status = 0;
-        while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (WIFSIGNALED(status)) {
-          ::signal(WTERMSIG(status), SIG_DFL);
-          ::kill(::getpid(), WTERMSIG(status));
-        }
-        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
-      }
-      ::setpgid(0, 0);
-      ::signal(SIGTTOU, SIG_IGN);
-      ::tcsetpgrp(0, ::getpid());
-      ::signal(SIGTTOU, SIG_DFL);
-    }
-    // The emulator reading the terminal back is an xterm, whatever the tests
-    // were started from; a test sets another type through its environment.
-    ::setenv("TERM", "xterm", 1);
-    for (const std::string& entry : options.environment)
-      ::putenv(const_cast<char*>(entry.c_str()));
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  ::close(slave);
+  return slave;
 }
 
 PtySession::~PtySession() {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_support.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -27,23 +29,6 @@ struct ScreenCell {
 
 // The folder the tests' built programs are in (set by CMake).
 std::string ProgramPath(const std::string& name);
-
-// A fresh scratch folder, removed again when the object goes.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  void Write(const std::string& name, const std::string& bytes) const;
-  std::string Read(const std::string& name) const;  // throws when missing
-  bool Exists(const std::string& name) const;
-
- private:
-  std::string path_;
-};
 
 struct SessionOptions {
   int rows = 25;
@@ -142,6 +127,8 @@ class PtySession {
   int pid() const { return pid_; }
 
  private:
+  void MakeCaptureFiles(const SessionOptions& options);
+  int OpenTerminal(const SessionOptions& options);
   bool Pump(int timeout_ms);  // reads output once; false on time-out
   void Feed(const char* bytes, std::size_t length);
   void Reap(bool block);

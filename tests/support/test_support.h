@@ -1,0 +1,90 @@
+// What the tests share: a run that ends without ending the test process, the
+// screen's rows as text, strings of bounded strings and DOS lines, the answers
+// a run is typed, the report line, and scratch folders.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shared/bounded_string.h"
+#include "shared/screen.h"
+#include "tests/support/memory_terminal.h"
+
+namespace zymro::testing {
+
+// ---- The end of a run ------------------------------------------------------
+
+// Thrown by ThrowExit in place of ending the process.
+struct RunEnded {
+  int code;
+};
+// The exit function for SetExitFunction in the tests.
+[[noreturn]] void ThrowExit(int code);
+
+// Runs f, with ThrowExit set as the exit function; the exit code when the
+// run ended, -1 when f returned.
+template <typename F>
+int ExitCodeOf(F&& f) {
+  try {
+    f();
+  } catch (const RunEnded& ended) {
+    return ended.code;
+  }
+  return -1;
+}
+
+// ---- Text --------------------------------------------------------------
+
+// The bytes of a bounded string.
+std::string Str(Text text);
+template <int C>
+std::string Str(const BoundedString<C>& text) {
+  return Str(Text(text));
+}
+
+// The lines, each ended by CR LF, as a DOS text file holds them.
+std::string Dos(const std::vector<std::string>& lines);
+
+// The 80 bytes of a row of the screen.
+std::string RowText(const Screen& screen, int row);
+// The same without the blanks at its end.
+std::string TrimmedRowText(const Screen& screen, int row);
+
+// The answers of a whole run of the macro updater, as typed at the screen
+// (each ended by Enter) and as lines of standard input in a batch run. The
+// profile: "Jo", "Marsh", "Eastbrook", "VT", upload path "D", the capture
+// path left empty, "8025550143", "040588", graphics "y", confirmed "y".
+inline constexpr char kTypedAnswers[] = "Jo\rMarsh\rEastbrook\rVT\rD\r\r8025550143\r040588\ry\ry\r";
+inline constexpr char kBatchAnswers[] = "Jo\nMarsh\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n";
+// The typed answers after the first name.
+inline constexpr const char* kTypedAnswersAfterFirst = kTypedAnswers + 3;
+
+// ---- The report line ---------------------------------------------------
+
+// Succeeds when out is one report line, "Runtime error NNN at SSSS:OOOO."
+// and CR LF, for the error number and, when given, the segment.
+::testing::AssertionResult IsReportLine(const std::string& out, int number,
+                                        const std::string& segment = "");
+
+// ---- Scratch folders ---------------------------------------------------
+
+// A fresh folder under /tmp, removed with all it holds when the object goes.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;  // throws when missing
+  bool Exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace zymro::testing
