@@ -52,7 +52,7 @@ class QuestionnaireTest : public ::testing::Test {
     terminal.Type(Text(reinterpret_cast<const unsigned char*>(keys.data()),
                        static_cast<int>(keys.size())));
     try {
-      AskUserDetails(state);
+      AskUserDetails(console, state.Profile);
     } catch (const RunEnded& ended) {
       return ended.code;
     }
@@ -68,7 +68,7 @@ class QuestionnaireTest : public ::testing::Test {
 
   MemoryTerminal terminal;
   Console console{terminal};
-  MacfixState state{console};
+  MacfixState state;
   const UserProfile& profile = state.Profile;
 };
 
