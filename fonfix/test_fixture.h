@@ -1,7 +1,6 @@
 // A test fixture that runs the phone updater's passes in a scratch folder on
 // a console over a memory terminal, and reads back the table, the index, the
-// screen and the files; and the table and the index as strings, for the
-// tests of the directory logic alone.
+// screen and the files.
 #pragma once
 
 #include <gtest/gtest.h>
