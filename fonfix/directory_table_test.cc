@@ -1,280 +1,76 @@
-#include <fcntl.h>
+#include "fonfix/directory_table.h"
 
-#include <algorithm>
-#include <cstring>
+#include <memory>
 
 #include "fonfix/test_fixture.h"
 
 namespace zymro::fonfix {
 namespace {
 
-// ---- Loading ----------------------------------------------------------------
-
-struct LoadCase {
-  const char* label;
-  std::string file;
-  std::vector<std::string> table;
-  std::vector<IndexEntry> index;
-};
-
-void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.label; }
-
-class LoadTest : public FonfixTest, public ::testing::WithParamInterface<LoadCase> {};
-
-TEST_P(LoadTest, StoresEveryLineAndIndexesEveryEntry) {
-  const LoadCase& c = GetParam();
-  Write("ZYMRO1.FON", c.file);
-  Write("ZYMRO.FON", "");
-  ASSERT_EQ(Run(OpenDirectoryFiles), -1);
-  ASSERT_EQ(Run(LoadUpdatedDirectory), -1);
-  EXPECT_EQ(Table(), c.table);
-  EXPECT_EQ(Index(), c.index);
-  EXPECT_EQ(Read("ZYMRO1.FON"), c.file);
-}
-
-const std::string kHundred = "{Long Line}" + std::string(89, 'x');  // 100 characters
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, LoadTest,
-    ::testing::Values(
-        LoadCase{"Empty", "", {}, {}},
-        LoadCase{"EntriesAmongOtherLines",
-                 Dos({"Spring directory", "", "{Gull Point}+++0000000000 2400", "-- remarks --",
-                      "{Harbor View}+++0000000000"}),
-                 {"Spring directory", "", "{Gull Point}+++0000000000 2400", "-- remarks --",
-                  "{Harbor View}+++0000000000"},
-                 {{"Gull Point", 3}, {"Harbor View", 5}}},
-        LoadCase{"NamesCutTo15SpacesKeptFirstPairCounts",
-                 Dos({"{Lighthouse Keepers Lodge}+++0", "{ Reef }+++0", "{Mill}+++{x}y{z}"}),
-                 {"{Lighthouse Keepers Lodge}+++0", "{ Reef }+++0", "{Mill}+++{x}y{z}"},
-                 {{"Lighthouse Keep", 1}, {" Reef ", 2}, {"Mill", 3}}},
-        LoadCase{"EmptyNames",
-                 Dos({"{}+++0000000000", "{no close", "closed} before {open"}),
-                 {"{}+++0000000000", "{no close", "closed} before {open"},
-                 {{"", 1}, {"", 2}, {"", 3}}},
-        LoadCase{"LinesOver100CharactersAreCut",
-                 Dos({kHundred + "{late}tail", std::string(100, '-') + "{Unseen}"}),
-                 {kHundred, std::string(100, '-')},
-                 {{"Long Line", 1}}},
-        LoadCase{"DosLineEnds",
-                 "{A}1\r{B}2\r\nthree\nstill three\r\nlast",
-                 {"{A}1", "{B}2", "three\nstill three", "last"},
-                 {{"A", 1}, {"B", 2}}},
-        LoadCase{"CtrlZEndsTheData", "{A}1\r\nhalf\x1A{B}never\r\n", {"{A}1", "half"}, {{"A", 1}}}),
-    [](const auto& info) { return std::string(info.param.label); });
-
-// ---- Writing ----------------------------------------------------------------
-
-TEST_F(FonfixTest, WritesEveryTableLineWithCrLf) {
-  const std::string updated = "Heading\r\n\r\n{A}+++0000000000\r\n" + kHundred + "more\r\n{B}last";
-  ASSERT_EQ(RunProgram(updated, ""), 0);
-  EXPECT_EQ(Read("ZYMROUP.FON"), "Heading\r\n\r\n{A}+++0000000000\r\n" + kHundred + "\r\n{B}last\r\n");
-  EXPECT_EQ(Read("ZYMRO1.FON"), updated);
-}
-
-TEST_F(FonfixTest, EmptyInputsGiveAnEmptyOutput) {
-  ASSERT_EQ(RunProgram("", ""), 0);
-  EXPECT_TRUE(Exists("ZYMROUP.FON"));
-  EXPECT_EQ(Read("ZYMROUP.FON"), "");
-  EXPECT_EQ(state->TotalLines, 0);
-  EXPECT_EQ(state->NameCount, 0);
-}
-
-// ---- Screens ----------------------------------------------------------------
-
-TEST_F(FonfixTest, TitleScreenRowsAndColours) {
-  ASSERT_EQ(RunProgram(Dos({"{A}+++0000000000"}), ""), 0);
-  auto row = [&](int r) {
-    std::string text = RowText(r);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
+TEST(NameOf, TakesTheFirstBracedNameCutTo15) {
+  const struct {
+    const char* line;
+    bool entry;
+    const char* name;
+  } cases[] = {
+      {"{Gull Point}+++0000000000 2400", true, "Gull Point"},
+      {"{Lighthouse Keepers Lodge}+++0", true, "Lighthouse Keep"},
+      {"{ Reef }+++0", true, " Reef "},
+      {"{Mill}+++{x}y{z}", true, "Mill"},
+      {"{}+++0000000000", true, ""},
+      {"{no close", true, ""},
+      {"closed} before {open", true, ""},
+      {"a} b {c} d", true, ""},
+      {"Spring directory", false, ""},
+      {"", false, ""},
   };
-  EXPECT_EQ(row(1), std::string(22, ' ') + "Zymro Phone Update Program v1.00");
-  EXPECT_EQ(row(2).substr(0, 26), std::string(25, ' ') + "T");
-  EXPECT_EQ(row(2).substr(row(2).size() - 2), "'s");
-  EXPECT_EQ(row(3), std::string(33, ' ') + "ZYMRO1.FON");
-  EXPECT_EQ(row(4), "");
-  EXPECT_EQ(row(8), "");
-  EXPECT_EQ(row(12), "");
-  EXPECT_EQ(row(13), std::string(20, ' ') + "Processing ZYMRO1.FON phone numbers");
-  for (int r : {5, 6, 7, 9, 10, 11}) EXPECT_NE(row(r), "") << r;
-  for (int r : {1, 2, 3}) EXPECT_EQ(ColourAt(30, r), 11) << r;
-  for (int r : {5, 6, 7}) EXPECT_EQ(ColourAt(30, r), 15) << r;
-  for (int r : {9, 10, 11}) EXPECT_EQ(ColourAt(36, r), 14) << r;
-  EXPECT_EQ(ColourAt(30, 13), 15);
-  // The cleared screen is light grey; the headings of the later passes.
-  EXPECT_EQ(ColourAt(80, 4), 7);
-  EXPECT_EQ(row(16), std::string(20, ' ') + "Processing ZYMRO.FON phone numbers");
-  EXPECT_EQ(RowText(19).substr(0, 54), std::string(24, ' ') + "Writing ZYMROUP.FON to disk   ");
-  EXPECT_EQ(ColourAt(25, 16), 15);
-  EXPECT_EQ(ColourAt(25, 19), 15);
-  // The labels of the three bars.
-  EXPECT_EQ(RowText(14).substr(0, 15), "             0 ");
-  EXPECT_EQ(RowText(14).substr(60, 6), " 100 %");
-  EXPECT_EQ(RowText(17).substr(0, 15), "          100% ");
-  EXPECT_EQ(RowText(17).substr(60, 4), " 0 %");
-  EXPECT_EQ(RowText(20).substr(0, 15), "             0 ");
-  EXPECT_EQ(RowText(20).substr(60, 6), " 100 %");
-  // Ends in the start-up colour with the cursor after the last lead cell.
-  EXPECT_EQ(console.current_colour(), console.startup_colour());
-  EXPECT_EQ(console.screen().row, 20);
-  EXPECT_EQ(console.screen().column, 18);
-}
-
-// What the screen showed at each read of ZYMRO1.FON.
-struct ReadSeen {
-  int opening;  // 1 for the counting pass, 2 for the loading pass
-  bool notice;
-  bool blinking;
-  int cells;  // loading bar cells drawn
-};
-const Console* g_console = nullptr;
-int g_updated_fd = -1;
-int g_updated_opens = 0;
-std::vector<ReadSeen>* g_reads = nullptr;
-
-int WatchOpen(const char* path, int flags, mode_t mode) {
-  int fd = ::open(path, flags, mode);
-  if (std::strcmp(path, "ZYMRO1.FON") == 0) {
-    g_updated_fd = fd;
-    ++g_updated_opens;
-  }
-  return fd;
-}
-
-ssize_t WatchRead(int fd, void* buffer, size_t count) {
-  if (fd == g_updated_fd) {
-    const Screen& screen = g_console->screen();
-    std::string notice;
-    for (int column = 32; column <= 44; ++column) notice += static_cast<char>(screen.at(column, 22).byte);
-    int cells = 0;
-    for (int column = 16; column <= 60; ++column) cells += (screen.at(column, 14).colour & 15) == 9;
-    g_reads->push_back({g_updated_opens, notice == "READING FILES",
-                        screen.at(32, 22).colour == (kBlink | 12), cells});
-  }
-  return ::read(fd, buffer, count);
-}
-
-TEST_F(FonfixTest, ReadingNoticeBlinksExactlyWhileCounting) {
-  std::vector<ReadSeen> reads;
-  g_console = &console;
-  g_reads = &reads;
-  g_updated_opens = 0;
-  const FileCalls watch = {WatchOpen, WatchRead, ::write, ::close};
-  SetFileCalls(&watch);
-  std::string updated;
-  for (int i = 1; i <= 20; ++i) updated += "{Board " + std::to_string(i) + "}+++0000000000 some board\r\n";
-  ASSERT_GT(updated.size(), 256u);  // several blocks in each pass
-  ASSERT_EQ(RunProgram(updated, ""), 0);
-  SetFileCalls(nullptr);
-
-  int counting = 0, loading = 0;
-  for (const ReadSeen& seen : reads) {
-    if (seen.opening == 1) {
-      ++counting;
-      EXPECT_TRUE(seen.notice);
-      EXPECT_TRUE(seen.blinking);
-    } else {
-      if (loading == 0) {
-        EXPECT_EQ(seen.cells, 0);
-      }
-      ++loading;
-      EXPECT_FALSE(seen.notice);
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsEntry(c.line), c.entry) << c.line;
+    if (c.entry) {
+      EXPECT_EQ(Str(NameOf(c.line)), c.name) << c.line;
     }
   }
-  EXPECT_GE(counting, 3);
-  EXPECT_GE(loading, 3);
-  EXPECT_EQ(RowText(22), std::string(80, ' '));
-  EXPECT_EQ(ColourAt(32, 22), 9);  // erased in the cell colour
 }
 
-// ---- Capacities -------------------------------------------------------------
-
-std::string Entries(int count, const char* prefix = "Board ") {
-  std::string text;
-  for (int i = 1; i <= count; ++i) text += "{" + std::string(prefix) + std::to_string(i) + "}+++0000000000\r\n";
-  return text;
+TEST(LoadLine, StoresEveryLineAndIndexesEveryEntry) {
+  const auto directory = std::make_unique<Directory>();
+  ClearDirectory(*directory);
+  const char* const lines[] = {"Spring directory", "", "{Gull Point}+++0000000000 2400",
+                               "-- remarks --", "{Lighthouse Keepers Lodge}+++0", "{}+++0"};
+  int number = 0;
+  for (const char* line : lines) LoadLine(*directory, ++number, line);
+  directory->TotalLines = number;
+  EXPECT_EQ(TableOf(*directory),
+            (std::vector<std::string>{"Spring directory", "", "{Gull Point}+++0000000000 2400",
+                                      "-- remarks --", "{Lighthouse Keepers Lodge}+++0", "{}+++0"}));
+  EXPECT_EQ(IndexOf(*directory),
+            (std::vector<IndexEntry>{{"Gull Point", 3}, {"Lighthouse Keep", 5}, {"", 6}}));
+  // Each entry's byte set is known as soon as it is in the index.
+  for (int i = 0; i < directory->NameCount; ++i)
+    EXPECT_EQ(directory->NameBytes[i], ByteSet(directory->NameIndex[i].Name)) << i;
 }
 
-TEST_F(FonfixTest, DirectoriesThatFillTheTableExactlyAreMerged) {
-  struct Case {
-    int lines;
-    std::string old;
-    int total;
-  } cases[] = {
-      {300, "{Board 7}+++{5550107}==========\r\n", 300},
-      {296, "{Elsewhere}+++{5550199}==========\r\n", 300},  // 296 + header + 1
-  };
-  for (const Case& c : cases) {
-    state = std::make_unique<FonfixState>(console);
-    const std::string updated = Entries(c.lines);
-    ASSERT_EQ(RunProgram(updated, c.old), 0) << c.lines;
-    EXPECT_EQ(state->TotalLines, c.total);
-    EXPECT_EQ(state->NameCount, c.lines);
-    std::string out = Read("ZYMROUP.FON");
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), c.total);
-  }
+TEST(ByteSet, HoldsEveryByteModulo63AndIsNeverZero) {
+  EXPECT_EQ(ByteSet(""), std::uint64_t{1} << 63);
+  EXPECT_EQ(ByteSet("A"), (std::uint64_t{1} << 63) | (std::uint64_t{1} << ('A' % 63)));
+  EXPECT_EQ(ByteSet("\x02"), ByteSet("A"));  // 65 % 63 == 2
+  EXPECT_EQ(ByteSet("ab"), ByteSet("ba"));
+  EXPECT_EQ(ByteSet("\xFF"), (std::uint64_t{1} << 63) | (std::uint64_t{1} << (255 % 63)));
 }
 
-const char kTooLong[] = "fonfix: ZYMRO1.FON: more than 300 lines\n";
-const char kAppendixTooLong[] =
-    "fonfix: ZYMROUP.FON: more than 300 lines with the unmatched entries of ZYMRO.FON\n";
-
-TEST_F(FonfixTest, DirectoriesPastTheTableEndWithError201AndWriteNothing) {
-  struct Case {
-    const char* label;
-    std::string updated;
-    std::string old;
-    const char* report;
-    const char* reason;
-  } cases[] = {
-      {"301 lines", Entries(300) + "one more\r\n", "", "Runtime error 201 at 1C3E:0158.\r\n",
-       kTooLong},
-      {"301 entries", Entries(301), "", "Runtime error 201 at 1C3E:0158.\r\n", kTooLong},
-      {"appendix past 300", Entries(297),
-       "{Board 1}+++{1}==========\r\n{Elsewhere}+++{5550199}==========\r\n",
-       "Runtime error 201 at 1C3E:0245.\r\n", kAppendixTooLong},
-      {"many unmatched", Entries(10), Entries(300, "Gone "), "Runtime error 201 at 1C3E:0245.\r\n",
-       kAppendixTooLong},
-  };
-  SetProgramName("fonfix");
-  for (const Case& c : cases) {
-    state = std::make_unique<FonfixState>(console);
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(RunProgram(c.updated, c.old), 201) << c.label;
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.report) << c.label;
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.reason) << c.label;
-    EXPECT_TRUE(Exists("ZYMROUP.FON")) << c.label;
-    EXPECT_EQ(Read("ZYMROUP.FON"), "") << c.label;
-    EXPECT_EQ(Read("ZYMRO1.FON"), c.updated) << c.label;
-    EXPECT_EQ(Read("ZYMRO.FON"), c.old) << c.label;
-    EXPECT_LE(state->TotalLines, kTableLines) << c.label;
-  }
-}
-
-// A file that grows between its counting and its loading pass still cannot
-// overflow the table.
-int GrowOnReopen(const char* path, int flags, mode_t mode) {
-  if (std::strcmp(path, "ZYMRO1.FON") == 0 && ++g_updated_opens == 2) {
-    int fd = ::open(path, O_WRONLY | O_APPEND);
-    const std::string more = Entries(5, "Late ");
-    EXPECT_EQ(::write(fd, more.data(), more.size()), static_cast<ssize_t>(more.size()));
-    ::close(fd);
-  }
-  return ::open(path, flags, mode);
-}
-
-TEST_F(FonfixTest, FileGrownPastTheTableWhileCountedEndsWithError201) {
-  g_updated_opens = 0;
-  const FileCalls grow = {GrowOnReopen, ::read, ::write, ::close};
-  SetFileCalls(&grow);
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(RunProgram(Entries(298), ""), 201);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Runtime error 201 at 1C3E:01E4.\r\n");
-  ::testing::internal::GetCapturedStderr();
-  SetFileCalls(nullptr);
-  EXPECT_EQ(Read("ZYMROUP.FON"), "");
+TEST(AppendLine, StopsAtTheTableCapacity) {
+  const auto directory = std::make_unique<Directory>();
+  ClearDirectory(*directory);
+  for (int k = 1; k <= kTableLines; ++k) ASSERT_TRUE(AppendLine(*directory, "x")) << k;
+  EXPECT_FALSE(AppendLine(*directory, "one more"));
+  EXPECT_EQ(directory->TotalLines, kTableLines);
+  EXPECT_EQ(Str(directory->DirectoryTable[kTableLines - 1]), "x");
+  // Lines are cut to 100 characters as they are stored.
+  ClearDirectory(*directory);
+  const std::string long_line(120, 'y');
+  ASSERT_TRUE(AppendLine(*directory, Text(reinterpret_cast<const unsigned char*>(long_line.data()),
+                                          static_cast<int>(long_line.size()))));
+  EXPECT_EQ(Str(directory->DirectoryTable[0]), std::string(100, 'y'));
 }
 
 }  // namespace

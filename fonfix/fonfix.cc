@@ -1,21 +1,29 @@
+// The passes of the phone directory updater, each with the screen it draws.
+// The directory logic itself is in directory_table.h and merge.h.
 #include "fonfix/fonfix.h"
 
+#include <cstdint>
+
+#include "fonfix/call_sites.h"
+#include "fonfix/merge.h"
+#include "shared/checked_file.h"
+#include "shared/run_end.h"
 #include "shared/title_screen.h"
 
 namespace zymro::fonfix {
 namespace {
 
-// Each file operation's place, for the run-time error report.
-constexpr std::uint16_t kSegment = 0x1C3E;
-constexpr CallSite kOpenUpdated{kSegment, 0x0014};
-constexpr CallSite kOpenOld{kSegment, 0x0033};
-constexpr CallSite kCreateMerged{kSegment, 0x0052};
-constexpr CallSite kCloseUpdated{kSegment, 0x00A6};
-constexpr CallSite kCloseOld{kSegment, 0x00BD};
-
 constexpr unsigned char kDarkShade = 178;
-constexpr int kNoticeColumn = 32;
-constexpr int kNoticeRow = 22;
+
+const char kUpdatedName[] = "ZYMRO1.FON";
+const char kOldName[] = "ZYMRO.FON";
+const char kMergedName[] = "ZYMROUP.FON";
+
+// Ends the run with error 201 for a directory larger than the table.
+[[noreturn]] void EndWithFullTable(Text file, Text cause, CallSite site) {
+  NoteFailure(file, cause);
+  EndWithRunTimeError(kTableFull, site);
+}
 
 }  // namespace
 
@@ -29,8 +37,29 @@ const MeterLayout kWritingBar = {
     20,         "             0 ", 15, kDarkShade, 7, " 100 %", 15, kDarkShade, 10,
     MeterLayout::Direction::kLeftToRight, MeterLayout::Variant::kLeadCell};
 
-void DrawTitleScreen(FonfixState& state) {
-  Console& console = state.console;
+// ---- Opening and closing the files -----------------------------------------
+
+void OpenDirectoryFiles(Console& console, FonfixState& state) {
+  CheckedOpenForReading(state.UpdatedDirectory, kUpdatedName, kOpenUpdated);
+  CheckedOpenForReading(state.OldDirectory, kOldName, kOpenOld);
+  CheckedCreateForWriting(state.MergedDirectory, kMergedName, kCreateMerged);
+  console.RestoreTextColor();
+}
+
+void CloseDirectoryFiles(Console& console, FonfixState& state) {
+  CheckedClose(state.UpdatedDirectory, kCloseUpdated);
+  CheckedClose(state.OldDirectory, kCloseOld);
+  console.RestoreTextColor();
+}
+
+// ---- Loading ZYMRO1.FON ----------------------------------------------------
+
+namespace {
+
+constexpr int kNoticeColumn = 32;
+constexpr int kNoticeRow = 22;
+
+void DrawTitleScreen(Console& console, const ProgressMeter& bar) {
   console.SetTextColor(7);
   console.ClearScreen();
   console.SetTextColor(11);
@@ -45,59 +74,122 @@ void DrawTitleScreen(FonfixState& state) {
   console.SetTextColor(15);
   console.ConsoleNewLine();
   TitleLine(console, "                    Processing ZYMRO1.FON phone numbers");
-  DrawMeter(console, state.LoadingBar);
+  DrawMeter(console, bar);
 }
 
 // Blinks while ZYMRO1.FON is counted; the cell colour of the loading bar is
 // in force afterwards.
-void ShowReadingNotice(FonfixState& state) {
-  Console& console = state.console;
+void ShowReadingNotice(Console& console) {
   console.SetTextColor(44);
   console.MoveCursor(kNoticeColumn, kNoticeRow);
   console.ConsoleWrite("READING FILES");
   console.SetTextColor(kLoadingBar.cell_colour);
 }
 
-void EraseReadingNotice(FonfixState& state) {
-  state.console.MoveCursor(kNoticeColumn, kNoticeRow);
-  state.console.ConsoleWrite(RepeatChar(14, ' '));
+void EraseReadingNotice(Console& console) {
+  console.MoveCursor(kNoticeColumn, kNoticeRow);
+  console.ConsoleWrite(RepeatChar(14, ' '));
 }
 
-void DrawMergeHeading(FonfixState& state) {
-  Console& console = state.console;
+}  // namespace
+
+void LoadUpdatedDirectory(Console& console, FonfixState& state) {
+  DrawTitleScreen(console, state.LoadingBar);
+  ClearDirectory(state.Table);
+  ShowReadingNotice(console);
+
+  // The table holds 300 lines; a longer file ends the run as soon as its
+  // 301st line is seen, before it is opened again, loaded or written.
+  state.UpdatedLineCount = static_cast<int>(
+      CheckedCountLines(state.UpdatedDirectory, kTableLines, kLoadCountAtEnd, kLoadCountSkip));
+  if (!CheckedAtEnd(state.UpdatedDirectory, kLoadCountAtEnd))
+    EndWithFullTable(kUpdatedName, "more than 300 lines", kLoadCountTooLong);
+  StartMeter(state.LoadingBar, state.UpdatedLineCount);
+  CheckedOpenForReading(state.UpdatedDirectory, kUpdatedName, kReopenUpdated);
+  // The table's length is the count; the lines go in as they are read again.
+  state.Table.TotalLines = state.UpdatedLineCount;
+  EraseReadingNotice(console);
+
+  int loaded = 0;
+  while (!CheckedAtEnd(state.UpdatedDirectory, kLoadAtEnd)) {
+    CheckedReadLine(state.UpdatedDirectory, state.CurrentLine, kLoadRead, kLoadSkip);
+    // The file may have grown since it was counted; the table still holds
+    // only 300 lines.
+    if (loaded == kTableLines) EndWithFullTable(kUpdatedName, "more than 300 lines", kLoadTooLong);
+    ++loaded;
+    LoadLine(state.Table, loaded, state.CurrentLine);
+    AdvanceMeter(console, state.LoadingBar);
+  }
+  state.UpdatedLineCount = loaded;
+  FinishMeter(console, state.LoadingBar);
+}
+
+// ---- Merging ZYMRO.FON -----------------------------------------------------
+
+namespace {
+
+void DrawMergeHeading(Console& console, const ProgressMeter& bar) {
   console.MoveCursor(1, 15);
   console.SetTextColor(15);
   console.ConsoleNewLine();
   TitleLine(console, "                    Processing ZYMRO.FON phone numbers");
-  DrawMeter(console, state.MergeBar);
+  DrawMeter(console, bar);
   console.SetTextColor(kMergeBar.cell_colour);
 }
 
-void DrawWritingHeading(FonfixState& state) {
-  Console& console = state.console;
+}  // namespace
+
+void MergeOldDirectory(Console& console, FonfixState& state) {
+  DrawMergeHeading(console, state.MergeBar);
+  state.OldLineCount = static_cast<int>(CheckedCountAndReopen(
+      state.OldDirectory, kOldName, INT32_MAX, kMergeCountAtEnd, kMergeCountSkip, kReopenOld));
+  StartMeter(state.MergeBar, state.OldLineCount);
+
+  while (!CheckedAtEnd(state.OldDirectory, kMergeAtEnd)) {
+    CheckedReadLine(state.OldDirectory, state.CurrentLine, kMergeRead, kMergeSkip);
+    if (MergeLine(state.CurrentLine, state.Table) == MergeOutcome::kTableFull)
+      EndWithFullTable(kMergedName, "more than 300 lines with the unmatched entries of ZYMRO.FON",
+                       kAppendTooLong);
+    AdvanceMeter(console, state.MergeBar);
+  }
+  FinishMeter(console, state.MergeBar);
+}
+
+// ---- Writing ZYMROUP.FON ---------------------------------------------------
+
+namespace {
+
+void DrawWritingHeading(Console& console, const ProgressMeter& bar) {
   console.MoveCursor(1, 18);
   console.SetTextColor(15);
   console.ConsoleNewLine();
   TitleLine(console, "                        Writing ZYMROUP.FON to disk   ");
-  DrawMeter(console, state.WritingBar);
+  DrawMeter(console, bar);
 }
 
-void OpenDirectoryFiles(FonfixState& state) {
-  CheckFile(OpenForReading(state.UpdatedDirectory, "ZYMRO1.FON"), kOpenUpdated);
-  CheckFile(OpenForReading(state.OldDirectory, "ZYMRO.FON"), kOpenOld);
-  CheckFile(CreateForWriting(state.MergedDirectory, "ZYMROUP.FON"), kCreateMerged);
-  state.console.RestoreTextColor();
-  state.HeaderWritten = 0;
+}  // namespace
+
+void WriteMergedDirectory(Console& console, FonfixState& state) {
+  DrawWritingHeading(console, state.WritingBar);
+  StartMeter(state.WritingBar, state.Table.TotalLines);
+  console.SetTextColor(kWritingBar.cell_colour);
+  for (int k = 1; k <= state.Table.TotalLines; ++k) {
+    CheckedWriteLine(state.MergedDirectory, state.Table.DirectoryTable[k - 1], kWriteLine,
+                     kWriteEndLine);
+    AdvanceMeter(console, state.WritingBar);
+  }
+  FinishMeter(console, state.WritingBar);
+  CheckedClose(state.MergedDirectory, kCloseMerged);
 }
 
-void RunFonfix(FonfixState& state) {
-  OpenDirectoryFiles(state);
-  LoadUpdatedDirectory(state);
-  MergeOldDirectory(state);
-  WriteMergedDirectory(state);
-  CheckFile(CloseFile(state.UpdatedDirectory), kCloseUpdated);
-  CheckFile(CloseFile(state.OldDirectory), kCloseOld);
-  state.console.RestoreTextColor();
+// ---- The main sequence -----------------------------------------------------
+
+void RunFonfix(Console& console, FonfixState& state) {
+  OpenDirectoryFiles(console, state);
+  LoadUpdatedDirectory(console, state);
+  MergeOldDirectory(console, state);
+  WriteMergedDirectory(console, state);
+  CloseDirectoryFiles(console, state);
   EndProgram(0);
 }
 

@@ -32,13 +32,13 @@ const char kHelp[] =
     "(ZYMROUP.FON left empty); 255 Ctrl-C (in a batch run Ctrl-C ends by the\n"
     "signal: status 130).\n";
 
-// The state lives in zero-initialised static storage and is built there once
-// the console is known. A function-local static would need a thread-safe
+// The state lives in zero-initialised static storage and is built there when
+// the run starts. A function-local static would need a thread-safe
 // guard, which links in the exception runtime and its heap pool.
 alignas(zymro::fonfix::FonfixState) unsigned char g_state[sizeof(zymro::fonfix::FonfixState)];
 
 void Run(zymro::Console& console) {
-  zymro::fonfix::RunFonfix(*new (g_state) zymro::fonfix::FonfixState(console));
+  zymro::fonfix::RunFonfix(console, *new (g_state) zymro::fonfix::FonfixState);
 }
 
 }  // namespace

@@ -1,18 +1,9 @@
-// The merge of the user's directory ZYMRO.FON into the loaded table: each
-// entry's field goes into every distributed entry whose name contains the
-// entry's name, and entries that match nothing are appended under a header.
-#include "fonfix/fonfix.h"
+#include "fonfix/merge.h"
+
+#include <cstdint>
 
 namespace zymro::fonfix {
 namespace {
-
-constexpr std::uint16_t kSegment = 0x1C3E;
-constexpr CallSite kCountAtEnd{kSegment, 0x0312};
-constexpr CallSite kCountSkip{kSegment, 0x032C};
-constexpr CallSite kReopenOld{kSegment, 0x0355};
-constexpr CallSite kMergeAtEnd{kSegment, 0x037D};
-constexpr CallSite kMergeRead{kSegment, 0x0397};
-constexpr CallSite kMergeSkip{kSegment, 0x03AE};
 
 // The user's field stands this many characters after the name's "}", and
 // is this wide in a distributed entry.
@@ -20,9 +11,9 @@ constexpr int kSlotOffset = 4;
 constexpr int kSlotWidth = 10;
 
 // The framed header over the appended entries: a blank line of 65 spaces,
-// the 77-byte frame, and a blank line of 66 spaces.
-void AppendHeader(FonfixState& state) {
-  AppendLine(state, RepeatChar(65, ' '));
+// the 77-byte frame, and a blank line of 66 spaces. False when the table
+// filled up on the way.
+bool AppendHeader(Directory& directory) {
   BoundedString<77> frame;
   frame.Append(' ');
   frame.Append(218);
@@ -32,27 +23,8 @@ void AppendHeader(FonfixState& state) {
   frame.Append(195);
   frame.Append(RepeatChar(10, 196));
   frame.Append(191);
-  AppendLine(state, frame);
-  AppendLine(state, RepeatChar(66, ' '));
-}
-
-// Replaces the slot of a distributed entry line with the written field: "{",
-// the carried field, "}" and spaces up to 10 characters. A line that ends
-// within the slot loses what it has of it and gets the field at its end.
-void WriteFieldIntoSlot(BoundedString<100>& line, Text carried) {
-  const int slot = Find("}", line) + kSlotOffset;
-  Remove(line, slot, kSlotWidth);
-  String255 written = Text("{") + carried + Text("}");
-  if (carried.length() < kSlotWidth - 2) written.Append(RepeatChar(kSlotWidth - 2 - carried.length(), ' '));
-  InsertAt(written, line, Find("}", line) + kSlotOffset);
-}
-
-// The set of the bytes the text holds: bit b % 63 for byte b, and bit 63
-// always, so that no set, not even an empty text's, is 0.
-std::uint64_t ByteSet(Text text) {
-  std::uint64_t set = std::uint64_t{1} << 63;
-  for (int i = 1; i <= text.length(); ++i) set |= std::uint64_t{1} << (text.at(i) % 63);
-  return set;
+  return AppendLine(directory, RepeatChar(65, ' ')) && AppendLine(directory, frame) &&
+         AppendLine(directory, RepeatChar(66, ' '));
 }
 
 // The first of sets[from] to sets[count - 1] that holds every bit of
@@ -71,80 +43,62 @@ int NextHolding(const std::uint64_t* sets, int from, int count, std::uint64_t wa
 
 }  // namespace
 
-void MergeEntry(FonfixState& state) {
-  state.MatchStatus = "notfound";
-
-  // The tail is everything after the line's first "}" (the whole line when
-  // it has none); the carried field lies between the tail's first "{" and
-  // its first "}". These depend on the user's line alone.
-  const int close = Find("}", state.CurrentLine);
-  const String255 tail = Slice(state.CurrentLine, close + 1, state.CurrentLine.length() - close + 1);
-  String255 carried;
+UserField FieldOf(Text line) {
+  const int close = Find("}", line);
+  const String255 tail = Slice(line, close + 1, line.length() - close + 1);
+  UserField field;
   int tail_close = 0;
   if (Find("{", tail) > 0) {
     const int tail_open = Find("{", tail);
     tail_close = Find("}", tail);
-    carried = Slice(tail, tail_open + 1, tail_close - tail_open - 1);
+    field.carried = Slice(tail, tail_open + 1, tail_close - tail_open - 1);
   }
-  // "$": no field to carry; "mac": fewer than 10 characters follow the
-  // field's "}"; "*": the field is carried.
-  BoundedString<3> verdict;
   if (tail_close == 0)
-    verdict = "$";
+    field.verdict = Verdict::kNoField;
   else if (tail.length() - kSlotWidth < tail_close)
-    verdict = "mac";
+    field.verdict = Verdict::kShortTail;
   else
-    verdict = "*";
-
-  // An empty name would be found inside every distributed name and stamp
-  // its field on the whole directory; such an entry matches nothing and is
-  // kept below the header instead.
-  if (!state.OldName.empty()) {
-    // Most names are told apart by their bytes or their length alone,
-    // before any search. The index's sets are worked out at the first merge,
-    // from the end back to the last one already known.
-    for (int i = state.NameCount; i >= 1 && state.NameBytes[i - 1] == 0; --i)
-      state.NameBytes[i - 1] = ByteSet(state.NameIndex[i - 1].Name);
-    const std::uint64_t wanted = ByteSet(state.OldName);
-    const int length = state.OldName.length();
-    const int count = state.NameCount;
-    for (int i = NextHolding(state.NameBytes, 0, count, wanted); i < count;
-         i = NextHolding(state.NameBytes, i + 1, count, wanted)) {
-      const NameEntry& entry = state.NameIndex[i];
-      if (entry.Name.length() < length || Find(state.OldName, entry.Name) == 0) continue;
-      state.MatchStatus = "found";
-      if (verdict == "*") WriteFieldIntoSlot(state.DirectoryTable[entry.Line - 1], carried);
-    }
-  }
-
-  if (state.MatchStatus == "notfound") {
-    if (state.HeaderWritten == 0) AppendHeader(state);
-    state.HeaderWritten = 1;
-    AppendLine(state, state.CurrentLine);
-  }
+    field.verdict = Verdict::kCarried;
+  return field;
 }
 
-void MergeOldDirectory(FonfixState& state) {
-  Console& console = state.console;
-  DrawMergeHeading(state);
+void WriteFieldIntoSlot(DirectoryLine& line, Text carried) {
+  const int slot = Find("}", line) + kSlotOffset;
+  Remove(line, slot, kSlotWidth);
+  String255 written = Text("{") + carried + Text("}");
+  if (carried.length() < kSlotWidth - 2) written.Append(RepeatChar(kSlotWidth - 2 - carried.length(), ' '));
+  InsertAt(written, line, Find("}", line) + kSlotOffset);
+}
 
-  state.OldLineCount = static_cast<int>(
-      CheckedCountLines(state.OldDirectory, INT32_MAX, kCountAtEnd, kCountSkip));
-  StartMeter(state.MergeBar, state.OldLineCount);
-  CheckFile(OpenForReading(state.OldDirectory, "ZYMRO.FON"), kReopenOld);
+MergeOutcome MergeEntry(Text line, Text name, Directory& directory) {
+  MatchStatus status = MatchStatus::kNotFound;
+  const UserField field = FieldOf(line);
 
-  // Lines without "{" are no entries and do not reach the output.
-  while (!CheckedAtEnd(state.OldDirectory, kMergeAtEnd)) {
-    CheckedReadLine(state.OldDirectory, state.CurrentLine, kMergeRead, kMergeSkip);
-    if (Find("{", state.CurrentLine) > 0) {
-      const int close = Find("}", state.CurrentLine);
-      const int open = Find("{", state.CurrentLine);
-      state.OldName = Slice(state.CurrentLine, open + 1, close - open - 1);
-      MergeEntry(state);
+  if (!name.empty()) {
+    // Most names are told apart by their bytes or their length alone,
+    // before any search.
+    const std::uint64_t wanted = ByteSet(name);
+    const int length = name.length();
+    const int count = directory.NameCount;
+    for (int i = NextHolding(directory.NameBytes, 0, count, wanted); i < count;
+         i = NextHolding(directory.NameBytes, i + 1, count, wanted)) {
+      const NameEntry& entry = directory.NameIndex[i];
+      if (entry.Name.length() < length || Find(name, entry.Name) == 0) continue;
+      status = MatchStatus::kFound;
+      if (field.verdict == Verdict::kCarried)
+        WriteFieldIntoSlot(directory.DirectoryTable[entry.Line - 1], field.carried);
     }
-    AdvanceMeter(console, state.MergeBar);
   }
-  FinishMeter(console, state.MergeBar);
+  if (status == MatchStatus::kFound) return MergeOutcome::kMatched;
+
+  if (!directory.HeaderWritten && !AppendHeader(directory)) return MergeOutcome::kTableFull;
+  directory.HeaderWritten = true;
+  return AppendLine(directory, line) ? MergeOutcome::kAppended : MergeOutcome::kTableFull;
+}
+
+MergeOutcome MergeLine(Text line, Directory& directory) {
+  if (!IsEntry(line)) return MergeOutcome::kNoEntry;
+  return MergeEntry(line, NameOf(line), directory);
 }
 
 }  // namespace zymro::fonfix

@@ -1,7 +1,15 @@
+#include "fonfix/merge.h"
+
+#include <memory>
+
 #include "fonfix/test_fixture.h"
 
 namespace zymro::fonfix {
 namespace {
+
+Text Bytes(const std::string& s) {
+  return Text(reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
+}
 
 const std::string kBlank65(65, ' ');
 const std::string kFrame = " \xDA" + std::string(10, '\xC4') + "\xB4" +
@@ -18,53 +26,79 @@ std::vector<std::string> Appendix(const std::vector<std::string>& lines) {
   return Joined({kBlank65, kFrame, kBlank66}, lines);
 }
 
-const std::vector<std::string> kWorkedUpdated = {
-    "{Gull Point}+++0123456789/rest",
-    "{Harbor View}+++0123456789/rest",
-    "{North Harbor}+++0123456789/rest",
-};
-const std::vector<std::string> kWorkedOld = {
-    "Private numbers",
-    "{Gull Point}+++{abc}==========",
-    "{Harbor}+++{abcdefgh}==========",
-    "{Point}+++{zz}====",
-    "{Old Mill}+++{qq}==========",
-};
-const std::vector<std::string> kWorkedMerged = {
-    "{Gull Point}+++{abc}     /rest",
-    "{Harbor View}+++{abcdefgh}/rest",
-    "{North Harbor}+++{abcdefgh}/rest",
-    kBlank65,
-    kFrame,
-    kBlank66,
-    "{Old Mill}+++{qq}==========",
-};
-
-TEST_F(FonfixTest, WorkedExampleComesOutByteForByte) {
-  ASSERT_EQ(RunProgram(Dos(kWorkedUpdated), Dos(kWorkedOld)), 0);
-  EXPECT_EQ(Read("ZYMROUP.FON"), Dos(kWorkedMerged));
-  EXPECT_EQ(Read("ZYMRO1.FON"), Dos(kWorkedUpdated));
-  EXPECT_EQ(Read("ZYMRO.FON"), Dos(kWorkedOld));
-  EXPECT_EQ(state->HeaderWritten, 1);
+// The distributed lines loaded into a directory, lines as read (cut to 100).
+std::unique_ptr<Directory> Loaded(const std::vector<std::string>& updated) {
+  auto directory = std::make_unique<Directory>();
+  ClearDirectory(*directory);
+  for (std::size_t i = 0; i < updated.size(); ++i)
+    LoadLine(*directory, static_cast<int>(i) + 1, DirectoryLine(Bytes(updated[i])));
+  directory->TotalLines = static_cast<int>(updated.size());
+  return directory;
 }
 
-TEST_F(FonfixTest, HeaderBytes) {
-  ASSERT_EQ(RunProgram(Dos({"{A}+++0000000000"}), Dos({"{B}+++{1}=========="})), 0);
-  ASSERT_EQ(state->TotalLines, 5);
-  EXPECT_EQ(Str(state->DirectoryTable[1]), std::string(65, ' '));
-  EXPECT_EQ(Str(state->DirectoryTable[3]), std::string(66, ' '));
-  const std::string frame = Str(state->DirectoryTable[2]);
-  ASSERT_EQ(frame.size(), 77u);
-  const auto byte = [&](std::size_t position) { return static_cast<unsigned char>(frame[position - 1]); };
-  EXPECT_EQ(byte(1), 32);
-  EXPECT_EQ(byte(2), 218);
-  for (std::size_t p = 3; p <= 12; ++p) EXPECT_EQ(byte(p), 196) << p;
-  EXPECT_EQ(byte(13), 180);
-  EXPECT_EQ(frame.substr(13, 52), " NUMBERS FROM ORGINAL ZYMRO.FON NOT IN UPDATED FILE ");
-  EXPECT_EQ(byte(66), 195);
-  for (std::size_t p = 67; p <= 76; ++p) EXPECT_EQ(byte(p), 196) << p;
-  EXPECT_EQ(byte(77), 191);
+// Merges the user's lines, each as read (cut to 100), into the directory;
+// the outcome of each.
+std::vector<MergeOutcome> MergeAll(Directory& directory, const std::vector<std::string>& old) {
+  std::vector<MergeOutcome> outcomes;
+  for (const std::string& line : old)
+    outcomes.push_back(MergeLine(DirectoryLine(Bytes(line)), directory));
+  return outcomes;
 }
+
+// ---- The field of a user's entry ---------------------------------------------
+
+struct FieldCase {
+  const char* line;
+  Verdict verdict;
+  const char* carried;
+};
+
+TEST(FieldOf, TellsWhatTheEntryCarries) {
+  const FieldCase cases[] = {
+      {"{Harbor}+++{abc}==========", Verdict::kCarried, "abc"},
+      {"{Harbor}+++{}==========", Verdict::kCarried, ""},
+      {"{Harbor}+++{5550123 ext 4411}==========", Verdict::kCarried, "5550123 ext 4411"},
+      // Nine characters after the field's "}" are too few.
+      {"{Harbor}+++{66}=========", Verdict::kShortTail, "66"},
+      {"{North}+++{67}", Verdict::kShortTail, "67"},
+      {"{Harbor}+++5550123==========", Verdict::kNoField, ""},
+      // A "{" without its "}" in the tail carries nothing.
+      {"{North}+++{5550123==========", Verdict::kNoField, ""},
+      // The tail's "}" before its "{": the field between them is empty.
+      {"{Harbor View}+++}x{y==========", Verdict::kCarried, ""},
+      // No "}" at all: the tail is the whole line.
+      {"{Harbor View no close", Verdict::kNoField, ""},
+  };
+  for (const FieldCase& c : cases) {
+    const UserField field = FieldOf(c.line);
+    EXPECT_EQ(field.verdict, c.verdict) << c.line;
+    EXPECT_EQ(Str(field.carried), c.carried) << c.line;
+  }
+}
+
+// ---- The slot of a distributed entry -----------------------------------------
+
+TEST(WriteFieldIntoSlot, ReplacesTenCharactersFourAfterTheName) {
+  const struct {
+    const char* line;
+    const char* carried;
+    const char* written;
+  } cases[] = {
+      {"{A}+++0000000000|", "abc", "{A}+++{abc}     |"},
+      {"{A}+++0000000000|", "12345678", "{A}+++{12345678}|"},
+      {"{A}+++0000000000|", "123456789", "{A}+++{123456789}|"},
+      {"{A}+++0000000000|", "", "{A}+++{}        |"},
+      {"{Reef}+", "1", "{Reef}+{1}       "},
+      {"{Cove}", "3", "{Cove}{3}       "},
+  };
+  for (const auto& c : cases) {
+    DirectoryLine line = c.line;
+    WriteFieldIntoSlot(line, c.carried);
+    EXPECT_EQ(Str(line), c.written) << c.line << " <- " << c.carried;
+  }
+}
+
+// ---- Merging whole directories -----------------------------------------------
 
 struct MergeCase {
   const char* label;
@@ -75,14 +109,14 @@ struct MergeCase {
 
 void PrintTo(const MergeCase& c, std::ostream* out) { *out << c.label; }
 
-class MergeTest : public FonfixTest, public ::testing::WithParamInterface<MergeCase> {};
+class MergeTest : public ::testing::TestWithParam<MergeCase> {};
 
 TEST_P(MergeTest, TableAfterTheMerge) {
   const MergeCase& c = GetParam();
-  ASSERT_EQ(RunProgram(Dos(c.updated), Dos(c.old)), 0);
-  EXPECT_EQ(Table(), c.merged);
-  EXPECT_EQ(Read("ZYMROUP.FON"), Dos(c.merged));
-  EXPECT_EQ(state->HeaderWritten, c.merged.size() > c.updated.size() ? 1 : 0);
+  const auto directory = Loaded(c.updated);
+  for (MergeOutcome outcome : MergeAll(*directory, c.old)) EXPECT_NE(outcome, MergeOutcome::kTableFull);
+  EXPECT_EQ(TableOf(*directory), c.merged);
+  EXPECT_EQ(directory->HeaderWritten, c.merged.size() > c.updated.size());
 }
 
 const std::vector<std::string> kHarbors = {"{Harbor View}+++0000000000/r", "{North Harbor}+++0000000000/r"};
@@ -91,7 +125,15 @@ const std::string kFar = "{Far}+++0000000000" + std::string(82, 'r');  // 100 ch
 INSTANTIATE_TEST_SUITE_P(
     Entries, MergeTest,
     ::testing::Values(
-        MergeCase{"WorkedExample", kWorkedUpdated, kWorkedOld, kWorkedMerged},
+        MergeCase{"ContainedNamesShortTailAndUnmatched",
+                  {"{Gull Point}+++0123456789/rest", "{Harbor View}+++0123456789/rest",
+                   "{North Harbor}+++0123456789/rest"},
+                  {"Private numbers", "{Gull Point}+++{abc}==========",
+                   "{Harbor}+++{abcdefgh}==========", "{Point}+++{zz}====",
+                   "{Old Mill}+++{qq}=========="},
+                  Joined({"{Gull Point}+++{abc}     /rest", "{Harbor View}+++{abcdefgh}/rest",
+                          "{North Harbor}+++{abcdefgh}/rest"},
+                         Appendix({"{Old Mill}+++{qq}=========="}))},
         MergeCase{"ContainmentAndCase",
                   Joined(kHarbors, {"{Gull Point}+++0000000000/r"}),
                   {"{Harbor}+++{11}==========", "{harbor}+++{22}==========",
@@ -107,11 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
                   kHarbors,
                   {"{ Harbor}+++{55}=========="},
                   {"{Harbor View}+++0000000000/r", "{North Harbor}+++{55}      /r"}},
-        MergeCase{"VerdictMacCarriesNothingAndDrops",
+        MergeCase{"ShortTailCarriesNothingAndDrops",
                   kHarbors,
                   {"{Harbor View}+++{66}=========", "{North}+++{67}"},
                   kHarbors},
-        MergeCase{"VerdictDollarCarriesNothingAndDrops",
+        MergeCase{"NoFieldCarriesNothingAndDrops",
                   kHarbors,
                   {"{Harbor View}+++5550123==========", "{North}+++{5550123=========="},
                   kHarbors},
@@ -178,6 +220,49 @@ INSTANTIATE_TEST_SUITE_P(
                          Appendix({"{}+++{1234}==========", "{Harbor View no close",
                                    "x}y{+++{1234}=========="}))}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST(MergeLine, TellsEachLineWhatBecameOfIt) {
+  const auto directory = Loaded(kHarbors);
+  EXPECT_EQ(MergeAll(*directory, {"{Harbor}+++{1}==========", "no entry", "{Gone}+++{2}==========",
+                                  "{Gone too}+++{3}=========="}),
+            (std::vector<MergeOutcome>{MergeOutcome::kMatched, MergeOutcome::kNoEntry,
+                                       MergeOutcome::kAppended, MergeOutcome::kAppended}));
+  EXPECT_EQ(directory->TotalLines, 7);  // two lines, the header and two entries
+}
+
+TEST(MergeLine, HeaderBytes) {
+  const auto directory = Loaded({"{A}+++0000000000"});
+  ASSERT_EQ(MergeLine(Text("{B}+++{1}=========="), *directory), MergeOutcome::kAppended);
+  ASSERT_EQ(directory->TotalLines, 5);
+  EXPECT_EQ(Str(directory->DirectoryTable[1]), std::string(65, ' '));
+  EXPECT_EQ(Str(directory->DirectoryTable[3]), std::string(66, ' '));
+  const std::string frame = Str(directory->DirectoryTable[2]);
+  ASSERT_EQ(frame.size(), 77u);
+  const auto byte = [&](std::size_t position) { return static_cast<unsigned char>(frame[position - 1]); };
+  EXPECT_EQ(byte(1), 32);
+  EXPECT_EQ(byte(2), 218);
+  for (std::size_t p = 3; p <= 12; ++p) EXPECT_EQ(byte(p), 196) << p;
+  EXPECT_EQ(byte(13), 180);
+  EXPECT_EQ(frame.substr(13, 52), " NUMBERS FROM ORGINAL ZYMRO.FON NOT IN UPDATED FILE ");
+  EXPECT_EQ(byte(66), 195);
+  for (std::size_t p = 67; p <= 76; ++p) EXPECT_EQ(byte(p), 196) << p;
+  EXPECT_EQ(byte(77), 191);
+}
+
+// An unmatched entry that finds no room, for the header or for itself, is
+// told so, and the table never grows past its capacity.
+TEST(MergeLine, FullTableIsReported) {
+  for (int lines : {297, 298, 300}) {
+    const auto directory = Loaded(std::vector<std::string>(static_cast<std::size_t>(lines), "{A}+++1"));
+    EXPECT_EQ(MergeLine(Text("{Gone}+++{1}=========="), *directory), MergeOutcome::kTableFull)
+        << lines;
+    EXPECT_EQ(directory->TotalLines, kTableLines) << lines;
+  }
+  // With the header already in the table, the last free line takes an entry.
+  const auto directory = Loaded(std::vector<std::string>(296, "{A}+++1"));
+  EXPECT_EQ(MergeAll(*directory, {"{Gone}+++{1}==========", "{Gone}+++{2}=========="}),
+            (std::vector<MergeOutcome>{MergeOutcome::kAppended, MergeOutcome::kTableFull}));
+}
 
 }  // namespace
 }  // namespace zymro::fonfix

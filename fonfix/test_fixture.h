@@ -35,6 +35,19 @@ inline std::ostream& operator<<(std::ostream& out, const IndexEntry& entry) {
   return out << "{\"" << entry.name << "\", " << entry.line << "}";
 }
 
+// Lines 1 to TotalLines of the table, and the index, as the tests compare them.
+inline std::vector<std::string> TableOf(const Directory& directory) {
+  std::vector<std::string> lines;
+  for (int k = 1; k <= directory.TotalLines; ++k) lines.push_back(Str(directory.DirectoryTable[k - 1]));
+  return lines;
+}
+inline std::vector<IndexEntry> IndexOf(const Directory& directory) {
+  std::vector<IndexEntry> entries;
+  for (int i = 1; i <= directory.NameCount; ++i)
+    entries.push_back({Str(directory.NameIndex[i - 1].Name), directory.NameIndex[i - 1].Line});
+  return entries;
+}
+
 class FonfixTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -66,8 +79,8 @@ class FonfixTest : public ::testing::Test {
 
   // Runs a step on the state; the exit code when it ended the run, -1 when it
   // returned.
-  int Run(const std::function<void(FonfixState&)>& step) {
-    return testing::ExitCodeOf([&] { step(*state); });
+  int Run(const std::function<void(Console&, FonfixState&)>& step) {
+    return testing::ExitCodeOf([&] { step(console, *state); });
   }
   // The whole program on the two inputs; its exit code.
   int RunProgram(const std::string& updated, const std::string& old) {
@@ -76,24 +89,15 @@ class FonfixTest : public ::testing::Test {
     return Run(RunFonfix);
   }
 
-  std::vector<std::string> Table() const {
-    std::vector<std::string> lines;
-    for (int k = 1; k <= state->TotalLines; ++k) lines.push_back(Str(state->DirectoryTable[k - 1]));
-    return lines;
-  }
-  std::vector<IndexEntry> Index() const {
-    std::vector<IndexEntry> entries;
-    for (int i = 1; i <= state->NameCount; ++i)
-      entries.push_back({Str(state->NameIndex[i - 1].Name), state->NameIndex[i - 1].Line});
-    return entries;
-  }
+  std::vector<std::string> Table() const { return TableOf(state->Table); }
+  std::vector<IndexEntry> Index() const { return IndexOf(state->Table); }
 
   std::string RowText(int row) const { return testing::RowText(console.screen(), row); }
   int ColourAt(int column, int row) const { return console.screen().at(column, row).colour; }
 
   MemoryTerminal terminal;
   Console console{terminal};
-  std::unique_ptr<FonfixState> state = std::make_unique<FonfixState>(console);
+  std::unique_ptr<FonfixState> state = std::make_unique<FonfixState>();
 
  private:
   std::string folder_;

@@ -87,28 +87,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static zymro::Console console(terminal);
   // A fresh state for every run, in the same storage.
   alignas(zymro::fonfix::FonfixState) static unsigned char storage[sizeof(zymro::fonfix::FonfixState)];
-  zymro::fonfix::FonfixState& state = *new (storage) zymro::fonfix::FonfixState(console);
+  zymro::fonfix::FonfixState& state = *new (storage) zymro::fonfix::FonfixState;
+  const zymro::fonfix::Directory& table = state.Table;
   const std::vector<std::string> updated = Lines(g_files[0]);
 
   int code = -1;
   try {
-    zymro::fonfix::RunFonfix(state);
+    zymro::fonfix::RunFonfix(console, state);
   } catch (const RunEnded& ended) {
     code = ended.code;
   }
   zymro::SetFileCalls(nullptr);
 
-  Check(state.TotalLines <= 300 && state.NameCount <= 300 && state.NameCount <= state.TotalLines);
+  Check(table.TotalLines <= 300 && table.NameCount <= 300 && table.NameCount <= table.TotalLines);
   if (code == 201) {
     Check(g_files[2].empty());  // nothing written
     return 0;
   }
   Check(code == 0);
-  Check(static_cast<std::size_t>(state.TotalLines) >= updated.size());
+  Check(static_cast<std::size_t>(table.TotalLines) >= updated.size());
   // The output is the table, every line with CR LF.
   std::string expected;
-  for (int k = 0; k < state.TotalLines; ++k) {
-    const auto& line = state.DirectoryTable[k];
+  for (int k = 0; k < table.TotalLines; ++k) {
+    const auto& line = table.DirectoryTable[k];
     Check(line.length() <= 100);
     expected.append(reinterpret_cast<const char*>(line.data()), static_cast<std::size_t>(line.length()));
     expected += "\r\n";
@@ -116,18 +117,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(g_files[2] == expected);
   // Distributed lines keep their place and their name part.
   for (std::size_t k = 0; k < updated.size(); ++k) {
-    const auto& line = state.DirectoryTable[k];
+    const auto& line = table.DirectoryTable[k];
     std::string stored(reinterpret_cast<const char*>(line.data()), static_cast<std::size_t>(line.length()));
     Check(BeforeFirstBrace(stored) == BeforeFirstBrace(updated[k]));
     if (updated[k].find('{') == std::string::npos) Check(stored == updated[k]);
   }
   // Anything appended starts with the three header lines.
-  if (static_cast<std::size_t>(state.TotalLines) > updated.size()) {
-    Check(state.HeaderWritten == 1);
-    Check(static_cast<std::size_t>(state.TotalLines) >= updated.size() + 4);
-    Check(state.DirectoryTable[updated.size()].length() == 65);
-    Check(state.DirectoryTable[updated.size() + 1].length() == 77);
-    Check(state.DirectoryTable[updated.size() + 2].length() == 66);
+  if (static_cast<std::size_t>(table.TotalLines) > updated.size()) {
+    Check(table.HeaderWritten);
+    Check(static_cast<std::size_t>(table.TotalLines) >= updated.size() + 4);
+    Check(table.DirectoryTable[updated.size()].length() == 65);
+    Check(table.DirectoryTable[updated.size() + 1].length() == 77);
+    Check(table.DirectoryTable[updated.size() + 2].length() == 66);
   }
   return 0;
 }

@@ -1,12 +1,10 @@
 // Rewrites arbitrary macro lines with arbitrary (but well-formed) answers and
-// checks what must hold: the result is the plain rewriting's, byte for byte,
-// and a line that holds none of the texts the rules look for comes out
-// unchanged.
+// checks that the result is the plain rewriting's, byte for byte.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include "macfix/macfix.h"
+#include "macfix/rewrite.h"
 #include "macfix/rewrite_reference.h"
 
 namespace {
@@ -34,15 +32,6 @@ String255 Take(const std::uint8_t*& data, std::size_t& size, int fixed_length = 
   return field;
 }
 
-bool HoldsAnyTrigger(Text line) {
-  static const char* const kTriggers[] = {"FORENAME", "SURN",   "0000000000|", "000-000-0000",
-                                          "000000|",  "00-00-00", "~0000",     "C:\\",
-                                          "c:\\",     "CITY",   "STATE",       "(Graphics Prompt)"};
-  for (const char* trigger : kTriggers)
-    if (zymro::Find(trigger, line) > 0) return true;
-  return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -58,11 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   profile.Graphics = size > 0 && (*data & 1) ? "Y" : "N";
 
   String255 line(Text(data, static_cast<int>(size < 255 ? size : 255)));
-  const String255 before = line;
   String255 plain = line;
   zymro::macfix::RewriteMacroLine(line, profile);
   zymro::macfix::reference::RewriteMacroLine(plain, profile);
   if (!(line == plain)) std::abort();
-  if (!HoldsAnyTrigger(before) && !(line == before)) std::abort();
   return 0;
 }

@@ -2,6 +2,7 @@
 // ZYMRO.MAC line by line to ZYMROUP.MAC with the placeholders replaced.
 #pragma once
 
+#include "macfix/rewrite.h"
 #include "shared/bounded_string.h"
 #include "shared/console.h"
 #include "shared/progress_meter.h"
@@ -9,25 +10,10 @@
 
 namespace zymro::macfix {
 
-struct UserProfile {
-  String255 FirstName;
-  String255 LastName;
-  String255 City;  // less its first comma
-  String255 State;
-  String255 UploadPath;
-  String255 CapturePath;
-  String255 Phone;      // exactly 10 characters
-  String255 BirthDate;  // exactly 6 characters
-  String255 Graphics;   // exactly "Y" or "N"
-};
-
 extern const MeterLayout kRewritingBar;
 
 // All of the program's state; one instance lives for the whole run.
 struct MacfixState {
-  explicit MacfixState(Console& c) : console(c) {}
-
-  Console& console;
   TextFile InputFile;   // ZYMRO.MAC
   TextFile OutputFile;  // ZYMROUP.MAC
   UserProfile Profile;
@@ -36,21 +22,25 @@ struct MacfixState {
   ProgressMeter Bar{kRewritingBar};
 };
 
-// The main sequence: open the files, ask, rewrite, close. Ends the run.
-[[noreturn]] void RunMacfix(MacfixState& state);
+// The main sequence, the steps below in order. Ends the run.
+[[noreturn]] void RunMacfix(Console& console, MacfixState& state);
 
-void OpenMacroFiles(MacfixState& state);
-void UpdateMacroFile(MacfixState& state);
+// Opens the input and creates the output, empty until the pass writes it.
+void OpenMacroFiles(Console& console, MacfixState& state);
 
-// Fills the profile from the user's answers, or ends the run with exit code 0
-// when the user rejects them.
-void AskUserDetails(MacfixState& state);
+// The questionnaire: fills the profile from the user's answers, or ends the
+// run with exit code 0 when the user rejects them.
+void AskUserDetails(Console& console, UserProfile& profile);
+
+// The rewriting pass under its title screen and bar: every line of
+// ZYMRO.MAC, rewritten, goes to ZYMROUP.MAC.
+void UpdateMacroFile(Console& console, MacfixState& state);
+
+// Closes the output, then the input, and gives back the start-up colour.
+void CloseMacroFiles(Console& console, MacfixState& state);
 
 // Completes a typed directory: a drive letter alone gets the suffix, a longer
 // path a closing backslash, and an empty one becomes the default.
 void CompletePath(String255& path, Text suffix, Text default_path);
-
-// Replaces the placeholders of one macro line from the profile.
-void RewriteMacroLine(String255& line, const UserProfile& profile);
 
 }  // namespace zymro::macfix

@@ -45,14 +45,14 @@ class QuestionnaireTest : public ::testing::Test {
   int Run(const std::string& keys) {
     terminal.Type(Text(reinterpret_cast<const unsigned char*>(keys.data()),
                        static_cast<int>(keys.size())));
-    return testing::ExitCodeOf([&] { AskUserDetails(state); });
+    return testing::ExitCodeOf([&] { AskUserDetails(console, state.Profile); });
   }
   std::string RowText(int row) const { return testing::TrimmedRowText(console.screen(), row); }
   int ColourAt(int column, int row) const { return console.screen().at(column, row).colour; }
 
   MemoryTerminal terminal;
   Console console{terminal};
-  MacfixState state{console};
+  MacfixState state;
   const UserProfile& profile = state.Profile;
 };
 

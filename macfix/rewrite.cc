@@ -1,7 +1,9 @@
-// The macro line rewriting: twelve rules, tried in a fixed order on every
-// line, replace the distributed placeholders with the user's answers.
+// The macro line rewriting: twelve replacements, tried in a fixed order on
+// every line, put the user's answers in place of the distributed
+// placeholders (names, city, state, phone, birth date, extension, upload and
+// capture directories) and set the answer letters of the graphics prompt.
 //
-// A rule never matches text that an earlier rule put into the same line: a
+// A replacement never matches text that an earlier one put into the line: a
 // user whose upload path begins with "c:\" or whose city holds "STATE" must
 // not have that answer taken for a placeholder. The line is therefore worked
 // on together with a mask that marks every byte inserted for a placeholder;
@@ -11,9 +13,9 @@
 // Most lines of a macro file hold no placeholder at all. One pass over the
 // line notes which of the bytes that the placeholders and the graphics
 // prompt begin with (and a few they hold) it has; a line with none of the
-// first bytes is left as it is, and each rule runs only when its
+// first bytes is left as it is, and each replacement runs only when its
 // placeholder's noted bytes are all there.
-#include "macfix/macfix.h"
+#include "macfix/rewrite.h"
 
 #include <cstdint>
 #include <cstring>
@@ -26,7 +28,7 @@ namespace zymro::macfix {
 namespace {
 
 // The line being rewritten and, for each of its positions, whether the byte
-// there was inserted by a rule. The mask follows every removal and insertion,
+// there was inserted by a replacement. The mask follows every removal and insertion,
 // with the same clamping as the string operations themselves.
 class MarkedLine {
  public:
@@ -71,7 +73,7 @@ class MarkedLine {
   }
 
   // Inserts the piece before index, cut to 255 bytes as a whole. The piece's
-  // bytes are marked when a rule puts a user's answer into the line.
+  // bytes are marked when a replacement puts a user's answer into the line.
   void InsertAt(Text piece, int index, bool mark) {
     const int length = line_.length();
     const int at = index < 1 ? 1 : (index > length + 1 ? length + 1 : index);
@@ -161,9 +163,10 @@ constexpr unsigned char kNotedBytes[] = {'F', 'S', '0', '~', 'C', 'c', '(', ':',
 constexpr int kNotedByteCount = sizeof kNotedBytes;
 
 // Which of these bytes the text holds. A placeholder only matches the
-// line's own bytes, and the placeholder rules only take bytes out of the
+// line's own bytes, and the placeholder replacements only take bytes out of the
 // line's own text (what they put in is marked), so what the line holds before
-// the first rule bounds what every later rule and the prompt test can find.
+// the first replacement bounds what every later one and the prompt test can
+// find.
 unsigned NotedBytesIn(Text text) {
   const unsigned char* bytes = text.data();
   const int length = text.length();
@@ -267,7 +270,7 @@ void ReplaceDashed(MarkedLine& line, Text placeholder, const DashedPiece (&piece
   }
 }
 
-// Sets the answer letter at x: the graphics rule's own edits are not marked,
+// Sets the answer letter at x: the graphics prompt's own edits are not marked,
 // so that its later steps see them as the line's text.
 void SetLetter(MarkedLine& line, int x, Text letter) {
   line.RemoveAt(x, 1);

@@ -1,11 +1,11 @@
-// The rewriting of a macro line done the plain way: every rule searches the
+// The rewriting of a macro line done the plain way: every replacement searches the
 // whole line with memchr and memcmp. The tests compare the program's
 // rewriting with it on generated lines; nothing else includes it.
 #pragma once
 
 #include <cstring>
 
-#include "macfix/macfix.h"
+#include "macfix/rewrite.h"
 
 namespace zymro::macfix::reference {
 namespace {
@@ -30,7 +30,7 @@ int PlainFind(Text needle, Text text) {
 }
 
 // The line being rewritten and, for each of its positions, whether the byte
-// there was inserted by a rule. The mask follows every removal and insertion,
+// there was inserted by a replacement. The mask follows every removal and insertion,
 // with the same clamping as the string operations themselves.
 class MarkedLine {
  public:
@@ -72,7 +72,7 @@ class MarkedLine {
   }
 
   // Inserts the piece before index, cut to 255 bytes as a whole. The piece's
-  // bytes are marked when a rule puts a user's answer into the line.
+  // bytes are marked when a replacement puts a user's answer into the line.
   void InsertAt(Text piece, int index, bool mark) {
     const int length = line_.length();
     const int at = index < 1 ? 1 : (index > length + 1 ? length + 1 : index);
@@ -132,7 +132,7 @@ void ReplaceDashed(MarkedLine& line, Text placeholder, const DashedPiece (&piece
   }
 }
 
-// Sets the answer letter at x: the graphics rule's own edits are not marked,
+// Sets the answer letter at x: the graphics prompt's own edits are not marked,
 // so that its later steps see them as the line's text.
 void SetLetter(MarkedLine& line, int x, Text letter) {
   line.RemoveAt(x, 1);

@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "macfix/macfix.h"
+#include "macfix/rewrite.h"
 #include "macfix/rewrite_reference.h"
 
 namespace zymro::macfix {
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"ShortDirectoryAtLineEnd", "C:\\X", "D:\\UP\\"},
         RewriteCase{"DirectoryTakesNineBytesWhateverTheyAre", "C:\\AB CITY", "D:\\UP\\Y"},
         // A removal can bring the line's own bytes together into a placeholder.
-        RewriteCase{"LaterRuleSeesTheLineAsLeft", "SURFORENAMEN", "Brown", EmptyFirstName},
+        RewriteCase{"LaterReplacementSeesTheLineAsLeft", "SURFORENAMEN", "Brown", EmptyFirstName},
         // Growth past 255 bytes is cut off, and a placeholder pushed past the
         // end is gone.
         RewriteCase{"GrowthCutAt255", std::string(250, 'x') + "CITY",
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"ZerosWithoutMarkerStay", "0000000000 000000 0000", "0000000000 000000 0000"},
         RewriteCase{"BirthDateBarAfterLongerZeros", "call 00000000| now", "call 00123456| now"}));
 
-// No rule matches text that an earlier rule put into the line.
+// No replacement matches text that an earlier one put into the line.
 INSTANTIATE_TEST_SUITE_P(
     InsertedTextIsNotMatched, RewriteMacroLineTest,
     ::testing::Values(
@@ -185,9 +185,9 @@ TEST(RewriteMacroLine, FullProfileLineOfEveryPlaceholder) {
 }
 
 // The rewriting takes shortcuts (lines without a placeholder's first byte are
-// left alone, rules whose first byte is missing are skipped, replacements
+// left alone, replacements whose first byte is missing are skipped, others
 // are made in one move); on generated lines it gives the same bytes as the
-// plain rewriting that runs every rule's search over the whole line.
+// plain rewriting that runs every replacement's search over the whole line.
 TEST(RewriteMacroLine, SameAsThePlainRewritingOnGeneratedLines) {
   const char* const kPieces[] = {
       "FORENAME", "SURN", "0000000000|", "000-000-0000", "000000|", "00-00-00", "~0000",
@@ -212,7 +212,7 @@ TEST(RewriteMacroLine, SameAsThePlainRewritingOnGeneratedLines) {
     profile.State = value();
     profile.UploadPath = value();
     profile.CapturePath = value();
-    // Digits with zeros in them, which the later rules must not take for
+    // Digits with zeros in them, which the later replacements must not take for
     // their placeholders.
     const char* const kPhones[] = {"8025550143", "2000000000", "0000000000", "0000000|00"};
     const char* const kBirthDates[] = {"040588", "000000", "00-000"};
@@ -232,7 +232,7 @@ TEST(RewriteMacroLine, SameAsThePlainRewritingOnGeneratedLines) {
   }
 }
 
-// The search that every rule relies on: the same position as the plain
+// The search that every replacement relies on: the same position as the plain
 // memchr search for needles and texts of every length up to 255 bytes, over
 // a small alphabet so that near matches are frequent, with the occurrence at
 // the very start and at the very end of the text.
