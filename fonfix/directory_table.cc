@@ -1,6 +1,7 @@
 // The directory in memory: loading ZYMRO1.FON into the table and its name
 // index, appending lines, and writing the table to ZYMROUP.FON.
 #include "fonfix/fonfix.h"
+#include "shared/checked_file.h"
 
 namespace zymro::fonfix {
 namespace {

@@ -1,5 +1,6 @@
 #include "fonfix/fonfix.h"
 
+#include "shared/checked_file.h"
 #include "shared/title_screen.h"
 
 namespace zymro::fonfix {

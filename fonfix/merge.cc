@@ -2,6 +2,7 @@
 // entry's field goes into every distributed entry whose name contains the
 // entry's name, and entries that match nothing are appended under a header.
 #include "fonfix/fonfix.h"
+#include "shared/checked_file.h"
 
 namespace zymro::fonfix {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "shared/checked_file.h"
 #include "shared/run_end.h"
 #include "shared/title_screen.h"
 

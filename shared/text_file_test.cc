@@ -289,6 +289,28 @@ TEST_F(TextFileTest, HostErrorsMapToErrorNumbers) {
   Injected::Reset();
 }
 
+// Emptying an output is its last step before it is open: a failure there
+// closes the handle and leaves the file as it was.
+TEST_F(TextFileTest, AnOutputThatCannotBeEmptiedIsNotOpened) {
+  WriteFile("out", "old contents");
+  static int closes = 0;
+  FileCalls calls;
+  calls.ftruncate = [](int, off_t) {
+    errno = EIO;
+    return -1;
+  };
+  calls.close = [](int fd) {
+    ++closes;
+    return ::close(fd);
+  };
+  SetFileCalls(&calls);
+  TextFile file;
+  EXPECT_EQ(CreateForWriting(file, Path("out").c_str()), 160);
+  EXPECT_EQ(file.mode, TextFile::Mode::kClosed);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(ReadFile("out"), "old contents");
+}
+
 // A file in memory read through made-up handles, with reads of at most
 // `chunk` bytes, a record of every read and write, and the Nth read or write
 // failing on demand.
