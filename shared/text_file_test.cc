@@ -72,7 +72,7 @@ class TextFileTest : public ::testing::Test {
 
 using Lines = std::vector<std::string>;
 
-TEST_F(TextFileTest, ReadingRules) {
+TEST_F(TextFileTest, WhereLinesAndTheFileEnd) {
   struct Case {
     std::string bytes;
     Lines lines;
@@ -379,7 +379,8 @@ std::string Bytes(const BoundedString<100>& s) {
   return std::string(reinterpret_cast<const char*>(s.data()), static_cast<std::size_t>(s.length()));
 }
 
-// The line at a time calls, as the passes made them before.
+// A pass made of the line at a time calls: AtEndOfFile, then ReadString and
+// SkipToNextLine, or SkipToNextLine alone when counting.
 PassRecord ReadByPieces(bool counting, std::int64_t limit) {
   PassRecord r;
   TextFile file;
