@@ -38,10 +38,12 @@ const FileCalls& Calls();
 // the run when the key was pressed. An interrupted call is tried again only
 // when the check returns. Null (the default) checks nothing.
 void SetBreakCheck(void (*check)());
+
+// For the file layers: runs the break check.
 void CheckBreak();
-// True when the call that just failed was interrupted by a signal and is to
-// be tried again: the break check has returned, so the signal was not the
-// break key. Leaves errno as it found it.
+// For the file layers: true when the call that just failed was interrupted
+// by a signal and is to be tried again, the break check having returned (so
+// the signal was not the break key). Leaves errno as it found it.
 bool TryAgain();
 
 }  // namespace zymro
