@@ -1,5 +1,5 @@
-// Reads arbitrary bytes as a DOS text file and checks the reading rules
-// against a plain model of them, then writes the lines back out.
+// Reads arbitrary bytes as a DOS text file and checks the lines read against
+// a plain model of how lines end, then writes the lines back out.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -35,7 +35,8 @@ ssize_t FakeWrite(int, const void* buffer, size_t count) {
 int FakeClose(int) { return 0; }
 const zymro::FileCalls kFake = {FakeOpen, FakeRead, FakeWrite, FakeClose};
 
-// The lines of the data as the rules define them, each cut to capacity.
+// The lines of the data: each ends at a CR (an LF right after it belongs to
+// the line end), the data ends at a Ctrl-Z; each is cut to capacity.
 std::vector<std::string> ModelLines(const std::string& data, std::size_t capacity) {
   std::string text = data.substr(0, data.find('\x1A'));
   std::vector<std::string> lines;
@@ -54,23 +55,10 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  g_chunk = 1 + data[0] % 128;
-  g_data = data + 1;
-  g_size = size - 1;
+// Counts the lines a line at a time, then again with CountLines.
+void CheckCounting(TextFile& in, const std::vector<std::string>& expected) {
   g_read_at = 0;
-  g_written.clear();
-  g_write_sizes.clear();
-  zymro::SetFileCalls(&kFake);
-  const std::string input(reinterpret_cast<const char*>(g_data), g_size);
-  const std::vector<std::string> expected = ModelLines(input, 100);
-
-  TextFile in;
   Check(zymro::OpenForReading(in, "IN") == 0);
-  // Counted a line at a time, then again with CountLines.
   long counted = 0;
   bool at_end = false;
   for (;;) {
@@ -86,15 +74,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool within = false;
   Check(zymro::CountLines(in, INT64_MAX, lines, within) == 0);
   Check(lines == counted);
+}
 
+// Copies the lines to an output, odd lines by the piece at a time calls and
+// even ones by the whole-line ones; the output holds them with CR LF ends,
+// written in whole blocks.
+void CheckCopying(TextFile& in, const std::vector<std::string>& expected) {
   g_read_at = 0;
   Check(zymro::OpenForReading(in, "IN") == 0);
   TextFile out;
   Check(zymro::CreateForWriting(out, "OUT") == 0);
   std::string expected_output;
+  bool at_end = false;
   for (const std::string& line : expected) {
     Check(zymro::AtEndOfFile(in, at_end) == 0 && !at_end);
-    // Odd lines by the piece at a time calls, even ones by the whole-line ones.
     zymro::BoundedString<100> got;
     const bool whole = expected_output.size() % 2 == 0;
     bool where = false;
@@ -118,6 +111,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(zymro::CloseFile(in) == 0);
   Check(g_written == expected_output);
   for (std::size_t i = 0; i + 1 < g_write_sizes.size(); ++i) Check(g_write_sizes[i] == 128);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  g_chunk = 1 + data[0] % 128;
+  g_data = data + 1;
+  g_size = size - 1;
+  g_written.clear();
+  g_write_sizes.clear();
+  zymro::SetFileCalls(&kFake);
+  const std::string input(reinterpret_cast<const char*>(g_data), g_size);
+  const std::vector<std::string> expected = ModelLines(input, 100);
+  TextFile in;
+  CheckCounting(in, expected);
+  CheckCopying(in, expected);
   zymro::SetFileCalls(nullptr);
   return 0;
 }

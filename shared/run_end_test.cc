@@ -35,5 +35,21 @@ TEST(RunEndDeathTest, ExitCodes) {
   EXPECT_EXIT(EndWithRunTimeError(101, CallSite{1, 2}), ::testing::ExitedWithCode(101), "^$");
 }
 
+// The warnings come after the reason, whichever way the run ends, except
+// after the break key.
+TEST(RunEndDeathTest, WarningsFollowTheReason) {
+  SetProgramName("prog");
+  NoteFailure("OUT.TXT", "in use by another run");
+  NoteWarning("IN.TXT", "replaced during the run");
+  EXPECT_EXIT(EndWithRunTimeError(5, CallSite{1, 2}), ::testing::ExitedWithCode(5),
+              "^prog: OUT.TXT: in use by another run\nprog: IN.TXT: replaced during the run\n$");
+  EXPECT_EXIT(EndWithReason(1), ::testing::ExitedWithCode(1),
+              "^prog: OUT.TXT: in use by another run\nprog: IN.TXT: replaced during the run\n$");
+  EXPECT_EXIT(EndProgram(0), ::testing::ExitedWithCode(0), "^prog: IN.TXT: replaced during the run\n$");
+  EXPECT_EXIT(EndProgram(255), ::testing::ExitedWithCode(255), "^$");
+  ClearFailureNote();
+  ClearWarnings();
+}
+
 }  // namespace
 }  // namespace zymro

@@ -5,38 +5,22 @@
 // ends the file, and nothing after a Ctrl-Z is ever read.
 // Writing: the bytes go out in whole 128-byte blocks; CloseFile writes the rest.
 // A file opened for writing is locked (an advisory record lock over the whole
-// file, held by the process) before it is emptied
-// and stays locked until it is closed, so that a second run in the same folder
-// cannot empty it under the first; CloseFile checks that the name still leads
-// to the file written.
+// file, held by the process) before it is emptied and stays locked until it
+// is closed, so that a second run in the same folder cannot empty it under
+// the first; CloseFile checks that the name still leads to the file written.
 //
-// Every operation returns an error number, 0 for success. Host errors map to
-// the DOS numbers as follows (see ErrorNumberFor):
-//   2   open for reading: no such file
-//   3   a directory in the name is missing, or the name cannot be resolved
-//       (ENOTDIR, ENAMETOOLONG, ELOOP)
-//   4   too many open files (EMFILE, ENFILE)
-//   5   access denied (EACCES, EPERM), a directory where a file should be
-//       (EISDIR), a file busy (ETXTBSY), an output locked by another run
-//   101 disk full: ENOSPC, EDQUOT, EFBIG, or a block write that stored fewer
-//       bytes than asked
-//   103 close of a file that is not open
-//   104 read from a file not open for reading
-//   105 write to a file not open for writing
-//   150 write-protected (EROFS)
-//   152 drive not ready (ENXIO, ENODEV, ENOMEDIUM)
-//   160 write fault (EIO on write or close)
-//   161 read fault (EIO on read)
-//   162 general failure (anything else)
+// Every operation returns an error number (file_errors.h), 0 for success,
+// and notes the reason for a failure (run_notes.h). The system calls go
+// through the seam in file_calls.h.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
 
 #include "shared/bounded_string.h"
+#include "shared/file_calls.h"
+#include "shared/file_errors.h"
 
 namespace zymro {
 
@@ -60,15 +44,17 @@ struct TextFile {
   unsigned char buffer[kBufferSize] = {};
 };
 
-// Not a DOS error: CloseFile found that the output's name no longer leads to
-// the file written (removed or renamed during the run). The run ends with
-// exit code 1 and the reason, without a report line.
-constexpr int kOutputLost = 1000;
-
+// Both opens close the file first when it is open. A missing input is looked
+// for in any letter case (dos_name.h). Opening an input again starts it over,
+// with a warning when the name now leads to another file.
 int OpenForReading(TextFile& file, Text name);
-// Refuses, with error 5, a name that leads to a file open for reading (a link
-// to an input, say): emptying it would destroy the input.
+// Refuses, with kAccessDenied, a name that leads to a file open for reading
+// (a link to an input, say), since emptying it would destroy the input, and
+// an output that another run holds locked.
 int CreateForWriting(TextFile& file, Text name);
+// Writes out the rest of an output and checks its name (kOutputLost when the
+// name no longer leads to it). Closing an input that was read to its end
+// warns when it holds LF line ends and no CR.
 int CloseFile(TextFile& file);
 
 int AtEndOfFile(TextFile& file, bool& at_end);
@@ -109,33 +95,5 @@ int EndLine(TextFile& file);
 // WriteString and EndLine in one call, with the same block writes; when one
 // fails, in_line_end tells whether it came while writing the line end.
 int WriteLine(TextFile& file, Text text, bool& in_line_end);
-
-// Called after every block read and whenever a call on a file was
-// interrupted by a signal: the console's test for the break key, which ends
-// the run when the key was pressed. An interrupted call is tried again only
-// when the check returns. Null (the default) checks nothing.
-void SetBreakCheck(void (*check)());
-
-// What a host errno means as an error number, for each kind of operation.
-enum class FileOperation { kOpenForReading, kCreateForWriting, kRead, kWrite, kClose };
-int ErrorNumberFor(FileOperation operation, int host_errno);
-
-// The system calls the files are reached through; tests swap them to fail a
-// chosen call. Null restores the real ones.
-// Of the calls given, open, read, write, close and stat left null are the
-// real ones; an fstat left null is the real one except on a made-up handle
-// (tests), which it reports as a file of unknown kind and identity, so that
-// the checks that need them are passed over; a lock left null succeeds.
-struct FileCalls {
-  int (*open)(const char* path, int flags, mode_t mode) = nullptr;
-  ssize_t (*read)(int fd, void* buffer, size_t count) = nullptr;
-  ssize_t (*write)(int fd, const void* buffer, size_t count) = nullptr;
-  int (*close)(int fd) = nullptr;
-  int (*fstat)(int fd, struct stat* info) = nullptr;
-  int (*stat)(const char* path, struct stat* info) = nullptr;
-  // fcntl with a record-lock command (F_SETLK).
-  int (*lock)(int fd, int command, struct flock* region) = nullptr;
-};
-void SetFileCalls(const FileCalls* calls);
 
 }  // namespace zymro

@@ -72,7 +72,7 @@ class TextFileTest : public ::testing::Test {
 
 using Lines = std::vector<std::string>;
 
-TEST_F(TextFileTest, ReadingRules) {
+TEST_F(TextFileTest, WhereLinesAndTheFileEnd) {
   struct Case {
     std::string bytes;
     Lines lines;
@@ -289,6 +289,28 @@ TEST_F(TextFileTest, HostErrorsMapToErrorNumbers) {
   Injected::Reset();
 }
 
+// Emptying an output is its last step before it is open: a failure there
+// closes the handle and leaves the file as it was.
+TEST_F(TextFileTest, AnOutputThatCannotBeEmptiedIsNotOpened) {
+  WriteFile("out", "old contents");
+  static int closes = 0;
+  FileCalls calls;
+  calls.ftruncate = [](int, off_t) {
+    errno = EIO;
+    return -1;
+  };
+  calls.close = [](int fd) {
+    ++closes;
+    return ::close(fd);
+  };
+  SetFileCalls(&calls);
+  TextFile file;
+  EXPECT_EQ(CreateForWriting(file, Path("out").c_str()), 160);
+  EXPECT_EQ(file.mode, TextFile::Mode::kClosed);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(ReadFile("out"), "old contents");
+}
+
 // A file in memory read through made-up handles, with reads of at most
 // `chunk` bytes, a record of every read and write, and the Nth read or write
 // failing on demand.
@@ -357,7 +379,8 @@ std::string Bytes(const BoundedString<100>& s) {
   return std::string(reinterpret_cast<const char*>(s.data()), static_cast<std::size_t>(s.length()));
 }
 
-// The line at a time calls, as the passes made them before.
+// A pass made of the line at a time calls: AtEndOfFile, then ReadString and
+// SkipToNextLine, or SkipToNextLine alone when counting.
 PassRecord ReadByPieces(bool counting, std::int64_t limit) {
   PassRecord r;
   TextFile file;

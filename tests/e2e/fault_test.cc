@@ -1,5 +1,7 @@
 // Every file operation of both programs failed in turn, each kind of fault at
-// each call, through a preloaded library that fails the Nth call. After each:
+// each call, through a preloaded library that fails the Nth call; with the
+// inputs named in another letter case, the calls of the search for them too.
+// After each:
 // the exit code is the number of the one report line, standard error gives
 // the reason, the inputs are unchanged, the output holds no more than what a
 // good run writes first, and the terminal is given back. Nothing is ever
@@ -20,40 +22,6 @@ namespace zymro::testing {
 namespace {
 
 #ifdef ZYMRO_FAULT_LIB
-
-struct Scenario {
-  const char* program;
-  std::vector<std::pair<std::string, std::string>> inputs;
-  std::string output_name;
-  std::string answers;  // typed once the first prompt shows
-};
-
-std::string MacroFile() {
-  std::string text;
-  for (int i = 1; i <= 12; ++i)
-    text += "macro " + std::to_string(i) + " FORENAME SURN CITY 000-000-0000 padding text\r\n";
-  return text;
-}
-
-std::string Directory(int entries, const char* prefix) {
-  std::string text = "Directory heading\r\n";
-  for (int i = 1; i <= entries; ++i)
-    text += "{" + std::string(prefix) + std::to_string(i) + "}+++0000000000 some board name\r\n";
-  return text;
-}
-
-std::vector<Scenario> Scenarios() {
-  return {
-      {"macfix", {{"ZYMRO.MAC", MacroFile()}}, "ZYMROUP.MAC",
-       "Jo\rMarsh\rEastbrook\rVT\rD\r\r8025550143\r040588\ry\ry\r"},
-      {"fonfix",
-       {{"ZYMRO1.FON", Directory(8, "Board ")},
-        {"ZYMRO.FON", "{Board 3}+++{12345}==========\r\n{Gone}+++{9}==========\r\n"
-                      "{Board 5}+++{777}==========\r\n"}},
-       "ZYMROUP.FON",
-       ""},
-  };
-}
 
 struct Fault {
   const char* kind;
@@ -77,6 +45,64 @@ std::vector<Fault> Faults() {
       {"fstat", EIO, {160}, std::strerror(EIO)},
       {"lock", EAGAIN, {5}, "in use by another run"},       // the output locked
       {"stat", EIO, {160}, std::strerror(EIO)},             // the output's name checked
+      {"truncate", EIO, {160}, std::strerror(EIO)},         // the output emptied
+      {"truncate", EROFS, {150}, std::strerror(EROFS)},
+  };
+}
+
+// The search for a name in another letter case. A directory that cannot be
+// opened or read yields no other spelling, so the name is not found.
+std::vector<Fault> CaseSearchFaults() {
+  return {
+      {"diropen", EACCES, {2}, std::strerror(ENOENT)},
+      {"diropen", EMFILE, {2}, std::strerror(ENOENT)},
+      {"getdents", EIO, {2}, std::strerror(ENOENT)},
+      {"open", EACCES, {5}, std::strerror(EACCES)},  // the exact name, or the one found
+  };
+}
+
+struct Scenario {
+  const char* label;
+  const char* program;
+  std::vector<std::pair<std::string, std::string>> inputs;  // as named on disk
+  std::string output_name;
+  std::vector<std::string> names;  // every file as the program names it in a reason
+  std::string answers;             // typed once the first prompt shows
+  std::vector<Fault> faults;
+};
+
+std::string MacroFile() {
+  std::string text;
+  for (int i = 1; i <= 12; ++i)
+    text += "macro " + std::to_string(i) + " FORENAME SURN CITY 000-000-0000 padding text\r\n";
+  return text;
+}
+
+std::string Directory(int entries, const char* prefix) {
+  std::string text = "Directory heading\r\n";
+  for (int i = 1; i <= entries; ++i)
+    text += "{" + std::string(prefix) + std::to_string(i) + "}+++0000000000 some board name\r\n";
+  return text;
+}
+
+const char kMacfixAnswers[] = "Jo\rMarsh\rEastbrook\rVT\rD\r\r8025550143\r040588\ry\ry\r";
+const char kUserDirectory[] =
+    "{Board 3}+++{12345}==========\r\n{Gone}+++{9}==========\r\n{Board 5}+++{777}==========\r\n";
+
+std::vector<Scenario> Scenarios() {
+  const std::vector<std::string> macfix_names = {"ZYMRO.MAC", "ZYMROUP.MAC"};
+  const std::vector<std::string> fonfix_names = {"ZYMRO1.FON", "ZYMRO.FON", "ZYMROUP.FON"};
+  return {
+      {"macfix", "macfix", {{"ZYMRO.MAC", MacroFile()}}, "ZYMROUP.MAC", macfix_names,
+       kMacfixAnswers, Faults()},
+      {"fonfix", "fonfix",
+       {{"ZYMRO1.FON", Directory(8, "Board ")}, {"ZYMRO.FON", kUserDirectory}},
+       "ZYMROUP.FON", fonfix_names, "", Faults()},
+      {"macfix_lower_case", "macfix", {{"zymro.mac", MacroFile()}}, "ZYMROUP.MAC",
+       macfix_names, kMacfixAnswers, CaseSearchFaults()},
+      {"fonfix_mixed_case", "fonfix",
+       {{"zymro1.fon", Directory(8, "Board ")}, {"Zymro.Fon", kUserDirectory}},
+       "ZYMROUP.FON", fonfix_names, "", CaseSearchFaults()},
   };
 }
 
@@ -133,9 +159,8 @@ void CheckFailedRun(const Scenario& scenario, const Fault& fault, const std::str
   EXPECT_TRUE(fault.numbers.count(number)) << label << ": " << number;
   std::string program = scenario.program;
   bool names_a_file = false;
-  for (const auto& [name, bytes] : scenario.inputs)
+  for (const std::string& name : scenario.names)
     if (o.err == program + ": " + name + ": " + fault.cause + "\n") names_a_file = true;
-  if (o.err == program + ": " + scenario.output_name + ": " + fault.cause + "\n") names_a_file = true;
   EXPECT_TRUE(names_a_file) << label << ": " << o.err;
   EXPECT_TRUE(o.inputs_unchanged) << label;
   EXPECT_EQ(good_output.compare(0, o.output.size(), o.output), 0) << label << ": output is no prefix";
@@ -148,12 +173,12 @@ TEST_P(FaultTest, EveryCallOfEveryKind) {
   const Scenario scenario = Scenarios()[static_cast<std::size_t>(GetParam())];
   const std::string good_output = GoodOutput(scenario);
   ASSERT_NE(good_output, "");
-  for (const Fault& fault : Faults()) {
+  for (const Fault& fault : scenario.faults) {
     int failed_runs = 0;
     for (int n = 1; n < 100; ++n) {
       char setting[64];
       std::snprintf(setting, sizeof setting, "%s:%d:%d", fault.kind, n, fault.host_errno);
-      const std::string label = std::string(scenario.program) + " " + setting;
+      const std::string label = std::string(scenario.label) + " " + setting;
       Outcome o = RunWithFault(scenario, setting);
       if (!o.injected) {
         // Past the last call of that kind: the run is a good one.
@@ -168,7 +193,7 @@ TEST_P(FaultTest, EveryCallOfEveryKind) {
       Outcome onwards = RunWithFault(scenario, setting);
       CheckFailedRun(scenario, fault, label + " onwards", onwards, good_output);
     }
-    EXPECT_GT(failed_runs, 0) << scenario.program << " " << fault.kind << ": never reached";
+    EXPECT_GT(failed_runs, 0) << scenario.label << " " << fault.kind << ": never reached";
   }
 }
 
@@ -186,8 +211,9 @@ TEST_P(FaultTest, AnOutputNameThatLeadsNowhereAtTheClose) {
   EXPECT_TRUE(o.settings_restored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, FaultTest, ::testing::Values(0, 1),
-                         [](const auto& info) { return std::string(info.param == 0 ? "macfix" : "fonfix"); });
+INSTANTIATE_TEST_SUITE_P(Programs, FaultTest, ::testing::Values(0, 1, 2, 3), [](const auto& info) {
+  return std::string(Scenarios()[static_cast<std::size_t>(info.param)].label);
+});
 
 #endif
 

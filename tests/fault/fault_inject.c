@@ -3,11 +3,14 @@
  * Loaded with LD_PRELOAD. ZYMRO_FAULT="KIND:N:ERRNO" fails the Nth call of
  * KIND with that errno; "KIND:N+:ERRNO" fails the Nth and every later one.
  * KIND is open, read, write, close, short (the Nth write stores half of
- * its bytes), fstat, stat, or lock (fcntl's record locks). Only the
- * programs' own files are counted: opens and stats of relative names that
- * are not directories, and reads, writes, closes, fstats and locks of
- * regular files other than standard input, output and error. When a call is failed,
- * the file named by ZYMRO_FAULT_LOG gets a line saying which.
+ * its bytes), fstat, stat, lock (fcntl's record locks), truncate
+ * (ftruncate), diropen (an open of a directory) or getdents (a getdents64
+ * that reads a directory's entries). Only the programs' own files are
+ * counted: opens and stats of relative names (an open with O_DIRECTORY as
+ * diropen); reads, writes, closes, fstats, locks and truncates of regular
+ * files other than standard input, output and error; getdents that return
+ * entries. When a call is failed, the file named by ZYMRO_FAULT_LOG gets a
+ * line saying which.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -23,9 +26,10 @@
 /* The POSIX way to turn dlsym's result into a function pointer. */
 #define LOOKUP(function, name) (*(void**)(&(function)) = dlsym(RTLD_NEXT, (name)))
 
-enum { OPEN, READ, WRITE, CLOSE, SHORT, FSTAT, STAT, LOCK, KINDS };
+enum { OPEN, READ, WRITE, CLOSE, SHORT, FSTAT, STAT, LOCK, TRUNCATE, DIROPEN, GETDENTS, KINDS };
 static const char* const kind_names[KINDS] = {"open",  "read", "write", "close",
-                                              "short", "fstat", "stat", "lock"};
+                                              "short", "fstat", "stat", "lock",
+                                              "truncate", "diropen", "getdents"};
 
 static int configured = 0;
 static int fault_kind = -1;
@@ -95,14 +99,18 @@ static int counted_fd(int fd) {
   return real_fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
-static int counted_path(const char* path, int flags) {
-  return path != NULL && path[0] != '/' && (flags & O_DIRECTORY) == 0;
+static int counted_directory(int fd) {
+  if (fd <= 2) return 0;
+  struct stat info;
+  return real_fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
 }
+
+static int relative(const char* path) { return path != NULL && path[0] != '/'; }
 
 static int call_open(const char* symbol, const char* path, int flags, mode_t mode) {
   int (*real)(const char*, int, ...);
   LOOKUP(real, symbol);
-  if (counted_path(path, flags) && should_fail(OPEN)) {
+  if (relative(path) && should_fail((flags & O_DIRECTORY) != 0 ? DIROPEN : OPEN)) {
     errno = fault_errno;
     return -1;
   }
@@ -184,7 +192,7 @@ int fstat64(int fd, struct stat64* info) { return call_fstat("fstat64", fd, (str
 static int call_stat(const char* symbol, const char* path, struct stat* info) {
   int (*real)(const char*, struct stat*);
   LOOKUP(real, symbol);
-  if (counted_path(path, 0) && should_fail(STAT)) {
+  if (relative(path) && should_fail(STAT)) {
     errno = fault_errno;
     return -1;
   }
@@ -223,4 +231,30 @@ int fcntl64(int fd, int command, ...) {
   void* argument = va_arg(args, void*);
   va_end(args);
   return call_fcntl("fcntl64", fd, command, argument);
+}
+
+static int call_ftruncate(const char* symbol, int fd, off_t length) {
+  int (*real)(int, off_t);
+  LOOKUP(real, symbol);
+  if (counted_fd(fd) && should_fail(TRUNCATE)) {
+    errno = fault_errno;
+    return -1;
+  }
+  return real(fd, length);
+}
+
+int ftruncate(int fd, off_t length) { return call_ftruncate("ftruncate", fd, length); }
+int ftruncate64(int fd, off64_t length) { return call_ftruncate("ftruncate64", fd, (off_t)length); }
+
+ssize_t getdents64(int fd, void* buffer, size_t length) {
+  ssize_t (*real)(int, void*, size_t);
+  LOOKUP(real, "getdents64");
+  /* Only a read that returns entries counts: one failing past the last
+     entry would lose nothing. */
+  ssize_t n = real(fd, buffer, length);
+  if (n > 0 && counted_directory(fd) && should_fail(GETDENTS)) {
+    errno = fault_errno;
+    return -1;
+  }
+  return n;
 }
