@@ -141,9 +141,11 @@ void DrawMergeHeading(Console& console, const ProgressMeter& bar) {
 
 void MergeOldDirectory(Console& console, FonfixState& state) {
   DrawMergeHeading(console, state.MergeBar);
-  state.OldLineCount = static_cast<int>(CheckedCountAndReopen(
-      state.OldDirectory, kOldName, INT32_MAX, kMergeCountAtEnd, kMergeCountSkip, kReopenOld));
-  StartMeter(state.MergeBar, state.OldLineCount);
+  // No limit on the count: a limit reached would leave the file unopened.
+  const std::int64_t lines = CheckedCountAndReopen(
+      state.OldDirectory, kOldName, INT64_MAX, kMergeCountAtEnd, kMergeCountSkip, kReopenOld);
+  state.OldLineCount = lines < INT32_MAX ? static_cast<int>(lines) : INT32_MAX;
+  StartMeter(state.MergeBar, static_cast<double>(lines));
 
   while (!CheckedAtEnd(state.OldDirectory, kMergeAtEnd)) {
     CheckedReadLine(state.OldDirectory, state.CurrentLine, kMergeRead, kMergeSkip);
