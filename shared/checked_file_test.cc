@@ -10,13 +10,13 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/test_support.h"
+
 namespace zymro {
 namespace {
 
-struct Exited {
-  int code;
-};
-void ThrowOnExit(int code) { throw Exited{code}; }
+using testing::RunEnded;
+using testing::ThrowExit;
 
 // Reads and opens that count themselves, the Nth read failing with EIO.
 struct CountedCalls {
@@ -56,7 +56,7 @@ class CheckedFileTest : public ::testing::Test {
     char pattern[] = "/tmp/zymro-checked-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    SetExitFunction(ThrowOnExit);
+    SetExitFunction(ThrowExit);
     SetProgramName("prog");
     ClearFailureNote();
     static const FileCalls kCalls = {CountedCalls::Open, CountedCalls::Read};
@@ -87,7 +87,7 @@ class CheckedFileTest : public ::testing::Test {
     Outcome o;
     try {
       call();
-    } catch (const Exited& e) {
+    } catch (const RunEnded& e) {
       o.code = e.code;
     }
     ::dup2(saved_out, STDOUT_FILENO);

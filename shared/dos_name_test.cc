@@ -16,6 +16,8 @@
 
 #include "shared/file_calls.h"
 
+#include "tests/support/test_support.h"
+
 namespace zymro {
 namespace {
 
@@ -37,19 +39,15 @@ TEST(DosName, SameIgnoringCase) {
 class DosNameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zymro-dosname-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     old_dir_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    std::filesystem::current_path(dir_.path());
   }
   void TearDown() override {
     SetFileCalls(nullptr);
     std::filesystem::current_path(old_dir_);
-    std::filesystem::remove_all(dir_);
   }
   void Touch(const std::string& name) { std::ofstream(name) << "x"; }
-  std::string dir_;
+  testing::ScratchDir dir_;
   std::filesystem::path old_dir_;
 };
 

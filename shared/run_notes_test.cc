@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_support.h"
+
 namespace zymro {
 namespace {
 
-std::string Str(Text t) {
-  return std::string(reinterpret_cast<const char*>(t.data()), static_cast<std::size_t>(t.length()));
-}
+using testing::Str;
 
 std::vector<std::string> Warnings() {
   std::vector<std::string> all;
