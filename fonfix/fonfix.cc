@@ -109,12 +109,12 @@ void LoadUpdatedDirectory(Console& console, FonfixState& state) {
 
   // The table holds 300 lines; a longer file ends the run as soon as its
   // 301st line is seen, before it is opened again, loaded or written.
-  state.UpdatedLineCount = static_cast<int>(
-      CheckedCountLines(state.UpdatedDirectory, kTableLines, kLoadCountAtEnd, kLoadCountSkip));
-  if (!CheckedAtEnd(state.UpdatedDirectory, kLoadCountAtEnd))
+  state.UpdatedLineCount = static_cast<int>(CheckedCountAndReopen(
+      state.UpdatedDirectory, kUpdatedName, kTableLines, kLoadCountAtEnd, kLoadCountSkip,
+      kReopenUpdated));
+  if (state.UpdatedLineCount > kTableLines)
     EndWithFullTable(kUpdatedName, "more than 300 lines", kLoadCountTooLong);
   StartMeter(state.LoadingBar, state.UpdatedLineCount);
-  CheckedOpenForReading(state.UpdatedDirectory, kUpdatedName, kReopenUpdated);
   // The table's length is the count; the lines go in as they are read again.
   state.Table.TotalLines = state.UpdatedLineCount;
   EraseReadingNotice(console);
