@@ -34,6 +34,6 @@ const char kHelp[] =
 
 int main(int argc, char** argv) {
   using namespace zymro::fonfix;
-  return zymro::ProgramMain(argc, argv,
-                            {"fonfix", zymro::RunOnStaticState<FonfixState, RunFonfix>, "1.00", kHelp});
+  return zymro::ProgramMain(
+      argc, argv, {"fonfix", zymro::RunOnStaticState<FonfixState, RunFonfix>, "1.00", kHelp});
 }

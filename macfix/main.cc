@@ -35,6 +35,6 @@ const char kHelp[] =
 
 int main(int argc, char** argv) {
   using namespace zymro::macfix;
-  return zymro::ProgramMain(argc, argv,
-                            {"macfix", zymro::RunOnStaticState<MacfixState, RunMacfix>, "1.02", kHelp});
+  return zymro::ProgramMain(
+      argc, argv, {"macfix", zymro::RunOnStaticState<MacfixState, RunMacfix>, "1.02", kHelp});
 }
