@@ -9,39 +9,41 @@
 
 namespace zymro::fonfix {
 
+// The code segment of the program; each operation stands at an offset in it.
 constexpr std::uint16_t kSegment = 0x1C3E;
+constexpr CallSite At(std::uint16_t offset) { return {kSegment, offset}; }
 
 // Opening the files and closing the inputs.
-constexpr CallSite kOpenUpdated{kSegment, 0x0014};
-constexpr CallSite kOpenOld{kSegment, 0x0033};
-constexpr CallSite kCreateMerged{kSegment, 0x0052};
-constexpr CallSite kCloseUpdated{kSegment, 0x00A6};
-constexpr CallSite kCloseOld{kSegment, 0x00BD};
+constexpr CallSite kOpenUpdated      = At(0x0014);
+constexpr CallSite kOpenOld          = At(0x0033);
+constexpr CallSite kCreateMerged     = At(0x0052);
+constexpr CallSite kCloseUpdated     = At(0x00A6);
+constexpr CallSite kCloseOld         = At(0x00BD);
 
 // Loading ZYMRO1.FON: counting, the 300-line limit, opening it again, loading.
-constexpr CallSite kLoadCountAtEnd{kSegment, 0x0131};
-constexpr CallSite kLoadCountSkip{kSegment, 0x014B};
-constexpr CallSite kLoadCountTooLong{kSegment, 0x0158};
-constexpr CallSite kReopenUpdated{kSegment, 0x0176};
-constexpr CallSite kLoadAtEnd{kSegment, 0x019E};
-constexpr CallSite kLoadRead{kSegment, 0x01B8};
-constexpr CallSite kLoadSkip{kSegment, 0x01CF};
-constexpr CallSite kLoadTooLong{kSegment, 0x01E4};
+constexpr CallSite kLoadCountAtEnd   = At(0x0131);
+constexpr CallSite kLoadCountSkip    = At(0x014B);
+constexpr CallSite kLoadCountTooLong = At(0x0158);
+constexpr CallSite kReopenUpdated    = At(0x0176);
+constexpr CallSite kLoadAtEnd        = At(0x019E);
+constexpr CallSite kLoadRead         = At(0x01B8);
+constexpr CallSite kLoadSkip         = At(0x01CF);
+constexpr CallSite kLoadTooLong      = At(0x01E4);
 
 // An unmatched entry that finds the table full.
-constexpr CallSite kAppendTooLong{kSegment, 0x0245};
+constexpr CallSite kAppendTooLong    = At(0x0245);
 
 // Writing ZYMROUP.FON.
-constexpr CallSite kWriteLine{kSegment, 0x0281};
-constexpr CallSite kWriteEndLine{kSegment, 0x0298};
-constexpr CallSite kCloseMerged{kSegment, 0x02C3};
+constexpr CallSite kWriteLine        = At(0x0281);
+constexpr CallSite kWriteEndLine     = At(0x0298);
+constexpr CallSite kCloseMerged      = At(0x02C3);
 
 // Merging ZYMRO.FON: counting, opening it again, merging.
-constexpr CallSite kMergeCountAtEnd{kSegment, 0x0312};
-constexpr CallSite kMergeCountSkip{kSegment, 0x032C};
-constexpr CallSite kReopenOld{kSegment, 0x0355};
-constexpr CallSite kMergeAtEnd{kSegment, 0x037D};
-constexpr CallSite kMergeRead{kSegment, 0x0397};
-constexpr CallSite kMergeSkip{kSegment, 0x03AE};
+constexpr CallSite kMergeCountAtEnd  = At(0x0312);
+constexpr CallSite kMergeCountSkip   = At(0x032C);
+constexpr CallSite kReopenOld        = At(0x0355);
+constexpr CallSite kMergeAtEnd       = At(0x037D);
+constexpr CallSite kMergeRead        = At(0x0397);
+constexpr CallSite kMergeSkip        = At(0x03AE);
 
 }  // namespace zymro::fonfix

@@ -25,6 +25,15 @@ const char kMergedName[] = "ZYMROUP.FON";
   EndWithRunTimeError(kTableFull, site);
 }
 
+// The heading of a later pass, a line below row, and its bar beneath.
+void DrawPassHeading(Console& console, int row, const char* title, const ProgressMeter& bar) {
+  console.MoveCursor(1, row);
+  console.SetTextColor(15);
+  console.ConsoleNewLine();
+  TitleLine(console, title);
+  DrawMeter(console, bar);
+}
+
 }  // namespace
 
 const MeterLayout kLoadingBar = {
@@ -100,19 +109,19 @@ void LoadUpdatedDirectory(Console& console, FonfixState& state) {
 
   // The table holds 300 lines; a longer file ends the run as soon as its
   // 301st line is seen, before it is opened again, loaded or written.
-  state.UpdatedLineCount = static_cast<int>(
-      CheckedCountLines(state.UpdatedDirectory, kTableLines, kLoadCountAtEnd, kLoadCountSkip));
-  if (!CheckedAtEnd(state.UpdatedDirectory, kLoadCountAtEnd))
+  state.UpdatedLineCount = static_cast<int>(CheckedCountAndReopen(
+      state.UpdatedDirectory, kUpdatedName, kTableLines, kLoadCountAtEnd, kLoadCountSkip,
+      kReopenUpdated));
+  if (state.UpdatedLineCount > kTableLines)
     EndWithFullTable(kUpdatedName, "more than 300 lines", kLoadCountTooLong);
   StartMeter(state.LoadingBar, state.UpdatedLineCount);
-  CheckedOpenForReading(state.UpdatedDirectory, kUpdatedName, kReopenUpdated);
   // The table's length is the count; the lines go in as they are read again.
   state.Table.TotalLines = state.UpdatedLineCount;
   EraseReadingNotice(console);
 
   int loaded = 0;
-  while (!CheckedAtEnd(state.UpdatedDirectory, kLoadAtEnd)) {
-    CheckedReadLine(state.UpdatedDirectory, state.CurrentLine, kLoadRead, kLoadSkip);
+  while (CheckedNextLine(state.UpdatedDirectory, state.CurrentLine, kLoadAtEnd, kLoadRead,
+                         kLoadSkip)) {
     // The file may have grown since it was counted; the table still holds
     // only 300 lines.
     if (loaded == kTableLines) EndWithFullTable(kUpdatedName, "more than 300 lines", kLoadTooLong);
@@ -126,29 +135,18 @@ void LoadUpdatedDirectory(Console& console, FonfixState& state) {
 
 // ---- Merging ZYMRO.FON -----------------------------------------------------
 
-namespace {
-
-void DrawMergeHeading(Console& console, const ProgressMeter& bar) {
-  console.MoveCursor(1, 15);
-  console.SetTextColor(15);
-  console.ConsoleNewLine();
-  TitleLine(console, "                    Processing ZYMRO.FON phone numbers");
-  DrawMeter(console, bar);
-  console.SetTextColor(kMergeBar.cell_colour);
-}
-
-}  // namespace
-
 void MergeOldDirectory(Console& console, FonfixState& state) {
-  DrawMergeHeading(console, state.MergeBar);
+  DrawPassHeading(console, 15, "                    Processing ZYMRO.FON phone numbers",
+                  state.MergeBar);
+  console.SetTextColor(kMergeBar.cell_colour);
   // No limit on the count: a limit reached would leave the file unopened.
   const std::int64_t lines = CheckedCountAndReopen(
       state.OldDirectory, kOldName, INT64_MAX, kMergeCountAtEnd, kMergeCountSkip, kReopenOld);
   state.OldLineCount = lines < INT32_MAX ? static_cast<int>(lines) : INT32_MAX;
   StartMeter(state.MergeBar, static_cast<double>(lines));
 
-  while (!CheckedAtEnd(state.OldDirectory, kMergeAtEnd)) {
-    CheckedReadLine(state.OldDirectory, state.CurrentLine, kMergeRead, kMergeSkip);
+  while (CheckedNextLine(state.OldDirectory, state.CurrentLine, kMergeAtEnd, kMergeRead,
+                         kMergeSkip)) {
     if (MergeLine(state.CurrentLine, state.Table) == MergeOutcome::kTableFull)
       EndWithFullTable(kMergedName, "more than 300 lines with the unmatched entries of ZYMRO.FON",
                        kAppendTooLong);
@@ -159,20 +157,9 @@ void MergeOldDirectory(Console& console, FonfixState& state) {
 
 // ---- Writing ZYMROUP.FON ---------------------------------------------------
 
-namespace {
-
-void DrawWritingHeading(Console& console, const ProgressMeter& bar) {
-  console.MoveCursor(1, 18);
-  console.SetTextColor(15);
-  console.ConsoleNewLine();
-  TitleLine(console, "                        Writing ZYMROUP.FON to disk   ");
-  DrawMeter(console, bar);
-}
-
-}  // namespace
-
 void WriteMergedDirectory(Console& console, FonfixState& state) {
-  DrawWritingHeading(console, state.WritingBar);
+  DrawPassHeading(console, 18, "                        Writing ZYMROUP.FON to disk   ",
+                  state.WritingBar);
   StartMeter(state.WritingBar, state.Table.TotalLines);
   console.SetTextColor(kWritingBar.cell_colour);
   for (int k = 1; k <= state.Table.TotalLines; ++k) {

@@ -1,5 +1,3 @@
-#include <new>
-
 #include "fonfix/fonfix.h"
 #include "shared/program.h"
 
@@ -32,17 +30,10 @@ const char kHelp[] =
     "(ZYMROUP.FON left empty); 255 Ctrl-C (in a batch run Ctrl-C ends by the\n"
     "signal: status 130).\n";
 
-// The state lives in zero-initialised static storage and is built there when
-// the run starts. A function-local static would need a thread-safe
-// guard, which links in the exception runtime and its heap pool.
-alignas(zymro::fonfix::FonfixState) unsigned char g_state[sizeof(zymro::fonfix::FonfixState)];
-
-void Run(zymro::Console& console) {
-  zymro::fonfix::RunFonfix(console, *new (g_state) zymro::fonfix::FonfixState);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  return zymro::ProgramMain(argc, argv, {"fonfix", Run, "1.00", kHelp});
+  using namespace zymro::fonfix;
+  return zymro::ProgramMain(
+      argc, argv, {"fonfix", zymro::RunOnStaticState<FonfixState, RunFonfix>, "1.00", kHelp});
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fonfix/fonfix.h"
+#include "fuzz/dos_lines.h"
 #include "shared/console.h"
 #include "shared/run_end.h"
 #include "shared/text_file.h"
@@ -54,21 +55,6 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-// The lines of a file as the reader sees them, cut to 100.
-std::vector<std::string> Lines(const std::string& data) {
-  std::string text = data.substr(0, data.find('\x1A'));
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t cr = text.find('\r', at);
-    std::size_t end = cr == std::string::npos ? text.size() : cr;
-    lines.push_back(text.substr(at, std::min<std::size_t>(end - at, 100)));
-    at = end + 1;
-    if (cr != std::string::npos && at < text.size() && text[at] == '\n') ++at;
-  }
-  return lines;
-}
-
 std::string BeforeFirstBrace(const std::string& line) { return line.substr(0, line.find('}')); }
 
 }  // namespace
@@ -89,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   alignas(zymro::fonfix::FonfixState) static unsigned char storage[sizeof(zymro::fonfix::FonfixState)];
   zymro::fonfix::FonfixState& state = *new (storage) zymro::fonfix::FonfixState;
   const zymro::fonfix::Directory& table = state.Table;
-  const std::vector<std::string> updated = Lines(g_files[0]);
+  const std::vector<std::string> updated = ModelLines(g_files[0], 100);
 
   int code = -1;
   try {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/dos_lines.h"
 #include "shared/text_file.h"
 
 namespace {
@@ -34,22 +35,6 @@ ssize_t FakeWrite(int, const void* buffer, size_t count) {
 }
 int FakeClose(int) { return 0; }
 const zymro::FileCalls kFake = {FakeOpen, FakeRead, FakeWrite, FakeClose};
-
-// The lines of the data: each ends at a CR (an LF right after it belongs to
-// the line end), the data ends at a Ctrl-Z; each is cut to capacity.
-std::vector<std::string> ModelLines(const std::string& data, std::size_t capacity) {
-  std::string text = data.substr(0, data.find('\x1A'));
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t cr = text.find('\r', at);
-    std::size_t end = cr == std::string::npos ? text.size() : cr;
-    lines.push_back(text.substr(at, std::min(end - at, capacity)));
-    at = end + 1;
-    if (cr != std::string::npos && at < text.size() && text[at] == '\n') ++at;
-  }
-  return lines;
-}
 
 void Check(bool condition) {
   if (!condition) std::abort();

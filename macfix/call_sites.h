@@ -9,23 +9,25 @@
 
 namespace zymro::macfix {
 
+// The code segment of the program; each operation stands at an offset in it.
 constexpr std::uint16_t kSegment = 0x1A2C;
+constexpr CallSite At(std::uint16_t offset) { return {kSegment, offset}; }
 
 // Opening and closing the files.
-constexpr CallSite kOpenInput{kSegment, 0x0012};
-constexpr CallSite kCreateOutput{kSegment, 0x0031};
-constexpr CallSite kCloseOutput{kSegment, 0x0071};
-constexpr CallSite kCloseInput{kSegment, 0x0088};
+constexpr CallSite kOpenInput    = At(0x0012);
+constexpr CallSite kCreateOutput = At(0x0031);
+constexpr CallSite kCloseOutput  = At(0x0071);
+constexpr CallSite kCloseInput   = At(0x0088);
 
 // The rewriting pass: counting ZYMRO.MAC, opening it again, then each line
 // read, rewritten and written.
-constexpr CallSite kCountAtEnd{kSegment, 0x0125};
-constexpr CallSite kCountSkip{kSegment, 0x013F};
-constexpr CallSite kReopenInput{kSegment, 0x0168};
-constexpr CallSite kPassAtEnd{kSegment, 0x0190};
-constexpr CallSite kPassRead{kSegment, 0x01AA};
-constexpr CallSite kPassSkip{kSegment, 0x01C1};
-constexpr CallSite kPassWrite{kSegment, 0x01EB};
-constexpr CallSite kPassEndLine{kSegment, 0x0202};
+constexpr CallSite kCountAtEnd   = At(0x0125);
+constexpr CallSite kCountSkip    = At(0x013F);
+constexpr CallSite kReopenInput  = At(0x0168);
+constexpr CallSite kPassAtEnd    = At(0x0190);
+constexpr CallSite kPassRead     = At(0x01AA);
+constexpr CallSite kPassSkip     = At(0x01C1);
+constexpr CallSite kPassWrite    = At(0x01EB);
+constexpr CallSite kPassEndLine  = At(0x0202);
 
 }  // namespace zymro::macfix

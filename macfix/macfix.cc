@@ -50,8 +50,7 @@ void UpdateMacroFile(Console& console, MacfixState& state) {
       state.InputFile, kInputName, INT64_MAX, kCountAtEnd, kCountSkip, kReopenInput));
   StartMeter(state.Bar, state.LineTotal);
 
-  while (!CheckedAtEnd(state.InputFile, kPassAtEnd)) {
-    CheckedReadLine(state.InputFile, state.CurrentLine, kPassRead, kPassSkip);
+  while (CheckedNextLine(state.InputFile, state.CurrentLine, kPassAtEnd, kPassRead, kPassSkip)) {
     RewriteMacroLine(state.CurrentLine, state.Profile);
     CheckedWriteLine(state.OutputFile, state.CurrentLine, kPassWrite, kPassEndLine);
     AdvanceMeter(console, state.Bar);

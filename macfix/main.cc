@@ -1,5 +1,3 @@
-#include <new>
-
 #include "macfix/macfix.h"
 #include "shared/program.h"
 
@@ -33,17 +31,10 @@ const char kHelp[] =
     "full or the file size limit, 150-162 device errors; 255 Ctrl-C (in a\n"
     "batch run Ctrl-C ends by the signal: status 130).\n";
 
-// The state lives in zero-initialised static storage and is built there when
-// the run starts. A function-local static would need a thread-safe
-// guard, which links in the exception runtime and its heap pool.
-alignas(zymro::macfix::MacfixState) unsigned char g_state[sizeof(zymro::macfix::MacfixState)];
-
-void Run(zymro::Console& console) {
-  zymro::macfix::RunMacfix(console, *new (g_state) zymro::macfix::MacfixState);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  return zymro::ProgramMain(argc, argv, {"macfix", Run, "1.02", kHelp});
+  using namespace zymro::macfix;
+  return zymro::ProgramMain(
+      argc, argv, {"macfix", zymro::RunOnStaticState<MacfixState, RunMacfix>, "1.02", kHelp});
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "macfix/rewrite.h"
-#include "macfix/rewrite_reference.h"
+#include "tests/support/rewrite_reference.h"
 
 namespace zymro::macfix {
 namespace {

@@ -51,6 +51,17 @@ void CheckedReadLine(TextFile& file, BoundedString<C>& dest, CallSite bytes_site
   dest.SetLength(CheckedReadLine(file, dest.mutable_data(), C, bytes_site, rest_site));
 }
 
+// The next line of a pass: false at the end of the file (the test reported
+// at at_end), else reads the line into dest as CheckedReadLine does and
+// returns true. A pass reads its file as while (CheckedNextLine(...)) { ... }.
+template <int C>
+bool CheckedNextLine(TextFile& file, BoundedString<C>& dest, CallSite at_end, CallSite read,
+                     CallSite rest) {
+  if (CheckedAtEnd(file, at_end)) return false;
+  CheckedReadLine(file, dest, read, rest);
+  return true;
+}
+
 // WriteLine; a failure is reported at text_site, or at line_end_site when it
 // came while writing the line end.
 void CheckedWriteLine(TextFile& file, Text text, CallSite text_site, CallSite line_end_site);

@@ -180,6 +180,41 @@ TEST_F(CheckedFileTest, AFailedReadIsReportedAtTheStartOrInTheRestOfALine) {
   }
 }
 
+// A pass's loop: every line in order, then false; a failed read is reported
+// at read, at rest within a line, or at at_end in the end-of-file test.
+TEST_F(CheckedFileTest, NextLineGivesEachLineThenTheEnd) {
+  const std::string long_line(200, 'x');
+  WriteFile("in", "one\r\n" + long_line + "\r\nthree");
+  const std::string in = Path("in");
+  constexpr CallSite kAtEnd{0x1111, 0x0004};
+  struct Case {
+    int failing_read;  // 0: none
+    const char* out;
+  } cases[] = {{0, ""},
+               {1, "Runtime error 161 at 1111:0004.\r\n"},
+               {2, "Runtime error 161 at 1111:0002.\r\n"},
+               {3, "Runtime error 161 at 1111:0001.\r\n"}};
+  for (const Case& c : cases) {
+    TextFile file;
+    CheckedOpenForReading(file, in.c_str(), kReopen);
+    CountedCalls::reads = 0;
+    CountedCalls::fail_read = c.failing_read;
+    std::string lines;
+    Outcome o = Run([&] {
+      BoundedString<100> line;
+      while (CheckedNextLine(file, line, kAtEnd, kStart, kRest))
+        lines += std::string(reinterpret_cast<const char*>(line.data()),
+                             static_cast<std::size_t>(line.length())) + "|";
+    });
+    EXPECT_EQ(o.out, c.out) << c.failing_read;
+    if (c.failing_read == 0) {
+      EXPECT_EQ(lines, "one|" + std::string(100, 'x') + "|three|");
+    }
+    CountedCalls::fail_read = 0;
+    CloseFile(file);
+  }
+}
+
 TEST_F(CheckedFileTest, CountAndReopenStartsTheFileOverOrStopsPastTheLimit) {
   WriteFile("in", "one\r\ntwo\r\nthree\r\n");
   const std::string in = Path("in");

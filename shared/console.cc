@@ -2,17 +2,10 @@
 
 #include <cstring>
 
+#include "shared/control_codes.h"
 #include "shared/run_end.h"
 
 namespace zymro {
-namespace {
-
-constexpr unsigned char kBell = 7;
-constexpr unsigned char kBackspace = 8;
-constexpr unsigned char kLF = 10;
-constexpr unsigned char kCR = 13;
-
-}  // namespace
 
 // ---- Writing -------------------------------------------------------------
 

@@ -1,16 +1,10 @@
 #include "shared/key_decoder.h"
 
+#include "shared/control_codes.h"
 #include "shared/cp437.h"
 
 namespace zymro {
 namespace {
-
-constexpr unsigned char kEsc = 27;
-constexpr unsigned char kBel = 7;
-constexpr unsigned char kCan = 0x18;
-constexpr unsigned char kSub = 0x1A;
-constexpr unsigned char kDel = 127;
-constexpr int kBackspace = 8;
 
 // The key of a typed character: a code page 437 byte other than a control
 // code, or none.
@@ -157,7 +151,7 @@ int KeyDecoder::Feed(unsigned char byte) {
       }
       return FeedGround(byte);
     case State::kString:
-      if (byte == kBel || byte == kCan || byte == kSub) {
+      if (byte == kBell || byte == kCan || byte == kSub) {
         state_ = State::kGround;
       } else if (byte == kEsc) {
         state_ = State::kStringEscape;

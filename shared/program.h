@@ -3,6 +3,8 @@
 // one), set up the console, and give the terminal back on every way out.
 #pragma once
 
+#include <new>
+
 #include "shared/console.h"
 
 namespace zymro {
@@ -14,6 +16,16 @@ struct ProgramInfo {
   const char* version = "";  // "1.02"
   const char* help = "";     // the --help text, ending in a new line
 };
+
+// Runs a program's main sequence on its state, built when the run starts in
+// zero-initialised static storage. A function-local static object would need
+// a thread-safe guard, which links in the exception runtime and its heap
+// pool; an array of bytes needs none.
+template <typename State, void (*kMainSequence)(Console&, State&)>
+void RunOnStaticState(Console& console) {
+  alignas(State) static unsigned char storage[sizeof(State)];
+  kMainSequence(console, *new (storage) State);
+}
 
 // Options: --help, --version, --batch; a --help or --version text that cannot
 // be written is an error (exit code 1). Without a controlling terminal the

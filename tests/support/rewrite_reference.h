@@ -1,6 +1,7 @@
 // The rewriting of a macro line done the plain way: every replacement searches the
-// whole line with memchr and memcmp. The tests compare the program's
-// rewriting with it on generated lines; nothing else includes it.
+// whole line with memchr and memcmp. The rewriting tests and the rewrite fuzz
+// target compare the program's rewriting with it on generated lines; the
+// programs never include it.
 #pragma once
 
 #include <cstring>
