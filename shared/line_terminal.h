@@ -17,6 +17,11 @@ namespace zymro {
 
 class LineTerminal : public Terminal {
  public:
+  void Present(Screen& screen) override;
+  int ReadKey() override;
+  bool TakeBreak() override;
+  void DiscardTypeAhead() override;
+
   // Opens the terminal (the controlling one unless told otherwise). Returns 0,
   // or the errno of the failure. The terminal's settings and the interrupt
   // key are left alone until the first answer is read, so a program that
@@ -24,11 +29,6 @@ class LineTerminal : public Terminal {
   int Open(const char* path = "/dev/tty");
   // Gives back the terminal's settings if the first read changed them.
   void Restore();
-
-  void Present(Screen& screen) override;
-  int ReadKey() override;
-  bool TakeBreak() override;
-  void DiscardTypeAhead() override;
 
  private:
   void TakeOver();
