@@ -1,4 +1,5 @@
-// The control codes that the console and the key decoder act on, by name.
+// The control codes that the console, the key decoder and the text files act
+// on, by name.
 #pragma once
 
 namespace zymro {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "shared/control_codes.h"
 #include "shared/dos_name.h"
 #include "shared/open_inputs.h"
 #include "shared/run_notes.h"
@@ -13,9 +14,7 @@
 namespace zymro {
 namespace {
 
-constexpr unsigned char kCtrlZ = 26;
-constexpr unsigned char kCR = 13;
-constexpr unsigned char kLF = 10;
+constexpr unsigned char kCtrlZ = kSub;  // ends the data of a DOS text file
 constexpr int kAtEnd = -1;
 
 // Turns a name into a C string for the system calls.
