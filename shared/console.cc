@@ -16,7 +16,7 @@ void Console::LineFeed() {
   }
   std::memmove(&screen_.cells[0], &screen_.cells[1], sizeof(screen_.cells[0]) * (kRows - 1));
   for (Cell& cell : screen_.cells[kRows - 1]) cell = Cell{' ', colour_};
-  screen_.dirty_rows = (1u << kRows) - 1;
+  screen_.MarkAllChanged();
 }
 
 void Console::Put(unsigned char byte) {
@@ -38,7 +38,7 @@ void Console::Put(unsigned char byte) {
       break;
   }
   screen_.cells[screen_.row - 1][screen_.column - 1] = Cell{byte, colour_};
-  screen_.dirty_rows |= 1u << (screen_.row - 1);
+  screen_.MarkChanged(screen_.row, screen_.column, screen_.column);
   if (screen_.column < kColumns) {
     ++screen_.column;
   } else {
@@ -67,7 +67,7 @@ void Console::ClearScreen() {
   screen_.row = 1;
   screen_.untouched = false;
   screen_.cleared = true;
-  screen_.dirty_rows = (1u << kRows) - 1;
+  screen_.MarkAllChanged();
   terminal_.Present(screen_);
 }
 

@@ -32,7 +32,29 @@ struct Screen {
   // The screen was cleared since the terminal last showed it.
   bool cleared = false;
   std::uint32_t dirty_rows = 0;  // bit r - 1: row r changed since last shown
-  int bells = 0;                 // bells rung since last shown
+  // The columns of a changed row that changed, from the first to the last;
+  // they say something only for the rows whose bit is set.
+  std::uint8_t dirty_from[kRows] = {};
+  std::uint8_t dirty_to[kRows] = {};
+  int bells = 0;  // bells rung since last shown
+
+  // Notes that the cells from column from to column to of the row changed.
+  void MarkChanged(int row_number, int from, int to) {
+    const std::uint32_t bit = 1u << (row_number - 1);
+    std::uint8_t& first = dirty_from[row_number - 1];
+    std::uint8_t& last = dirty_to[row_number - 1];
+    if ((dirty_rows & bit) == 0) {
+      first = static_cast<std::uint8_t>(from);
+      last = static_cast<std::uint8_t>(to);
+      dirty_rows |= bit;
+      return;
+    }
+    if (from < first) first = static_cast<std::uint8_t>(from);
+    if (to > last) last = static_cast<std::uint8_t>(to);
+  }
+  void MarkAllChanged() {
+    for (int r = 1; r <= kRows; ++r) MarkChanged(r, 1, kColumns);
+  }
 
   const Cell& at(int column_number, int row_number) const {
     return cells[row_number - 1][column_number - 1];

@@ -431,8 +431,13 @@ void TtyTerminal::Draw(Screen& screen, bool full) {
   }
   const int width = columns_ < kColumns ? columns_ : kColumns;
   for (int row = top + 1; row <= top + visible; ++row) {
-    if (!full && (screen.dirty_rows & (1u << (row - 1))) == 0) continue;
-    for (int column = 1; column <= width; ++column) {
+    int first = 1, last = width;
+    if (!full) {
+      if ((screen.dirty_rows & (1u << (row - 1))) == 0) continue;
+      first = screen.dirty_from[row - 1];
+      if (screen.dirty_to[row - 1] < last) last = screen.dirty_to[row - 1];
+    }
+    for (int column = first; column <= last; ++column) {
       const Cell cell = Shown(screen.cells[row - 1][column - 1]);
       Cell& shown = front_[row - 1][column - 1];
       if (shown == cell) continue;
