@@ -48,8 +48,7 @@ UserField FieldOf(Text line) {
   const String255 tail = Slice(line, close + 1, line.length() - close + 1);
   UserField field;
   int tail_close = 0;
-  if (Find("{", tail) > 0) {
-    const int tail_open = Find("{", tail);
+  if (const int tail_open = Find("{", tail); tail_open > 0) {
     tail_close = Find("}", tail);
     field.carried = Slice(tail, tail_open + 1, tail_close - tail_open - 1);
   }

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "shared/cp437.h"
+#include "shared/write_all.h"
 
 namespace zymro {
 namespace {
@@ -37,18 +38,6 @@ void Handle(int signal_number, void (*handler)(int)) {
   sigemptyset(&action.sa_mask);
   // No SA_RESTART: the read of a line must wake for the break key.
   ::sigaction(signal_number, &action, nullptr);
-}
-
-void WriteAll(int fd, const unsigned char* bytes, int length) {
-  while (length > 0) {
-    ssize_t n = ::write(fd, bytes, static_cast<std::size_t>(length));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // the terminal is gone; the read that follows will say so
-    }
-    bytes += n;
-    length -= static_cast<int>(n);
-  }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "shared/run_end.h"
 #include "shared/text_file.h"
 #include "shared/tty_terminal.h"
+#include "shared/write_all.h"
 
 namespace zymro {
 namespace {
@@ -51,16 +51,7 @@ void GiveLinesBack() { g_line.Restore(); }
 
 // Writes all of the text; returns 0 or the errno of the failed write.
 int Say(int fd, const char* text) {
-  std::size_t length = std::strlen(text);
-  while (length > 0) {
-    ssize_t n = ::write(fd, text, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    text += n;
-    length -= static_cast<std::size_t>(n);
-  }
-  return 0;
+  return WriteAll(fd, text, static_cast<int>(std::strlen(text)));
 }
 
 // Standard output's text for --help and --version; a failed write is an
@@ -132,7 +123,6 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info) {
   } else if (g_tty.Open(info.name) == 0) {
     SetRunEndHook(GiveTerminalBack);
     SetBreakCheck(CheckBreakKey);
-    IgnoreWriteSignals();  // whatever the terminal set up for signals that end a run
     info.run(MakeConsole(g_tty));
   } else {
     info.run(MakeConsole(g_batch));

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include "shared/write_all.h"
 
 namespace zymro {
 namespace {
@@ -10,19 +10,6 @@ namespace {
 void (*g_run_end_hook)() = nullptr;
 void (*g_exit_function)(int) = nullptr;
 const char* g_program_name = "";
-
-// Writes all of the bytes, going on after short writes and interruptions.
-void WriteAll(int fd, const char* bytes, int length) {
-  while (length > 0) {
-    ssize_t n = ::write(fd, bytes, static_cast<std::size_t>(length));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes += n;
-    length -= static_cast<int>(n);
-  }
-}
 
 void GiveTerminalBack() {
   if (g_run_end_hook != nullptr) g_run_end_hook();

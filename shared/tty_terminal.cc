@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "shared/cp437.h"
+#include "shared/write_all.h"
 
 namespace zymro {
 namespace {
@@ -60,18 +61,6 @@ bool g_replaced[kMaxSignal] = {};
 
 alignas(16) char g_alternate_stack[64 * 1024];
 
-void WriteRaw(int fd, const char* bytes, int length) {
-  while (length > 0) {
-    ssize_t n = ::write(fd, bytes, static_cast<std::size_t>(length));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // the terminal is gone
-    }
-    bytes += n;
-    length -= static_cast<int>(n);
-  }
-}
-
 // Sets the terminal's settings, going on after interruptions. The caller
 // blocks SIGTTOU, so that this works from the background as well.
 int SetSettings(const struct termios& settings) {
@@ -96,7 +85,7 @@ void GiveBack() {
       bytes[length++] = '\r';
       bytes[length++] = '\n';
     }
-    WriteRaw(g_fd, bytes, length);
+    WriteAll(g_fd, bytes, length);
     g_at_row_start = 1;
     g_plain_colour = 1;
   }
@@ -315,7 +304,7 @@ void TtyTerminal::SayWindowTooSmall() {
   const char kNeeds[] = "; the screen needs 80x25\n";
   std::memcpy(message + length, kNeeds, sizeof kNeeds - 1);
   length += static_cast<int>(sizeof kNeeds - 1);
-  WriteRaw(STDERR_FILENO, message, length);
+  WriteAll(STDERR_FILENO, message, length);
 }
 
 void TtyTerminal::QuerySize() {
@@ -337,7 +326,7 @@ void TtyTerminal::Flush() {
   g_fd = fd_;
   g_at_row_start = 0;  // not known while the bytes go out
   g_plain_colour = 0;
-  WriteRaw(fd_, out_, out_length_);
+  WriteAll(fd_, out_, out_length_);
   out_length_ = 0;
   g_at_row_start = cursor_row_ != 0 && cursor_column_ == 1;
   g_plain_colour = colour_ == kDefaultForeground;
