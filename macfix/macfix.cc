@@ -1,11 +1,13 @@
 // The files and the rewriting pass of the macro file updater, with the
-// title screen the pass draws; the questionnaire is in questionnaire.cc and
-// the rewriting of a line in rewrite.cc.
+// title screen the pass draws; the questionnaire is in questionnaire.cc, the
+// pass's reading and writing of the lines in rewrite_pass.cc and the
+// rewriting of a line in rewrite.cc.
 #include "macfix/macfix.h"
 
 #include <cstdint>
 
 #include "macfix/call_sites.h"
+#include "macfix/rewrite_pass.h"
 #include "shared/checked_file.h"
 #include "shared/run_end.h"
 #include "shared/title_screen.h"
@@ -32,6 +34,32 @@ void DrawTitleScreen(Console& console, const ProgressMeter& bar) {
   console.SetTextColor(kRewritingBar.cell_colour);
 }
 
+// The bar moves once a line has been written.
+struct MeterAdvance {
+  Console* console;
+  ProgressMeter* bar;
+};
+void AdvanceOnce(void* context) {
+  MeterAdvance& advance = *static_cast<MeterAdvance*>(context);
+  AdvanceMeter(*advance.console, *advance.bar);
+}
+
+CallSite SiteOf(PassStep step) {
+  switch (step) {
+    case PassStep::kAtEnd:
+      return kPassAtEnd;
+    case PassStep::kRead:
+      return kPassRead;
+    case PassStep::kRest:
+      return kPassSkip;
+    case PassStep::kWrite:
+      return kPassWrite;
+    case PassStep::kLineEnd:
+      return kPassEndLine;
+  }
+  return kPassAtEnd;
+}
+
 }  // namespace
 
 const MeterLayout kRewritingBar = {
@@ -50,11 +78,11 @@ void UpdateMacroFile(Console& console, MacfixState& state) {
       state.InputFile, kInputName, INT64_MAX, kCountAtEnd, kCountSkip, kReopenInput));
   StartMeter(state.Bar, state.LineTotal);
 
-  while (CheckedNextLine(state.InputFile, state.CurrentLine, kPassAtEnd, kPassRead, kPassSkip)) {
-    RewriteMacroLine(state.CurrentLine, state.Profile);
-    CheckedWriteLine(state.OutputFile, state.CurrentLine, kPassWrite, kPassEndLine);
-    AdvanceMeter(console, state.Bar);
-  }
+  MeterAdvance advance = {&console, &state.Bar};
+  PassStep failed_at = PassStep::kAtEnd;
+  const int error = RewriteLines(state.InputFile, state.OutputFile, state.Profile, state.CurrentLine,
+                                 {AdvanceOnce, &advance}, failed_at);
+  if (error != 0) CheckFile(error, SiteOf(failed_at));
 }
 
 void CloseMacroFiles(Console& console, MacfixState& state) {

@@ -2,6 +2,8 @@
 // functions over the bounded strings, without files or screen.
 #pragma once
 
+#include <cstdint>
+
 #include "shared/bounded_string.h"
 
 namespace zymro::macfix {
@@ -26,5 +28,29 @@ struct UserProfile {
 // "c:\", CITY and STATE, each at its first occurrence; on a line holding
 // "(Graphics Prompt)", the answer letters of its "{send" commands.
 void RewriteMacroLine(String255& line, const UserProfile& profile);
+
+// The noted bytes: every placeholder and the graphics prompt hold one of
+// them ('R' in FORENAME and SURN, 'T' in CITY and STATE, '0' in the phone,
+// birth date and extension forms, ':' in the directories, '(' in the
+// prompt), and ordinary text holds few of them. A line without one is left
+// as it is.
+inline constexpr unsigned char kNotedBytes[] = {'0', ':', '(', 'R', 'T'};
+
+// Where a line holds a noted byte: bit i for the byte at 0-based position i.
+struct NotedPositions {
+  std::uint64_t word[4] = {0, 0, 0, 0};
+};
+NotedPositions NotedPositionsIn(Text line);
+
+// What the rewriting judges of the answers once, for a pass over many lines.
+struct PreparedProfile {
+  explicit PreparedProfile(const UserProfile& answers);
+  const UserProfile& answers;
+  bool keeps_bytes_apart;  // no answer can join the line's bytes into a placeholder
+};
+
+// RewriteMacroLine for a line whose noted positions are known already (a
+// pass that classified the line's block); the same result.
+void RewriteMacroLine(String255& line, const PreparedProfile& profile, const NotedPositions& noted);
 
 }  // namespace zymro::macfix
