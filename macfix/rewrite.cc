@@ -51,6 +51,7 @@ class MarkedLine {
   }
   bool CoversInserted(int p, int count) const {
     if (!marked_) return false;
+    BuildMask();
     for (int at = p; at < p + count; ++at)
       if (inserted_[at - 1]) return true;
     return false;
@@ -78,6 +79,7 @@ class MarkedLine {
 
   // Removes the bytes at index to index + count - 1 that lie in the line.
   void RemoveAt(int index, int count) {
+    BuildMask();
     followed_ = false;
     if (count <= 0) return;
     const int length = line_.length();
@@ -95,6 +97,7 @@ class MarkedLine {
   // Inserts the piece before index, cut to 255 bytes as a whole. The piece's
   // bytes are marked when a replacement puts a user's answer into the line.
   void InsertAt(Text piece, int index, bool mark) {
+    BuildMask();
     followed_ = false;
     const int length = line_.length();
     const int at = index < 1 ? 1 : (index > length + 1 ? length + 1 : index);
@@ -120,13 +123,11 @@ class MarkedLine {
   // Puts a user's answer over as many bytes at p, all within the line:
   // digits over a placeholder's zeros. Nothing moves.
   void Overwrite(int p, Text value) {
-    Note(p, value.length(), value.length());
-    if (!marked_) StartMask(line_.length());
+    if (!Note(p, value.length(), value.length())) EnsureMask();
     unsigned char* chars = line_.mutable_data() + (p - 1);
-    for (int k = 0; k < value.length(); ++k) {
-      chars[k] = value.data()[k];
-      inserted_[p - 1 + k] = true;
-    }
+    for (int k = 0; k < value.length(); ++k) chars[k] = value.data()[k];
+    if (built_) std::memset(inserted_ + (p - 1), 1, static_cast<std::size_t>(value.length()));
+    marked_ = true;
   }
 
   // Replaces count bytes at p by a user's answer.
@@ -143,15 +144,14 @@ class MarkedLine {
     }
     // The usual case, in one move: the bytes replaced lie within the line
     // and the answer fits, so nothing is cut.
-    Note(p, count, n);
+    if (!Note(p, count, n)) EnsureMask();
     const int at = p - 1;
     const auto tail = static_cast<std::size_t>(length - at - count);
     std::memmove(chars + at + n, chars + at + count, tail);
     if (n > 0) std::memcpy(chars + at, value.data(), static_cast<std::size_t>(n));
     line_.SetLength(length - count + n);
-    if (!marked_) StartMask(length);
-    std::memmove(inserted_ + at + n, inserted_ + at + count, tail);
-    std::memset(inserted_ + at, 1, static_cast<std::size_t>(n));
+    if (built_) MarkEdit(at, count, n, tail);
+    marked_ = true;
   }
 
  private:
@@ -161,22 +161,51 @@ class MarkedLine {
   void StartMask(int length) {
     std::memset(inserted_, 0, static_cast<std::size_t>(length));
     marked_ = true;
+    built_ = true;
+  }
+  // Moves the mask as a replacement of count bytes at 0-based `at` by n
+  // marked ones, tail bytes after them, moves the line.
+  void MarkEdit(int at, int count, int n, std::size_t tail) const {
+    if (n != count) std::memmove(inserted_ + at + n, inserted_ + at + count, tail);
+    std::memset(inserted_ + at, 1, static_cast<std::size_t>(n));
+  }
+  // The marks of the replacements made in one move are kept in the list of
+  // edits until something asks for the mask, or moves it: most lines never
+  // need it (their placeholders are followed through the edits).
+  void BuildMask() const {
+    if (!marked_ || built_) return;
+    std::memset(inserted_, 0, static_cast<std::size_t>(edits_[0].length));
+    for (int i = 0; i < edit_count_; ++i) {
+      const Edit& e = edits_[i];
+      MarkEdit(e.p - 1, e.count, e.n, static_cast<std::size_t>(e.length - (e.p - 1) - e.count));
+    }
+    built_ = true;
+  }
+  void EnsureMask() {
+    if (!marked_) StartMask(line_.length());
+    BuildMask();
   }
 
-  // An edit that replaced count bytes at p by n bytes, none cut.
+  // An edit that replaced count bytes at p of a line of `length` bytes by n
+  // bytes, none cut.
   struct Edit {
-    short p, count, n;
+    short p, count, n, length;
   };
-  void Note(int p, int count, int n) {
+  // Keeps the edit in the list, or says it could not.
+  bool Note(int p, int count, int n) {
     if (edit_count_ == kMaxEdits) followed_ = false;
-    if (!followed_) return;
-    edits_[edit_count_++] = {static_cast<short>(p), static_cast<short>(count), static_cast<short>(n)};
+    if (!followed_) return false;
+    edits_[edit_count_++] = {static_cast<short>(p), static_cast<short>(count), static_cast<short>(n),
+                             static_cast<short>(line_.length())};
+    return true;
   }
 
   String255& line_;
-  // Whether a marked piece went in; inserted_ is in use only from then on.
+  // Whether a marked piece went in; inserted_ is in use only from then on,
+  // and holds the marks once built_ (before, the list of edits does).
   bool marked_ = false;
-  bool inserted_[String255::kCapacity];
+  mutable bool built_ = false;
+  mutable bool inserted_[String255::kCapacity];
   // The placeholder replacements make at most 15 edits; any other edit, or
   // one that cuts the line, ends the following.
   static constexpr int kMaxEdits = 16;
@@ -374,7 +403,7 @@ void SetLetter(MarkedLine& line, int x, Text letter) {
 // working position p carries over from one step to the next.
 //
 // Every step looks for a "{send" command, so the commands that stand in the
-// line on their own bytes are found in one search, and each step picks the
+// line on their own bytes are found in one look at its braces, and each step picks the
 // first whose letters follow. The edits of the steps keep the list true: a
 // letter set in place of a letter changes no command's "{send " (nor its
 // marks), and a letter put in after an empty command moves the commands
@@ -393,26 +422,53 @@ struct Commands {
   }
 };
 
+// Where the text holds the byte: bit i for 0-based position i.
+void PositionsOf(Text text, unsigned char byte, std::uint64_t (&words)[4]) {
+  const unsigned char* bytes = text.data();
+  const int length = text.length();
+  words[0] = words[1] = words[2] = words[3] = 0;
+  int at = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(byte));
+  const auto bits = [&](const unsigned char* from) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), wanted))));
+  };
+  if (length >= 16) {
+    for (; at + 16 <= length; at += 16) words[at >> 6] |= bits(bytes + at) << (at & 63);
+    if (at < length) words[at >> 6] |= (bits(bytes + length - 16) >> (16 - (length - at))) << (at & 63);
+    return;
+  }
+#endif
+  for (; at < length; ++at)
+    if (bytes[at] == byte) words[at >> 6] |= std::uint64_t{1} << (at & 63);
+}
+
 Commands CommandsIn(const MarkedLine& line) {
   Commands commands;
-  const Text text(line.data(), line.length());
-  for (int from = 1; from <= text.length();) {
-    const int found = Find("{send ", Text(text.data() + from - 1, text.length() - from + 1));
-    if (found == 0) break;
-    const int p = from + found - 1;
-    if (!line.CoversInserted(p, 6)) commands.at[commands.count++] = static_cast<unsigned char>(p);
-    from = p + 6;  // "{send " cannot overlap itself
+  const unsigned char* bytes = line.data();
+  const int length = line.length();
+  std::uint64_t braces[4];
+  PositionsOf(Text(bytes, length), '{', braces);
+  for (int w = 0; w < 4; ++w) {
+    for (std::uint64_t bits = braces[w]; bits != 0; bits &= bits - 1) {
+      const int q = w * 64 + __builtin_ctzll(bits);  // 0-based
+      if (q + 6 <= length && std::memcmp(bytes + q + 1, "send ", 5) == 0 && !line.CoversInserted(q + 1, 6))
+        commands.at[commands.count++] = static_cast<unsigned char>(q + 1);
+    }
   }
   return commands;
 }
 
-// FindOwn("{send " + letters) through the commands found.
-int FindCommand(const MarkedLine& line, const Commands& commands, Text letters) {
+// FindOwn("{send " + letters) through the commands found; letters are one
+// byte, or two when `second` is given.
+int FindCommand(const MarkedLine& line, const Commands& commands, unsigned char first, int second = -1) {
+  const unsigned char* bytes = line.data();
+  const int n = second < 0 ? 1 : 2;
   for (int i = 0; i < commands.count; ++i) {
-    const int q = commands.at[i] + 6;  // the first letter
-    if (q - 1 + letters.length() <= line.length() &&
-        std::memcmp(line.data() + q - 1, letters.data(), static_cast<std::size_t>(letters.length())) == 0 &&
-        !line.CoversInserted(q, letters.length()))
+    const int q = commands.at[i] + 6;  // the first letter, 1-based
+    if (q - 1 + n <= line.length() && bytes[q - 1] == first && (n == 1 || bytes[q] == second) &&
+        !line.CoversInserted(q, n))
       return commands.at[i];
   }
   return 0;
@@ -422,24 +478,24 @@ void SetGraphicsAnswers(MarkedLine& line, const String255& graphics) {
   Commands commands = CommandsIn(line);
   if (commands.count == 0) return;
   const bool wanted = graphics == "Y";
-  int p = FindCommand(line, commands, "N");
-  if (p == 0) p = FindCommand(line, commands, "n");
+  int p = FindCommand(line, commands, 'N');
+  if (p == 0) p = FindCommand(line, commands, 'n');
 
   if (graphics == "N") {
-    p = FindCommand(line, commands, "Y|");
-    if (p == 0) p = FindCommand(line, commands, "y|");
-    const int empty = FindCommand(line, commands, "|");
+    p = FindCommand(line, commands, 'Y', '|');
+    if (p == 0) p = FindCommand(line, commands, 'y', '|');
+    const int empty = FindCommand(line, commands, '|');
     if (empty > 0) {
       line.InsertAt("N", empty + 6, false);
       commands.MoveOnAfter(empty, line.length());
       p = 0;
     }
-    if (p == 0) p = FindCommand(line, commands, "Y");
+    if (p == 0) p = FindCommand(line, commands, 'Y');
     if (p > 0) SetLetter(line, p + 6, "N");
   }
 
   if (wanted) {
-    const int empty = FindCommand(line, commands, "|");
+    const int empty = FindCommand(line, commands, '|');
     if (empty > 0) {
       line.InsertAt("Y", empty + 6, false);
       commands.MoveOnAfter(empty, line.length());
@@ -452,7 +508,7 @@ void SetGraphicsAnswers(MarkedLine& line, const String255& graphics) {
   if (p > 0) SetLetter(line, p + 6, graphics);
 
   if (wanted) {
-    const int menu = FindCommand(line, commands, "M");
+    const int menu = FindCommand(line, commands, 'M');
     if (menu > 0) SetLetter(line, menu + 6, "C");
   }
 }

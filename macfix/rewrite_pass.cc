@@ -64,7 +64,7 @@ int ReadAcrossBlocks(TextFile& input, BlockClasses& classes, String255& line, No
   for (;;) {
     input.position = input.count;
     bool at_end = false;
-    const int error = AtEndOfFile(input, at_end);
+    const int error = NextBlock(input, at_end);
     if (error != 0) {
       failed_at = cr >= 0 ? PassStep::kRest : PassStep::kRead;
       return error;
@@ -114,7 +114,7 @@ int RewriteLines(TextFile& input, TextFile& output, const UserProfile& profile, 
       // A line starts where the buffer is used up: the end-of-file test
       // reads the next block.
       bool at_end = false;
-      error = AtEndOfFile(input, at_end);
+      error = NextBlock(input, at_end);
       if (error != 0) {
         failed_at = PassStep::kAtEnd;
         return error;

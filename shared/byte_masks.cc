@@ -123,13 +123,16 @@ __attribute__((target("avx2"))) int CountAvx2(const unsigned char* buffer, unsig
   return _mm_cvtsi128_si32(half) + _mm_cvtsi128_si32(_mm_srli_si128(half, 8));
 }
 
-__attribute__((target("avx2"))) bool AnyAvx2(const unsigned char* buffer, unsigned char byte) {
+// Most blocks hold none: one test for the whole block.
+__attribute__((target("avx2"))) int FirstAvx2(const unsigned char* buffer, int count, unsigned char byte) {
   const __m256i wanted = _mm256_set1_epi8(static_cast<char>(byte));
-  const __m256i any = _mm256_or_si256(
-      _mm256_or_si256(_mm256_cmpeq_epi8(Load32(buffer), wanted), _mm256_cmpeq_epi8(Load32(buffer + 32), wanted)),
-      _mm256_or_si256(_mm256_cmpeq_epi8(Load32(buffer + 64), wanted),
-                      _mm256_cmpeq_epi8(Load32(buffer + 96), wanted)));
-  return _mm256_movemask_epi8(any) != 0;
+  const __m256i e0 = _mm256_cmpeq_epi8(Load32(buffer), wanted), e1 = _mm256_cmpeq_epi8(Load32(buffer + 32), wanted),
+                e2 = _mm256_cmpeq_epi8(Load32(buffer + 64), wanted), e3 = _mm256_cmpeq_epi8(Load32(buffer + 96), wanted);
+  if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(e0, e1), _mm256_or_si256(e2, e3))) == 0) return -1;
+  ByteMask mask;
+  mask.word[0] = Bits32(e0) | Bits32(e1) << 32;
+  mask.word[1] = Bits32(e2) | Bits32(e3) << 32;
+  return NextBit(Range(mask, 0, count), 0);
 }
 
 __attribute__((target("avx2"))) void EitherAvx2(const unsigned char* buffer, int count, unsigned char byte,
@@ -205,15 +208,13 @@ int CountOf(const unsigned char (&buffer)[128], int count, unsigned char byte) {
 }
 
 int FirstOf(const unsigned char (&buffer)[128], int count, unsigned char byte) {
-  if (count == 128) {
-    // Most blocks hold none: one test for the whole block.
 #if defined(ZYMRO_AVX2)
-    if (g_kernel == MaskKernel::kAvx2 && !AnyAvx2(buffer, byte)) return -1;
+  if (g_kernel == MaskKernel::kAvx2) return FirstAvx2(buffer, count, byte);
 #endif
 #if defined(__SSE2__)
-    if (g_kernel == MaskKernel::kSse2 && !AnySse2(buffer, byte)) return -1;
+  // Most blocks hold none: one test for the whole block.
+  if (g_kernel == MaskKernel::kSse2 && count == 128 && !AnySse2(buffer, byte)) return -1;
 #endif
-  }
   return NextBit(MaskOf(buffer, count, byte), 0);
 }
 

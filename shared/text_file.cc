@@ -436,6 +436,14 @@ int CountLines(TextFile& file, std::int64_t limit, std::int64_t& lines, bool& wi
   return 0;
 }
 
+int NextBlock(TextFile& file, bool& at_end) {
+  at_end = true;
+  if (file.mode != TextFile::Mode::kReading) return kFileNotOpenForInput;
+  int error = 0;
+  at_end = !HaveByte(file, error);
+  return error;
+}
+
 int WriteString(TextFile& file, Text text) {
   if (file.mode != TextFile::Mode::kWriting) return kFileNotOpenForOutput;
   const unsigned char* from = text.data();

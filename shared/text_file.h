@@ -90,6 +90,12 @@ int ReadLine(TextFile& file, BoundedString<C>& dest, bool& in_rest) {
 // came at the start of a line (where AtEndOfFile would have met it).
 int CountLines(TextFile& file, std::int64_t limit, std::int64_t& lines, bool& within_line);
 
+// For a pass that takes the buffer's bytes itself (macfix's rewriting
+// pass): reads the next block of an input whose buffer is used up, as
+// AtEndOfFile would at that point; at_end at a Ctrl-Z or the physical end,
+// where nothing more is read.
+int NextBlock(TextFile& file, bool& at_end);
+
 int WriteString(TextFile& file, Text text);
 int EndLine(TextFile& file);
 // WriteString and EndLine in one call, with the same block writes; when one
