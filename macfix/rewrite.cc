@@ -69,7 +69,7 @@ class MarkedLine {
       const int n = needle.length();
       for (int i = 0; i < edit_count_ && p > 0; ++i) {
         const Edit& e = edits_[i];
-        if (p + n - 1 < e.p) continue;  // wholly before the edit
+        if (p + n - 1 < e.p) continue;                   // wholly before the edit
         p = p >= e.p + e.count ? p + e.n - e.count : 0;  // wholly after it, or cut
       }
       if (p > 0) return p;
@@ -195,8 +195,8 @@ class MarkedLine {
   bool Note(int p, int count, int n) {
     if (edit_count_ == kMaxEdits) followed_ = false;
     if (!followed_) return false;
-    edits_[edit_count_++] = {static_cast<short>(p), static_cast<short>(count), static_cast<short>(n),
-                             static_cast<short>(line_.length())};
+    edits_[edit_count_++] = {static_cast<short>(p), static_cast<short>(count),
+                             static_cast<short>(n), static_cast<short>(line_.length())};
     return true;
   }
 
@@ -238,19 +238,23 @@ constexpr unsigned kZeroForms =
 // placeholder first stands in the line (1-based; 0 when not known).
 struct Gates {
   unsigned open = 0;
-  unsigned char at[kGateCount] = {};
+  unsigned stood = 0;  // the gates whose position is known; only theirs is set
+  unsigned char at[kGateCount];
 
   void Stand(Gate gate, int q) {
     const int p = q + 1;
-    if (!(open & Bit(gate)) || p < at[gate]) at[gate] = static_cast<unsigned char>(p);
+    if (!(stood & Bit(gate)) || p < at[gate]) at[gate] = static_cast<unsigned char>(p);
     open |= Bit(gate);
+    stood |= Bit(gate);
   }
+  int Where(Gate gate) const { return (stood & Bit(gate)) ? at[gate] : 0; }
 };
 
 // Whether the needle stands in the text at 0-based position at.
 bool StandsAt(Text text, int at, Text needle) {
+  const auto n = static_cast<std::size_t>(needle.length());
   return at >= 0 && at + needle.length() <= text.length() &&
-         std::memcmp(text.data() + at, needle.data(), static_cast<std::size_t>(needle.length())) == 0;
+         std::memcmp(text.data() + at, needle.data(), n) == 0;
 }
 
 // Whether a later replacement can only find what the line held from the
@@ -309,8 +313,10 @@ Gates GatesOf(Text line, const NotedPositions& noted, bool exact) {
               if (run >= 10) gates.Stand(kPhone, q + run - 10);
               if (run >= 6) gates.Stand(kBirthDate, q + run - 6);
             } else if (after == '-') {
-              if (StandsAt(line, q + run - 3, "000-000-0000")) gates.Stand(kDashedPhone, q + run - 3);
-              if (StandsAt(line, q + run - 2, "00-00-00")) gates.Stand(kDashedBirthDate, q + run - 2);
+              if (StandsAt(line, q + run - 3, "000-000-0000"))
+                gates.Stand(kDashedPhone, q + run - 3);
+              if (StandsAt(line, q + run - 2, "00-00-00"))
+                gates.Stand(kDashedBirthDate, q + run - 2);
             }
             if (q > 0 && bytes[q - 1] == '~' && run >= 4) gates.Stand(kExtension, q - 1);
           }
@@ -386,8 +392,7 @@ void ReplaceDashed(MarkedLine& line, Text placeholder, const DashedPiece (&piece
     return;
   }
   for (const DashedPiece& piece : pieces) {
-    line.Replace(p + piece.line_offset, piece.count,
-                 Piece(value, piece.value_index, piece.count));
+    line.Replace(p + piece.line_offset, piece.count, Piece(value, piece.value_index, piece.count));
   }
 }
 
@@ -431,12 +436,13 @@ void PositionsOf(Text text, unsigned char byte, std::uint64_t (&words)[4]) {
 #if defined(__SSE2__)
   const __m128i wanted = _mm_set1_epi8(static_cast<char>(byte));
   const auto bits = [&](const unsigned char* from) {
-    return static_cast<std::uint64_t>(static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), wanted))));
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), wanted))));
   };
   if (length >= 16) {
     for (; at + 16 <= length; at += 16) words[at >> 6] |= bits(bytes + at) << (at & 63);
-    if (at < length) words[at >> 6] |= (bits(bytes + length - 16) >> (16 - (length - at))) << (at & 63);
+    if (at < length)
+      words[at >> 6] |= (bits(bytes + length - 16) >> (16 - (length - at))) << (at & 63);
     return;
   }
 #endif
@@ -453,7 +459,8 @@ Commands CommandsIn(const MarkedLine& line) {
   for (int w = 0; w < 4; ++w) {
     for (std::uint64_t bits = braces[w]; bits != 0; bits &= bits - 1) {
       const int q = w * 64 + __builtin_ctzll(bits);  // 0-based
-      if (q + 6 <= length && std::memcmp(bytes + q + 1, "send ", 5) == 0 && !line.CoversInserted(q + 1, 6))
+      if (q + 6 <= length && std::memcmp(bytes + q + 1, "send ", 5) == 0 &&
+          !line.CoversInserted(q + 1, 6))
         commands.at[commands.count++] = static_cast<unsigned char>(q + 1);
     }
   }
@@ -462,7 +469,8 @@ Commands CommandsIn(const MarkedLine& line) {
 
 // FindOwn("{send " + letters) through the commands found; letters are one
 // byte, or two when `second` is given.
-int FindCommand(const MarkedLine& line, const Commands& commands, unsigned char first, int second = -1) {
+int FindCommand(const MarkedLine& line, const Commands& commands, unsigned char first,
+                int second = -1) {
   const unsigned char* bytes = line.data();
   const int n = second < 0 ? 1 : 2;
   for (int i = 0; i < commands.count; ++i) {
@@ -520,13 +528,14 @@ NotedPositions NotedPositionsIn(Text line) {
   const int length = line.length();
   NotedPositions noted;
 #if defined(__SSE2__)
-  const __m128i zero = _mm_set1_epi8('0'), colon = _mm_set1_epi8(':'), parenthesis = _mm_set1_epi8('('),
-                r = _mm_set1_epi8('R'), t = _mm_set1_epi8('T');
+  const __m128i zero = _mm_set1_epi8('0'), colon = _mm_set1_epi8(':'),
+                parenthesis = _mm_set1_epi8('('), r = _mm_set1_epi8('R'), t = _mm_set1_epi8('T');
   const auto bits = [&](const unsigned char* at) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i hit = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(b, zero), _mm_cmpeq_epi8(b, colon)),
-        _mm_or_si128(_mm_cmpeq_epi8(b, parenthesis), _mm_or_si128(_mm_cmpeq_epi8(b, r), _mm_cmpeq_epi8(b, t))));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, zero), _mm_cmpeq_epi8(b, colon)),
+                     _mm_or_si128(_mm_cmpeq_epi8(b, parenthesis),
+                                  _mm_or_si128(_mm_cmpeq_epi8(b, r), _mm_cmpeq_epi8(b, t))));
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit)));
   };
   if (length < 16) {
@@ -540,7 +549,8 @@ NotedPositions NotedPositionsIn(Text line) {
   for (; at + 16 <= length; at += 16) noted.word[at >> 6] |= bits(bytes + at) << (at & 63);
   // The rest in a last 16 bytes that end at the line's end; a multiple of 16
   // never straddles two words.
-  if (at < length) noted.word[at >> 6] |= (bits(bytes + length - 16) >> (16 - (length - at))) << (at & 63);
+  if (at < length)
+    noted.word[at >> 6] |= (bits(bytes + length - 16) >> (16 - (length - at))) << (at & 63);
 #else
   for (int at = 0; at < length; ++at) {
     for (unsigned char n : kNotedBytes)
@@ -557,30 +567,36 @@ void RewriteMacroLine(String255& line, const UserProfile& profile) {
   RewriteMacroLine(line, PreparedProfile(profile), NotedPositionsIn(line));
 }
 
-void RewriteMacroLine(String255& line, const PreparedProfile& prepared, const NotedPositions& noted) {
+void RewriteMacroLine(String255& line, const PreparedProfile& prepared,
+                      const NotedPositions& noted) {
   const Gates gates = GatesOf(line, noted, prepared.keeps_bytes_apart);
   if (gates.open == 0) return;
   const UserProfile& profile = prepared.answers;
   const auto open = [&](Gate gate) { return (gates.open & Bit(gate)) != 0; };
   MarkedLine marked(line);
 
-  if (open(kForename)) ReplacePlaceholder(marked, "FORENAME", 8, profile.FirstName, gates.at[kForename]);
-  if (open(kSurname)) ReplacePlaceholder(marked, "SURN", 4, profile.LastName, gates.at[kSurname]);
-  if (open(kPhone)) ReplaceZeros(marked, "0000000000|", 0, 10, profile.Phone, gates.at[kPhone]);
+  if (open(kForename))
+    ReplacePlaceholder(marked, "FORENAME", 8, profile.FirstName, gates.Where(kForename));
+  if (open(kSurname))
+    ReplacePlaceholder(marked, "SURN", 4, profile.LastName, gates.Where(kSurname));
+  if (open(kPhone)) ReplaceZeros(marked, "0000000000|", 0, 10, profile.Phone, gates.Where(kPhone));
   if (open(kDashedPhone))
     ReplaceDashed(marked, "000-000-0000", {{0, 1, 3}, {4, 4, 3}, {8, 7, 4}}, profile.Phone,
-                  gates.at[kDashedPhone]);
-  if (open(kBirthDate)) ReplaceZeros(marked, "000000|", 0, 6, profile.BirthDate, gates.at[kBirthDate]);
+                  gates.Where(kDashedPhone));
+  if (open(kBirthDate))
+    ReplaceZeros(marked, "000000|", 0, 6, profile.BirthDate, gates.Where(kBirthDate));
   if (open(kDashedBirthDate))
     ReplaceDashed(marked, "00-00-00", {{0, 1, 2}, {3, 3, 2}, {6, 5, 2}}, profile.BirthDate,
-                  gates.at[kDashedBirthDate]);
+                  gates.Where(kDashedBirthDate));
   if (open(kExtension))
-    ReplaceZeros(marked, "~0000", 1, 4, Piece(profile.Phone, 7, 4), gates.at[kExtension]);
-  if (open(kUpload)) ReplacePlaceholder(marked, "C:\\", 9, profile.UploadPath, gates.at[kUpload]);
-  if (open(kCapture)) ReplacePlaceholder(marked, "c:\\", 9, profile.CapturePath, gates.at[kCapture]);
-  if (open(kCity)) ReplacePlaceholder(marked, "CITY", 4, profile.City, gates.at[kCity]);
-  if (open(kState)) ReplacePlaceholder(marked, "STATE", 5, profile.State, gates.at[kState]);
-  if (open(kGraphics) && marked.FindOwnFrom("(Graphics Prompt)", gates.at[kGraphics]) > 0)
+    ReplaceZeros(marked, "~0000", 1, 4, Piece(profile.Phone, 7, 4), gates.Where(kExtension));
+  if (open(kUpload))
+    ReplacePlaceholder(marked, "C:\\", 9, profile.UploadPath, gates.Where(kUpload));
+  if (open(kCapture))
+    ReplacePlaceholder(marked, "c:\\", 9, profile.CapturePath, gates.Where(kCapture));
+  if (open(kCity)) ReplacePlaceholder(marked, "CITY", 4, profile.City, gates.Where(kCity));
+  if (open(kState)) ReplacePlaceholder(marked, "STATE", 5, profile.State, gates.Where(kState));
+  if (open(kGraphics) && marked.FindOwnFrom("(Graphics Prompt)", gates.Where(kGraphics)) > 0)
     SetGraphicsAnswers(marked, profile.Graphics);
 }
 

@@ -31,14 +31,16 @@ void Classify(const TextFile& file, BlockClasses& classes) {
 
 // The noted positions of bytes from..to of the block, moved to start at
 // position `at` of the line.
-inline void AddPositions(NotedPositions& positions, const ByteMask& noted, int from, int to, int at) {
+inline void AddPositions(NotedPositions& positions, const ByteMask& noted, int from, int to,
+                         int at) {
   if (!AnyBit(noted, from, to)) return;
   const ByteMask bits = ShiftDown(Range(noted, from, to), from);
   // The line holds at most 255 bytes: no bit goes past the last word.
   const int word = at >> 6, shift = at & 63;
   for (int i = 0; i < 2 && word + i < 4; ++i) {
     positions.word[word + i] |= bits.word[i] << shift;
-    if (shift != 0 && word + i + 1 < 4) positions.word[word + i + 1] |= bits.word[i] >> (64 - shift);
+    if (shift != 0 && word + i + 1 < 4)
+      positions.word[word + i + 1] |= bits.word[i] >> (64 - shift);
   }
 }
 
@@ -54,8 +56,8 @@ bool Any(const NotedPositions& positions) {
 // the line's end. A line longer than 255 bytes is left to the text file's
 // own reading from where it goes past them, which cuts it and passes over
 // its rest.
-int ReadAcrossBlocks(TextFile& input, BlockClasses& classes, String255& line, NotedPositions& positions,
-                     PassStep& failed_at) {
+int ReadAcrossBlocks(TextFile& input, BlockClasses& classes, String255& line,
+                     NotedPositions& positions, PassStep& failed_at) {
   const int from = input.position;
   int cr = NextBit(classes.crs, from);  // none, or the buffer's last byte
   int end = cr >= 0 ? cr : input.count;
@@ -78,7 +80,8 @@ int ReadAcrossBlocks(TextFile& input, BlockClasses& classes, String255& line, No
     const int length = line.length();
     const int next = NextBit(classes.crs, 0);
     end = next >= 0 ? next : input.count;
-    if (length + end > String255::kCapacity || (next < 0 && length + end == String255::kCapacity)) break;
+    if (length + end > String255::kCapacity || (next < 0 && length + end == String255::kCapacity))
+      break;
     line.Append(Text(input.buffer, end));
     AddPositions(positions, classes.noted, 0, end, length);
     if (next >= 0 && next + 1 < input.count) {
@@ -90,7 +93,8 @@ int ReadAcrossBlocks(TextFile& input, BlockClasses& classes, String255& line, No
   const int head = line.length();
   int got = 0;
   bool in_rest = false;
-  const int error = ReadLine(input, line.mutable_data() + head, String255::kCapacity - head, got, in_rest);
+  const int error =
+      ReadLine(input, line.mutable_data() + head, String255::kCapacity - head, got, in_rest);
   if (error != 0) {
     failed_at = in_rest ? PassStep::kRest : PassStep::kRead;
     return error;

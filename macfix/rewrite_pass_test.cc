@@ -30,10 +30,12 @@ using reference::PassOnce;
 // block edges too), NUL and Ctrl-Z bytes.
 std::string GeneratedFile(std::mt19937& random) {
   const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  const char* const kPieces[] = {"FORENAME", "SURN",   "CITY",      "STATE", "0000000000|", "000-000-0000",
-                                 "000000|",  "00-00-00", "~0000",   "C:\\ZYMRO\\", "c:\\zymro\\",
-                                 "(Graphics Prompt) {send N|", "{send |", "R", "T", "0", ":", "("};
-  const int kLengths[] = {0, 1, 2, 60, 125, 126, 127, 128, 129, 130, 200, 253, 254, 255, 256, 257, 300, 400};
+  const char* const kPieces[] = {
+      "FORENAME", "SURN",     "CITY",  "STATE",       "0000000000|", "000-000-0000",
+      "000000|",  "00-00-00", "~0000", "C:\\ZYMRO\\", "c:\\zymro\\", "(Graphics Prompt) {send N|",
+      "{send |",  "R",        "T",     "0",           ":",           "("};
+  const int kLengths[] = {0,   1,   2,   60,  125, 126, 127, 128, 129,
+                          130, 200, 253, 254, 255, 256, 257, 300, 400};
   const char* const kEnds[] = {"\r\n", "\r\n", "\r\n", "\r", "\r\r\n", "\n", "\r\n\n"};
   std::string file;
   const int lines = 1 + pick(14);
@@ -53,7 +55,8 @@ std::string GeneratedFile(std::mt19937& random) {
     file += line;
     if (i + 1 < lines || pick(3) != 0) file += kEnds[pick(sizeof kEnds / sizeof *kEnds)];
   }
-  if (pick(8) == 0) file.insert(static_cast<std::size_t>(pick(static_cast<int>(file.size()) + 1)), "\x1A");
+  if (pick(8) == 0)
+    file.insert(static_cast<std::size_t>(pick(static_cast<int>(file.size()) + 1)), "\x1A");
   return file;
 }
 
@@ -62,12 +65,14 @@ std::vector<std::string> EdgeFiles() {
   const std::string a127(127, 'a'), b126(126, 'b');
   return {
       "",
-      "\x1A" "FORENAME\r\n",
-      a127 + "\r\nFORENAME\r\n",          // CR ends the block, LF begins the next
-      b126 + "\r\nSURN\r\n",              // CR LF end the block
-      a127 + "\rCITY",                    // CR alone at the block's end, a last line without CR
+      "\x1A"
+      "FORENAME\r\n",
+      a127 + "\r\nFORENAME\r\n",            // CR ends the block, LF begins the next
+      b126 + "\r\nSURN\r\n",                // CR LF end the block
+      a127 + "\rCITY",                      // CR alone at the block's end, a last line without CR
       std::string(125, 'c') + "STATE\r\n",  // a placeholder across the edge
-      std::string(255, 'd') + "\r\n" + std::string(256, 'e') + "CITY\r\n" + std::string(383, 'f') + "\r",
+      std::string(255, 'd') + "\r\n" + std::string(256, 'e') + "CITY\r\n" + std::string(383, 'f') +
+          "\r",
       std::string(128, 'g') + std::string(127, 'h') + "\r\n",  // 255 bytes over two blocks
       "lf\nonly\nFORENAME\n",
       std::string(130, 'q') + "\x1A" + "after\r\n",
@@ -102,7 +107,8 @@ TEST(RewriteLines, ReadsWritesAndFailsAsTheLineAtATimeCalls) {
           const UserProfile profile = Answers(empty_first_name);
           const Outcome good = PassOnce(false, profile, 0, 0, chunk);
           const int reads = Files::reads, writes = Files::writes;
-          const std::string label = "file " + std::to_string(f) + ", reads of " + std::to_string(chunk) +
+          const std::string label = "file " + std::to_string(f) + ", reads of " +
+                                    std::to_string(chunk) +
                                     (empty_first_name ? ", an empty first name" : "") + ", masks " +
                                     std::to_string(static_cast<int>(CurrentMaskKernel()));
           ASSERT_EQ(PassOnce(true, profile, 0, 0, chunk), good) << label;

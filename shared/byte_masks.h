@@ -25,18 +25,25 @@ inline ByteMask Range(const ByteMask& mask, int from, int to) {
   return r;
 }
 
-inline bool AnyBit(const ByteMask& mask, int from, int to) {
-  const ByteMask r = Range(mask, from, to);
-  return (r.word[0] | r.word[1]) != 0;
+// The first set bit at or after from (0 to 128), or -1.
+inline int NextBit(const ByteMask& mask, int from) {
+  if (from < 64) {
+    const std::uint64_t low = mask.word[0] >> from;
+    if (low != 0) return from + __builtin_ctzll(low);
+    from = 64;
+  }
+  if (from < 128) {
+    const std::uint64_t high = mask.word[1] >> (from - 64);
+    if (high != 0) return from + __builtin_ctzll(high);
+  }
+  return -1;
 }
 
-// The first set bit at or after from, or -1.
-inline int NextBit(const ByteMask& mask, int from) {
-  const std::uint64_t low = mask.word[0] & ~LowBits(from);
-  if (low != 0) return __builtin_ctzll(low);
-  const std::uint64_t high = mask.word[1] & ~LowBits(from - 64);
-  if (high != 0) return 64 + __builtin_ctzll(high);
-  return -1;
+// Whether a bit is set from `from` up to, not including, `to` (both 0 to
+// 128).
+inline bool AnyBit(const ByteMask& mask, int from, int to) {
+  const int next = NextBit(mask, from);
+  return next >= 0 && next < to;
 }
 
 // The number of set bits (without the population count instruction, which

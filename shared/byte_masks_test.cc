@@ -34,13 +34,16 @@ TEST(ByteMasks, EachKernelMarksWhatEachByteHolds) {
       std::bitset<128> of_byte, of_set;
       for (int i = 0; i < count; ++i) {
         of_byte[static_cast<std::size_t>(i)] = block[i] == byte;
-        for (unsigned char s : kSet) of_set[static_cast<std::size_t>(i)] = of_set[static_cast<std::size_t>(i)] || block[i] == s;
+        for (unsigned char s : kSet)
+          of_set[static_cast<std::size_t>(i)] =
+              of_set[static_cast<std::size_t>(i)] || block[i] == s;
       }
       int first = -1;
       for (int i = count - 1; i >= 0; --i)
         if (of_byte[static_cast<std::size_t>(i)]) first = i;
       const std::string label = "kernel " + std::to_string(static_cast<int>(CurrentMaskKernel())) +
-                                ", round " + std::to_string(round) + ", count " + std::to_string(count);
+                                ", round " + std::to_string(round) + ", count " +
+                                std::to_string(count);
       ASSERT_EQ(Bits(MaskOf(block, count, byte)), of_byte) << label;
       ASSERT_EQ(CountOf(block, count, byte), static_cast<int>(of_byte.count())) << label;
       ASSERT_EQ(FirstOf(block, count, byte), first) << label;
@@ -66,7 +69,8 @@ TEST(ByteMasks, RangesAndBitsAtTheWordEdges) {
     const int from = round < 81 ? edges[round % 9] : static_cast<int>(random() % 129);
     const int to = round < 81 ? edges[round / 9] : static_cast<int>(random() % 129);
     std::bitset<128> range;
-    for (int i = from; i < to; ++i) range[static_cast<std::size_t>(i)] = bits[static_cast<std::size_t>(i)];
+    for (int i = from; i < to; ++i)
+      range[static_cast<std::size_t>(i)] = bits[static_cast<std::size_t>(i)];
     int next = -1;
     for (int i = 127; i >= from; --i)
       if (bits[static_cast<std::size_t>(i)]) next = i;

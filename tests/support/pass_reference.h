@@ -80,10 +80,10 @@ struct Outcome {
 };
 
 [[maybe_unused]] std::ostream& operator<<(std::ostream& out, const Outcome& o) {
-  out << "error " << o.error << " at step " << static_cast<int>(o.step) << ", closing " << o.close_error
-      << ", " << o.events.size()
-      << " events:";
-  for (const std::string& e : o.events) out << "\n  " << (e.size() > 60 ? e.substr(0, 60) + "..." : e);
+  out << "error " << o.error << " at step " << static_cast<int>(o.step) << ", closing "
+      << o.close_error << ", " << o.events.size() << " events:";
+  for (const std::string& e : o.events)
+    out << "\n  " << (e.size() > 60 ? e.substr(0, 60) + "..." : e);
   return out;
 }
 
@@ -118,7 +118,8 @@ int LineAtATime(TextFile& in, TextFile& out, const UserProfile& profile, PassSte
   }
 }
 
-Outcome PassOnce(bool blocks, const UserProfile& profile, int fail_read, int fail_write, std::size_t chunk) {
+Outcome PassOnce(bool blocks, const UserProfile& profile, int fail_read, int fail_write,
+                 std::size_t chunk) {
   Files::Reset(chunk);
   Files::fail_read = fail_read;
   Files::fail_write = fail_write;
