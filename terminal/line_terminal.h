@@ -10,7 +10,7 @@
 #include <signal.h>
 #include <termios.h>
 
-#include "terminal/batch_terminal.h"
+#include "terminal/line_keys.h"
 #include "terminal/terminal.h"
 
 namespace zymro {
