@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "shared/run_end.h"
+#include "run/run_end.h"
 
 namespace zymro::fonfix {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "shared/bounded_string.h"
+#include "base/bounded_string.h"
 
 namespace zymro::fonfix {
 

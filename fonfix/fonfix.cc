@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
+#include "console/title_screen.h"
+#include "files/checked_file.h"
 #include "fonfix/call_sites.h"
 #include "fonfix/merge.h"
-#include "shared/checked_file.h"
-#include "shared/run_end.h"
-#include "shared/title_screen.h"
+#include "run/run_end.h"
 
 namespace zymro::fonfix {
 namespace {

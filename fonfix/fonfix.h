@@ -3,10 +3,10 @@
 // result to ZYMROUP.FON, each pass under its own heading and progress bar.
 #pragma once
 
+#include "console/console.h"
+#include "console/progress_meter.h"
+#include "files/text_file.h"
 #include "fonfix/directory_table.h"
-#include "shared/console.h"
-#include "shared/progress_meter.h"
-#include "shared/text_file.h"
 
 namespace zymro::fonfix {
 

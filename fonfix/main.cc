@@ -1,5 +1,5 @@
 #include "fonfix/fonfix.h"
-#include "shared/program.h"
+#include "start/program.h"
 
 namespace {
 

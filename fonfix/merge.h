@@ -4,8 +4,8 @@
 // under a framed header. Works on the directory in memory alone.
 #pragma once
 
+#include "base/bounded_string.h"
 #include "fonfix/directory_table.h"
-#include "shared/bounded_string.h"
 
 namespace zymro::fonfix {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fonfix/fonfix.h"
-#include "shared/run_end.h"
+#include "run/run_end.h"
 #include "tests/support/test_support.h"
 
 namespace zymro::fonfix {

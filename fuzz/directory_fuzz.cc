@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
+#include "files/text_file.h"
 #include "fonfix/fonfix.h"
 #include "fuzz/dos_lines.h"
-#include "shared/console.h"
-#include "shared/run_end.h"
-#include "shared/text_file.h"
+#include "run/run_end.h"
 #include "tests/support/memory_terminal.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "shared/cp437.h"
-#include "shared/key_decoder.h"
+#include "base/cp437.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "files/text_file.h"
 #include "fuzz/dos_lines.h"
-#include "shared/text_file.h"
 
 namespace {
 

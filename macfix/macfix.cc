@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
+#include "console/title_screen.h"
+#include "files/checked_file.h"
 #include "macfix/call_sites.h"
-#include "shared/checked_file.h"
-#include "shared/run_end.h"
-#include "shared/title_screen.h"
+#include "run/run_end.h"
 
 namespace zymro::macfix {
 namespace {

@@ -2,11 +2,11 @@
 // ZYMRO.MAC line by line to ZYMROUP.MAC with the placeholders replaced.
 #pragma once
 
+#include "base/bounded_string.h"
+#include "console/console.h"
+#include "console/progress_meter.h"
+#include "files/text_file.h"
 #include "macfix/rewrite.h"
-#include "shared/bounded_string.h"
-#include "shared/console.h"
-#include "shared/progress_meter.h"
-#include "shared/text_file.h"
 
 namespace zymro::macfix {
 

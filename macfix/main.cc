@@ -1,5 +1,5 @@
 #include "macfix/macfix.h"
-#include "shared/program.h"
+#include "start/program.h"
 
 namespace {
 

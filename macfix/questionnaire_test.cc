@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "base/cp437.h"
 #include "macfix/macfix.h"
-#include "shared/cp437.h"
-#include "shared/run_end.h"
+#include "run/run_end.h"
 #include "tests/e2e/screen_capture.h"
 #include "tests/support/test_support.h"
 

@@ -2,7 +2,7 @@
 // functions over the bounded strings, without files or screen.
 #pragma once
 
-#include "shared/bounded_string.h"
+#include "base/bounded_string.h"
 
 namespace zymro::macfix {
 

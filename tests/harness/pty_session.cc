@@ -19,7 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "shared/cp437.h"
+#include "base/cp437.h"
 
 namespace zymro::testing {
 namespace {

@@ -2,8 +2,8 @@
 // what it is shown is only counted (the bells) and marked as shown.
 #pragma once
 
-#include "shared/bounded_string.h"
-#include "shared/screen.h"
+#include "base/bounded_string.h"
+#include "terminal/terminal.h"
 
 namespace zymro {
 

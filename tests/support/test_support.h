@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "shared/bounded_string.h"
-#include "shared/screen.h"
+#include "base/bounded_string.h"
+#include "terminal/terminal.h"
 #include "tests/support/memory_terminal.h"
 
 namespace zymro::testing {

@@ -1,0 +1,99 @@
+// DOS text files read and written a line at a time through a 128-byte buffer.
+//
+// Reading: a line ends at CR, and an LF right after the CR is passed over; an
+// LF anywhere else is an ordinary byte. A Ctrl-Z (26) byte or the physical end
+// ends the file, and nothing after a Ctrl-Z is ever read.
+// Writing: the bytes go out in whole 128-byte blocks; CloseFile writes the rest.
+// A file opened for writing is locked (an advisory record lock over the whole
+// file, held by the process) before it is emptied and stays locked until it
+// is closed, so that a second run in the same folder cannot empty it under
+// the first; CloseFile checks that the name still leads to the file written.
+//
+// Every operation returns an error number (file_errors.h), 0 for success,
+// and notes the reason for a failure (run_notes.h). The system calls go
+// through the seam in file_calls.h.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+
+#include "base/bounded_string.h"
+#include "files/file_calls.h"
+#include "files/file_errors.h"
+
+namespace zymro {
+
+struct TextFile {
+  enum class Mode : unsigned char { kClosed, kReading, kWriting };
+  static constexpr int kBufferSize = 128;
+
+  BoundedString<79> name;
+  Mode mode = Mode::kClosed;
+  int handle = -1;
+  int position = 0;  // next byte of the buffer
+  int count = 0;     // valid bytes in the buffer while reading
+  bool physical_end = false;
+  bool ctrl_z_found = false;  // the buffer's data stops at a Ctrl-Z: nothing follows
+  // What the bytes read so far hold, for the warning about Unix line ends.
+  bool holds_cr = false;
+  bool holds_lf = false;
+  // The identity of the file opened (device 0 and inode 0 until known).
+  dev_t device = 0;
+  ino_t inode = 0;
+  unsigned char buffer[kBufferSize] = {};
+};
+
+// Both opens close the file first when it is open. A missing input is looked
+// for in any letter case (dos_name.h). Opening an input again starts it over,
+// with a warning when the name now leads to another file.
+int OpenForReading(TextFile& file, Text name);
+// Refuses, with kAccessDenied, a name that leads to a file open for reading
+// (a link to an input, say), since emptying it would destroy the input, and
+// an output that another run holds locked.
+int CreateForWriting(TextFile& file, Text name);
+// Writes out the rest of an output and checks its name (kOutputLost when the
+// name no longer leads to it). Closing an input that was read to its end
+// warns when it holds LF line ends and no CR.
+int CloseFile(TextFile& file);
+
+int AtEndOfFile(TextFile& file, bool& at_end);
+// Reads the rest of the current line, at most capacity bytes, into dest.
+int ReadBytes(TextFile& file, unsigned char* dest, int capacity, int& length);
+template <int C>
+int ReadString(TextFile& file, BoundedString<C>& dest) {
+  unsigned char bytes[C];
+  int length = 0;
+  int error = ReadBytes(file, bytes, C, length);
+  dest = Text(bytes, length);
+  return error;
+}
+int SkipToNextLine(TextFile& file);
+
+// ReadBytes and SkipToNextLine in one call: the line's first capacity bytes
+// go straight into dest. The same reads happen, in the same order; when one
+// fails, in_rest tells whether it came while passing over the rest of the
+// line and its end (where SkipToNextLine would have met it).
+int ReadLine(TextFile& file, unsigned char* dest, int capacity, int& length, bool& in_rest);
+template <int C>
+int ReadLine(TextFile& file, BoundedString<C>& dest, bool& in_rest) {
+  int length = 0;
+  int error = ReadLine(file, dest.mutable_data(), C, length, in_rest);
+  dest.SetLength(length);
+  return error;
+}
+
+// Passes over lines and adds them to lines until the end of the file or
+// until lines reaches limit, making exactly the reads that AtEndOfFile and
+// SkipToNextLine would make line by line. Stops at limit before looking
+// past the last line counted. When a read fails, within_line is false if it
+// came at the start of a line (where AtEndOfFile would have met it).
+int CountLines(TextFile& file, std::int64_t limit, std::int64_t& lines, bool& within_line);
+
+int WriteString(TextFile& file, Text text);
+int EndLine(TextFile& file);
+// WriteString and EndLine in one call, with the same block writes; when one
+// fails, in_line_end tells whether it came while writing the line end.
+int WriteLine(TextFile& file, Text text, bool& in_line_end);
+
+}  // namespace zymro

@@ -1,0 +1,55 @@
+#include "run/run_end.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zymro {
+namespace {
+
+TEST(RunEnd, ReportLineForm) {
+  struct Case {
+    int number;
+    CallSite site;
+    std::string line;
+  } cases[] = {
+      {2, {0x1A2C, 0x0012}, "Runtime error 002 at 1A2C:0012.\r\n"},
+      {101, {0x0000, 0xFFFF}, "Runtime error 101 at 0000:FFFF.\r\n"},
+      {255, {0xABCD, 0x00EF}, "Runtime error 255 at ABCD:00EF.\r\n"},
+  };
+  for (const Case& c : cases) {
+    char out[40];
+    int n = FormatRunTimeError(c.number, c.site, out);
+    EXPECT_EQ(std::string(out, n), c.line);
+  }
+}
+
+TEST(RunEndDeathTest, ExitCodes) {
+  EXPECT_EXIT(EndProgram(0), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(EndProgram(255), ::testing::ExitedWithCode(255), "");
+  SetProgramName("prog");
+  NoteFailure("FILE.TXT", "No such file or directory");
+  EXPECT_EXIT(EndWithRunTimeError(2, CallSite{1, 2}), ::testing::ExitedWithCode(2),
+              "^prog: FILE.TXT: No such file or directory\n$");
+  ClearFailureNote();
+  EXPECT_EXIT(EndWithRunTimeError(101, CallSite{1, 2}), ::testing::ExitedWithCode(101), "^$");
+}
+
+// The warnings come after the reason, whichever way the run ends, except
+// after the break key.
+TEST(RunEndDeathTest, WarningsFollowTheReason) {
+  SetProgramName("prog");
+  NoteFailure("OUT.TXT", "in use by another run");
+  NoteWarning("IN.TXT", "replaced during the run");
+  EXPECT_EXIT(EndWithRunTimeError(5, CallSite{1, 2}), ::testing::ExitedWithCode(5),
+              "^prog: OUT.TXT: in use by another run\nprog: IN.TXT: replaced during the run\n$");
+  EXPECT_EXIT(EndWithReason(1), ::testing::ExitedWithCode(1),
+              "^prog: OUT.TXT: in use by another run\nprog: IN.TXT: replaced during the run\n$");
+  EXPECT_EXIT(EndProgram(0), ::testing::ExitedWithCode(0), "^prog: IN.TXT: replaced during the run\n$");
+  EXPECT_EXIT(EndProgram(255), ::testing::ExitedWithCode(255), "^$");
+  ClearFailureNote();
+  ClearWarnings();
+}
+
+}  // namespace
+}  // namespace zymro

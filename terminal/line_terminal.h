@@ -1,0 +1,60 @@
+// The console on a terminal that cannot place the cursor (TERM unset, empty
+// or "dumb"): nothing is drawn and no escape sequence is sent. The text the
+// program writes before it asks for an answer goes to the terminal as plain
+// lines (code page 437 as UTF-8), and the answer is read as a line in the
+// terminal's own line editing, with echo; the line's characters then reach
+// the program as the keys typing them would give. Text written after the
+// last answer (the title screen, the progress bars) is never shown.
+#pragma once
+
+#include <signal.h>
+#include <termios.h>
+
+#include "terminal/line_keys.h"
+#include "terminal/terminal.h"
+
+namespace zymro {
+
+class LineTerminal : public Terminal {
+ public:
+  void Present(Screen& screen) override;
+  int ReadKey() override;
+  bool TakeBreak() override;
+  void DiscardTypeAhead() override;
+
+  // Opens the terminal (the controlling one unless told otherwise). Returns 0,
+  // or the errno of the failure. The terminal's settings and the interrupt
+  // key are left alone until the first answer is read, so a program that
+  // asks nothing runs as a batch run does.
+  int Open(const char* path = "/dev/tty");
+  // Gives back the terminal's settings if the first read changed them.
+  void Restore();
+
+ private:
+  void TakeOver();
+  void Collect(const Screen& screen, int row, int from_column, int to_column);
+  void EndLine();
+  void Send();
+  void ReadLine();
+
+  int fd_ = -1;
+  bool taken_ = false;    // the first read has set the terminal up
+  bool changed_ = false;  // ... and had to change its settings
+  struct termios saved_ {};
+
+  // The text written since the last answer: complete lines end in '\n'.
+  unsigned char text_[4096] = {};
+  int text_length_ = 0;
+  int row_ = 1;  // the cursor as last seen: the text before it is collected
+  int column_ = 1;
+  bool echoing_ = false;    // the console is echoing the keys of a line
+  bool entered_ = false;    // ... up to the Enter just delivered
+
+  unsigned char line_[4096] = {};
+  LineKeys keys_;
+  bool mid_line_ = false;
+  bool enter_pending_ = false;
+  bool ended_ = false;  // end of input was typed at the start of an answer
+};
+
+}  // namespace zymro

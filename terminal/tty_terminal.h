@@ -1,0 +1,100 @@
+// The console on the controlling terminal (/dev/tty), never on standard input
+// or output, so redirecting those changes nothing on the screen.
+//
+// Every sequence sent to the terminal:
+//   ESC [ 0 m          default colours; ESC [ 0 ; 5 m the same, blinking
+//   ESC [ 0 ; N m      foreground N (30-37, 90-97 for the bright colours 8-15),
+//                      ESC [ 0 ; N ; 5 m blinking; the background is never set.
+//                      With NO_COLOR set and not empty only ESC [ 0 m and
+//                      ESC [ 0 ; 5 m are sent.
+//   ESC [ H ESC [ 2 J  home and erase the display, before a full repaint
+//   ESC [ R ; C H      cursor to row R, column C
+//   BEL                the bell
+//   CR LF              when the terminal is given back with the cursor not at
+//                      the start of a row, so that what follows starts on a
+//                      fresh row below the screen
+// Code page 437 bytes go out as the UTF-8 of their Unicode characters.
+// Autowrap is left on: after a cell in the terminal's last column the cursor
+// is always placed explicitly before anything else is written, so no frame
+// wraps or scrolls the terminal.
+//
+// The terminal is switched to raw input (no echo, no line editing, no flow
+// control, Ctrl-C the interrupt key, Ctrl-Z and Ctrl-\ as plain bytes) and
+// back to exactly the saved settings on every way out: a normal end, a
+// run-time error, the break key, and every catchable signal whose default
+// action ends the process (the faults handled on a stack of their own), after
+// which the process ends by that signal. A program started in the background
+// waits, stopped, until it is in the foreground before taking the terminal.
+// A stop from elsewhere (SIGTSTP) gives the terminal back and stops; on
+// continuing the terminal is taken again (once in the foreground) and the
+// screen drawn anew; so does a change of the window size.
+#pragma once
+
+#include <termios.h>
+
+#include "terminal/key_decoder.h"
+#include "terminal/terminal.h"
+
+namespace zymro {
+
+class TtyTerminal : public Terminal {
+ public:
+  // Opens /dev/tty and takes it over. Returns 0, or the errno of the failure
+  // (ENXIO or ENOTTY when the process has no controlling terminal). The name
+  // begins the note on standard error about a small window; without one the
+  // name the program was started by.
+  int Open(const char* program_name = nullptr);
+  // Gives the terminal back as it was found; safe to call more than once.
+  // When the window was smaller than the screen, says so on standard error.
+  void Restore();
+
+  void Present(Screen& screen) override;
+  int ReadKey() override;
+  bool TakeBreak() override;
+  void DiscardTypeAhead() override;
+
+ private:
+  void Emit(const char* bytes, int length);
+  void Emit(const char* text);
+  void EmitNumber(int value);
+  void EmitMove(int row, int column);
+  void EmitColour(unsigned char colour);
+  // Moves the cursor forward to the column over blanks by writing them, when
+  // that is shorter than a move.
+  void SkipBlanks(int row, int column);
+  void Flush();
+  void QuerySize();
+  void Draw(Screen& screen, bool full);
+  // Takes the terminal again if a stop gave it back; false if it cannot be.
+  bool Retake();
+  // How a cell looks on this terminal: all blanks alike, no colour with
+  // NO_COLOR.
+  Cell Shown(const Cell& cell) const;
+  void SayWindowTooSmall();
+
+  int fd_ = -1;
+  bool open_ = false;
+  bool started_ = false;  // the first frame has been sent
+  bool no_colour_ = false;
+  const char* program_name_ = nullptr;
+  unsigned char erase_ = 0;  // the saved settings' erase character
+  int rows_ = kRows;
+  int columns_ = kColumns;
+  int top_ = 0;  // screen rows above the terminal's first row (small windows)
+  Screen* screen_ = nullptr;
+  KeyDecoder decoder_;
+  unsigned char input_[64] = {};
+  int input_next_ = 0;
+  int input_end_ = 0;
+
+  // What the terminal shows, so that only changed cells are sent.
+  Cell front_[kRows][kColumns];
+  int cursor_row_ = 0;  // the terminal's cursor; 0 when not known
+  int cursor_column_ = 0;
+  int colour_ = -1;  // the colour last set; -1 when not known
+
+  char out_[16384] = {};
+  int out_length_ = 0;
+};
+
+}  // namespace zymro
