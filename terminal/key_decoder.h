@@ -14,12 +14,24 @@
 //                                             the markers is typed
 //        ESC [ M b x y                        X10 mouse report: nothing
 //        ESC [ [ x                            Linux console function keys
-//   SS3  ESC O params final                   keys (ESC O 5 P, ESC O 1;5P)
+//   SS3  ESC O digits-and-semicolons final    keys (ESC O 5 P, ESC O 1;5P)
 //   DCS, OSC, APC, PM, SOS                    ESC P, ESC ], ESC _, ESC ^, ESC X
 //                                             up to ST (ESC \) or BEL: nothing
 //   ESC before any of these (the Meta key sent as a prefix) is part of it.
 // A lone ESC is Esc only once the reader has waited briefly and no further
 // byte came: the reader then calls Timeout(). Two lone ESC are two Esc keys.
+//
+// A terminal sends the bytes of one key together, but a slow link may spread
+// them out; a person typing Esc and then a key leaves a pause between them.
+// The reader says so by calling Paused() when the byte after an ESC did not
+// come at once. After such a pause only the start of a key sequence goes on
+// ("[", "O", or the ESC of a Meta prefix): any other byte makes the ESC the
+// Esc key and is then taken as typed, so Esc and a letter are never read as
+// an Alt combination. A sequence begun after a pause that turns out not to be
+// one that terminals send (Esc, then O'Brien) gives back the keys as typed:
+// Esc, "O", "'", and so on. Without a pause, ESC and a character are an Alt
+// combination.
+//
 // The erase key is 127, 8, and the terminal's own erase character; each gives
 // Backspace (8).
 #pragma once
@@ -35,19 +47,19 @@ class KeyDecoder {
   void SetEraseByte(unsigned char byte);
 
   // Takes one byte; returns a key, or kNoKeyYet while a sequence is open or
-  // the bytes so far give nothing. A byte can end one key and make another:
-  // the second is then kept for Queued().
+  // the bytes so far give nothing. One byte can give several keys: the first
+  // is returned and the others are kept for Queued().
   int Feed(unsigned char byte);
+  // The next byte comes after a pause: the reader waited a moment with an
+  // ESC open before it came.
+  void Paused();
   // No byte came within the wait: an open ESC is the Esc key (two open ESC
-  // are two: the second for Queued()), anything else open is an Alt
-  // combination or is dropped.
+  // are two), a sequence begun after a pause gives its keys as typed, and
+  // anything else open is an Alt combination or is dropped. Returns the
+  // first key as Feed does.
   int Timeout();
-  // The key kept back by the last Feed or Timeout, or kNoKeyYet; clears it.
-  int Queued() {
-    int key = queued_;
-    queued_ = kNoKeyYet;
-    return key;
-  }
+  // The next key kept back by Feed or Timeout, in order, or kNoKeyYet.
+  int Queued();
   // A sequence is open and the reader should wait briefly for its rest.
   bool Pending() const { return state_ != State::kGround; }
 
@@ -63,13 +75,29 @@ class KeyDecoder {
     kStringEscape, // ESC inside a string: ST when a backslash follows
     kUtf8,
   };
-  int FeedGround(unsigned char byte);
-  int FeedEscape(unsigned char byte);
-  // Two results from one byte: the first is returned, the second queued.
-  int Both(int first, int second);
+  // The bytes of a sequence begun after a pause, kept to be given back as
+  // typed: longer than any key sequence, so one that fills it is not a key.
+  static constexpr int kHeldMax = 24;
+  static constexpr int kQueueMax = kHeldMax + 4;
+
+  void FeedGround(unsigned char byte);
+  void FeedEscape(unsigned char byte, bool paused);
+  void FeedCsi(unsigned char byte);
+  void FeedSs3(unsigned char byte);
+  void StartEscape();
+  // Keeps a byte of a sequence begun after a pause; false when it is too
+  // long to be a key.
+  bool Hold(unsigned char byte);
+  // Gives back the held bytes of a sequence begun after a pause as the keys
+  // typed, and takes the byte that broke it afresh.
+  void GiveBack(unsigned char breaking_byte);
+  void GiveBackHeld();
+  void Push(int key);
 
   State state_ = State::kGround;
   bool meta_ = false;          // an ESC came before the ESC of this sequence
+  bool paused_ = false;        // the next byte comes after a pause
+  bool after_pause_ = false;   // this sequence went on after a pause
   bool after_escape_ = false;  // the UTF-8 character follows an ESC (Alt)
   bool sequence_started_ = false;  // at least one byte after "ESC [" or "ESC O"
   bool no_key_ = false;        // the CSI is a report, not a key
@@ -79,7 +107,11 @@ class KeyDecoder {
   int utf8_needed_ = 0;
   char32_t utf8_value_ = 0;
   unsigned char erase_ = 0;
-  int queued_ = kNoKeyYet;
+  unsigned char held_[kHeldMax] = {};
+  int held_length_ = 0;
+  int queue_[kQueueMax] = {};
+  int queue_first_ = 0;
+  int queue_length_ = 0;
 };
 
 }  // namespace zymro

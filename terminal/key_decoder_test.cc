@@ -14,9 +14,7 @@ namespace {
 constexpr int N = kKeyWithoutCode;
 
 void Collect(KeyDecoder& decoder, int key, std::vector<int>& keys) {
-  if (key != kNoKeyYet) keys.push_back(key);
-  int queued = decoder.Queued();
-  if (queued != kNoKeyYet) keys.push_back(queued);
+  for (; key != kNoKeyYet; key = decoder.Queued()) keys.push_back(key);
 }
 
 // Feeds the bytes and returns every key, with a time-out after the last byte.
@@ -48,6 +46,7 @@ TEST(KeyDecoder, Keys) {
       {"\x1bOP", {N}},                  // F1
       {"\x1bO5P", {N}},                 // shifted F1, SS3 with a parameter
       {"\x1bO1;5Px", {N, 'x'}},
+      {"\x1bO'B", {'\'', 'B'}},       // SS3 takes digits and semicolons only
       {"\x1b\x1b[A", {N}},              // Alt-Up with a Meta prefix
       {"\x1b\x1bOP", {N}},              // Alt-F1
       {"\x1b[[A", {N}},                 // Linux console F1
@@ -77,6 +76,78 @@ TEST(KeyDecoder, Keys) {
       {"\xf0\x9f\x98\x80", {N}},        // outside the BMP
   };
   for (const Case& c : cases) EXPECT_EQ(Keys(c.bytes), c.keys) << c.bytes;
+}
+
+// Feeds the chunks with a pause before each but the first, as a person types
+// them, and returns every key, with a time-out after the last byte.
+std::vector<int> Typed(const std::vector<std::string>& chunks) {
+  KeyDecoder decoder;
+  std::vector<int> keys;
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    if (i > 0) decoder.Paused();
+    for (unsigned char byte : chunks[i]) Collect(decoder, decoder.Feed(byte), keys);
+  }
+  Collect(decoder, decoder.Timeout(), keys);
+  return keys;
+}
+
+std::vector<int> KeysOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+// What follows a pause after an ESC decides: a person's Esc and then keys,
+// or a sequence a slow link spread out.
+TEST(KeyDecoder, APauseAfterEscDecidesByWhatFollows) {
+  struct Case {
+    std::vector<std::string> chunks;
+    std::vector<int> keys;
+  } cases[] = {
+      {{"Xx\x1b", "J", "o"}, {'X', 'x', 27, 'J', 'o'}},
+      {{"\x1b", "Jo"}, {27, 'J', 'o'}},  // the key right after the pause
+      {{"\x1b", "O", "'", "B", "rien"}, {27, 'O', '\'', 'B', 'r', 'i', 'e', 'n'}},
+      {{"\x1b", "O'Brien"}, {27, 'O', '\'', 'B', 'r', 'i', 'e', 'n'}},
+      {{"\x1b", "[1\r"}, {27, '[', '1', 13}},     // cut off by Enter
+      {{"\x1b", "[1", "\x7f"}, {27, '[', '1', 8}},  // ... by the erase key
+      {{"\x1b", "[1"}, {27, '[', '1'}},           // ... by the time-out
+      {{"\x1b", "O"}, {27, 'O'}},
+      {{"\x1b", "[["}, {27, '[', '['}},
+      {{"\x1b", "[[\t"}, {27, '[', '[', 9}},
+      {{"\x1b", "[", "2", "5", "x"}, {N}},         // well formed: a key
+      {{"\x1b", "\x1b"}, {27, 27}},
+      {{"\x1b", "\x1b", "a"}, {27, 27, 'a'}},
+      {{"\x1b", "\x1b" "a"}, {27, N}},          // Esc, then Alt-a in one piece
+      {{"\x1b\x1b", "a"}, {27, 27, 'a'}},
+      {{"\x1b", "\x1b", "\x1b", "a"}, {27, 27, 27, 'a'}},
+      {{"\x1b", "\xc3\xa9"}, {27, 130}},          // Esc, then e acute
+      {{"\x1b", "]0;x\a"}, KeysOf("\x1b]0;x\a")},  // not a string: typed
+      {{"\x1b", "P"}, {27, 'P'}},
+      // Sequences a slow link spread out stay one key.
+      {{"\x1b", "[", "1", ";", "5", "C", "x"}, {N, 'x'}},
+      {{"\x1b", "[A"}, {N}},
+      {{"\x1b", "O", "P"}, {N}},
+      {{"\x1b", "O1;5P", "x"}, {N, 'x'}},
+      {{"\x1b", "\x1b", "[", "A"}, {N}},         // Alt-Up with a Meta prefix
+      {{"\x1b\x1b", "[A"}, {N}},
+      {{"\x1b", "[", "[", "A"}, {N}},
+      {{"\x1b", "[200~ab\x1b[201~"}, {'a', 'b'}},
+      {{"\x1b", "[<0;3;4M"}, {}},
+      // A pause anywhere but after an ESC changes nothing.
+      {{"\x1b[", "A"}, {N}},
+      {{"\x1bO", "'B"}, {'\'', 'B'}},
+      {{"a", "b"}, {'a', 'b'}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Typed(c.chunks), c.keys) << ::testing::PrintToString(c.chunks);
+}
+
+// A sequence begun after a pause that runs longer than any key is given
+// back whole, and what follows is read afresh.
+TEST(KeyDecoder, ALongSequenceAfterAPauseIsGivenBackWhole) {
+  const std::string digits(40, '1');
+  std::vector<int> expected = {27, '['};
+  for (char c : digits) expected.push_back(c);
+  expected.push_back(13);
+  EXPECT_EQ(Typed({"\x1b", "[" + digits + "\r"}), expected);
+  expected.back() = N;
+  EXPECT_EQ(Typed({"\x1b", "[" + digits + "\x1b[A"}), expected);
 }
 
 TEST(KeyDecoder, TheTerminalsEraseCharacterIsBackspace) {
@@ -109,6 +180,7 @@ TEST(KeyDecoder, EverySequenceThenACharacterGivesThatCharacter) {
   struct Press {
     std::string bytes;
     std::vector<int> keys;
+    bool keys_when_spread = true;  // a slow link spreading it out changes nothing
   };
   auto sequence = [&]() -> Press {
     const std::string finals_csi = "ABCDHFPQRSZ";
@@ -138,7 +210,7 @@ TEST(KeyDecoder, EverySequenceThenACharacterGivesThatCharacter) {
         std::string text = intro[pick(5)];
         for (int i = pick(40); i > 0; --i) text += pick(8) == 0 ? "\xc3\xa9" : std::string(1, static_cast<char>(32 + pick(95)));
         text += pick(2) ? "\a" : "\x1b\\";
-        return {text, {}};
+        return {text, {}, false};
       }
       case 9:
         return {"\x1b[[" + std::string(1, static_cast<char>('A' + pick(5))), {N}};
@@ -153,7 +225,7 @@ TEST(KeyDecoder, EverySequenceThenACharacterGivesThatCharacter) {
         return {"\x1b[200~" + word + "\x1b[201~", keys};
       }
       case 11:
-        return {"\x1b" + std::string(1, static_cast<char>('a' + pick(26))), {N}};  // Alt-letter
+        return {"\x1b" + std::string(1, static_cast<char>('a' + pick(26))), {N}, false};  // Alt-letter
       default: {
         Press inner = {"\x1b[A", {N}};
         return {"\x1b" + inner.bytes, inner.keys};  // with a Meta prefix
@@ -166,10 +238,18 @@ TEST(KeyDecoder, EverySequenceThenACharacterGivesThatCharacter) {
     std::string sent;
     for (int i = pick(8) + 1; i > 0; --i) {
       Press press;
-      if (pick(6) == 0) {
+      bool spread = false;  // a pause before every byte after the first
+      const int kind = pick(6);
+      if (kind == 0) {
         press = {"\x1b", {27}};  // Esc alone, then a pause
+      } else if (kind == 1) {  // Esc, a pause, and a character
+        char c = static_cast<char>(33 + pick(94));
+        if (c == '[' || c == 'O') c = '!';
+        press = {"\x1b" + std::string(1, c), {27, c}};
+        spread = true;
       } else {
         press = sequence();
+        spread = press.keys_when_spread && pick(3) == 0;
       }
       char after = static_cast<char>(33 + pick(94));
       bool pause = press.bytes == "\x1b";
@@ -179,7 +259,10 @@ TEST(KeyDecoder, EverySequenceThenACharacterGivesThatCharacter) {
       }
       expected.insert(expected.end(), press.keys.begin(), press.keys.end());
       sent += press.bytes;
-      for (unsigned char byte : press.bytes) Collect(decoder, decoder.Feed(byte), got);
+      for (std::size_t j = 0; j < press.bytes.size(); ++j) {
+        if (spread && j > 0) decoder.Paused();
+        Collect(decoder, decoder.Feed(static_cast<unsigned char>(press.bytes[j])), got);
+      }
       if (pause) Collect(decoder, decoder.Timeout(), got);
     }
     Collect(decoder, decoder.Timeout(), got);

@@ -20,6 +20,10 @@ namespace {
 // may deliver the bytes of one key up to 100 ms apart, and a lone Esc must
 // still act within 150 ms.
 constexpr int kEscapeWaitMs = 120;
+// A byte that comes later than this after an ESC came after a pause: a
+// terminal sends the bytes of a key (an Alt combination among them) in one
+// piece, and no one types two keys this close together.
+constexpr int kOnePieceMs = 10;
 
 // ---- State the signal handlers share --------------------------------------
 // The handlers do only async-signal-safe work: set a flag, tcsetattr, write a
@@ -35,6 +39,9 @@ volatile sig_atomic_t g_drawn = 0;  // something has been sent to it
 volatile sig_atomic_t g_at_row_start = 1;
 volatile sig_atomic_t g_plain_colour = 1;
 int g_fd = -1;
+// Bytes that went through the saved settings' input handling before the
+// terminal was taken, not yet read.
+volatile sig_atomic_t g_waiting = 0;
 struct termios g_saved;
 struct termios g_raw;
 
@@ -114,7 +121,13 @@ int Take() {
     // Marked before the call, so that a signal meanwhile gives it back; a
     // stop meanwhile gives it back and unmarks it, so it is marked anew.
     g_taken = 1;
-    if (::tcsetattr(g_fd, TCSADRAIN, &g_raw) == 0) break;
+    if (::tcsetattr(g_fd, TCSADRAIN, &g_raw) == 0) {
+      // What was typed before is still queued, as the saved settings made it.
+      int waiting = 0;
+      if (::ioctl(g_fd, FIONREAD, &waiting) != 0 || waiting < 0) waiting = 0;
+      g_waiting = waiting;
+      break;
+    }
     if (errno != EINTR) {
       error = errno;
       g_taken = 0;
@@ -474,6 +487,20 @@ void TtyTerminal::Present(Screen& screen) {
 
 // ---- Input ---------------------------------------------------------------
 
+namespace {
+
+// A byte typed before the terminal was taken, as it was typed: the saved
+// settings turned Enter (CR) into LF and the end-of-file key into NUL.
+unsigned char AsTyped(unsigned char byte) {
+  if (byte == '\n' && (g_saved.c_iflag & ICRNL) != 0 && (g_saved.c_iflag & IGNCR) == 0)
+    return '\r';
+  if (byte == 0 && (g_saved.c_lflag & ICANON) != 0 && g_saved.c_cc[VEOF] != _POSIX_VDISABLE)
+    return g_saved.c_cc[VEOF];
+  return byte;
+}
+
+}  // namespace
+
 // A terminal that fails or hangs up leaves nobody to answer: that ends the
 // run as the break key does.
 int TtyTerminal::ReadKey() {
@@ -484,14 +511,24 @@ int TtyTerminal::ReadKey() {
     int key = decoder_.Queued();
     if (key != kNoKeyYet) return key;
     while (input_next_ < input_end_) {
-      key = decoder_.Feed(input_[input_next_++]);
-      if (key != kNoKeyYet) return key;
-      key = decoder_.Queued();
+      unsigned char byte = input_[input_next_];
+      if (input_next_ < input_typed_before_) byte = AsTyped(byte);
+      ++input_next_;
+      key = decoder_.Feed(byte);
       if (key != kNoKeyYet) return key;
     }
+    // With a sequence open, the rest of it is looked for at once and then a
+    // while longer; what comes only then comes after a pause.
+    int wait = -1;
+    if (decoder_.Pending()) wait = waited_ ? kEscapeWaitMs - kOnePieceMs : kOnePieceMs;
     struct pollfd ready = {fd_, POLLIN, 0};
-    int n = ::poll(&ready, 1, decoder_.Pending() ? kEscapeWaitMs : -1);
+    int n = ::poll(&ready, 1, wait);
     if (n == 0) {
+      if (!waited_) {
+        waited_ = true;
+        continue;
+      }
+      waited_ = false;
       key = decoder_.Timeout();
       if (key != kNoKeyYet) return key;
       continue;
@@ -502,8 +539,15 @@ int TtyTerminal::ReadKey() {
       g_break = 1;
       return kWoken;
     }
+    if (waited_) decoder_.Paused();
+    waited_ = false;
     input_next_ = 0;
     input_end_ = static_cast<int>(got);
+    // The first bytes read are those that were waiting when the terminal
+    // was taken, until they are all read.
+    const int waiting = g_waiting;
+    input_typed_before_ = waiting < input_end_ ? waiting : input_end_;
+    g_waiting = waiting - input_typed_before_;
   }
 }
 
@@ -514,10 +558,12 @@ bool TtyTerminal::TakeBreak() {
 }
 
 void TtyTerminal::DiscardTypeAhead() {
-  input_next_ = input_end_ = 0;
+  input_next_ = input_end_ = input_typed_before_ = 0;
+  waited_ = false;
   decoder_ = KeyDecoder();
   decoder_.SetEraseByte(erase_);
   ::tcflush(fd_, TCIFLUSH);
+  g_waiting = 0;
 }
 
 }  // namespace zymro

@@ -18,6 +18,12 @@
 // is always placed explicitly before anything else is written, so no frame
 // wraps or scrolls the terminal.
 //
+// Keys typed before the terminal was taken went through its saved settings
+// (Enter turned into LF, the end-of-file key into NUL) and are read as they
+// were typed. An open escape sequence waits up to 120 ms for its next byte;
+// one that does not come within 10 ms comes after a pause, which the key
+// decoder weighs (Esc and then a key, or a sequence from a slow link).
+//
 // The terminal is switched to raw input (no echo, no line editing, no flow
 // control, Ctrl-C the interrupt key, Ctrl-Z and Ctrl-\ as plain bytes) and
 // back to exactly the saved settings on every way out: a normal end, a
@@ -86,6 +92,8 @@ class TtyTerminal : public Terminal {
   unsigned char input_[64] = {};
   int input_next_ = 0;
   int input_end_ = 0;
+  int input_typed_before_ = 0;  // input_ bytes typed before the terminal was taken
+  bool waited_ = false;  // a sequence is open and its rest did not come at once
 
   // What the terminal shows, so that only changed cells are sent.
   Cell front_[kRows][kColumns];

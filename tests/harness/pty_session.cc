@@ -187,6 +187,7 @@ PtySession::PtySession(const std::string& directory, const std::vector<std::stri
   vterm_set_utf8(vterm_, 1);
   screen_ = vterm_obtain_screen(vterm_);
   vterm_screen_reset(screen_, 1);
+  if (!options.typed_ahead.empty()) TypeAhead(options.typed_ahead);
 
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -247,6 +248,16 @@ PtySession::~PtySession() {
   std::string dir = out_path_.substr(0, out_path_.rfind('/'));
   std::string command = "rm -rf '" + dir + "'";
   (void)!std::system(command.c_str());
+}
+
+void PtySession::TypeAhead(const std::string& bytes) {
+  Type(bytes);
+  // The echo comes once the line discipline has taken the bytes.
+  Settle(100);
+  output_.clear();
+  bytes_received_ = 0;
+  fresh_rows_ = 0;
+  after_fresh_row_ = false;
 }
 
 void PtySession::Type(const std::string& bytes) {

@@ -55,6 +55,12 @@ struct SessionOptions {
   // Control characters of the terminal's settings before the start, as
   // `stty intr ^X` sets them: index (VINTR, VERASE, ...) and value.
   std::vector<std::pair<int, unsigned char>> control_characters;
+  // Keys typed before the program starts, in the settings the terminal was
+  // found in: they are echoed and handled by its line editing (CR becomes
+  // LF) as keys typed ahead at a shell prompt are. The session waits until
+  // the terminal has taken them, and what was echoed is not counted as the
+  // program's output.
+  std::string typed_ahead;
 };
 
 class PtySession {
@@ -129,6 +135,7 @@ class PtySession {
  private:
   void MakeCaptureFiles(const SessionOptions& options);
   int OpenTerminal(const SessionOptions& options);
+  void TypeAhead(const std::string& bytes);
   bool Pump(int timeout_ms);  // reads output once; false on time-out
   void Feed(const char* bytes, std::size_t length);
   void Reap(bool block);
