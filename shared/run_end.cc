@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "shared/visible_text.h"
 #include "shared/write_all.h"
 
 namespace zymro {
@@ -21,21 +22,13 @@ void GiveTerminalBack() {
   ::_exit(code);
 }
 
-// "program: file: cause" and a new line on standard error.
+// "program: file: cause" and a new line on standard error. The file's name
+// and the cause may hold text from outside (a name found on disk, a name
+// given on the command line): both go in their visible form.
 void WriteFileLine(Text file, Text cause) {
-  char reason[600];
-  int n = 0;
-  auto put = [&](Text t) {
-    for (int i = 1; i <= t.length() && n < static_cast<int>(sizeof reason) - 1; ++i)
-      reason[n++] = static_cast<char>(t.at(i));
-  };
-  put(Text(g_program_name));
-  put(Text(": "));
-  put(file);
-  put(Text(": "));
-  put(cause);
-  reason[n++] = '\n';
-  WriteAll(STDERR_FILENO, reason, n);
+  MessageLine line;
+  line.Own(g_program_name).Own(": ").Outside(file).Own(": ").Outside(cause);
+  line.WriteTo(STDERR_FILENO);
 }
 
 void WriteWarnings() {
