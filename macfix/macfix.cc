@@ -9,6 +9,7 @@
 #include "shared/checked_file.h"
 #include "shared/run_end.h"
 #include "shared/title_screen.h"
+#include "shared/visible_text.h"
 
 namespace zymro::macfix {
 namespace {
@@ -51,8 +52,9 @@ void UpdateMacroFile(Console& console, MacfixState& state) {
   StartMeter(state.Bar, state.LineTotal);
 
   while (CheckedNextLine(state.InputFile, state.CurrentLine, kPassAtEnd, kPassRead, kPassSkip)) {
-    RewriteMacroLine(state.CurrentLine, state.Profile);
+    state.PlaceholdersFilled += RewriteMacroLine(state.CurrentLine, state.Profile);
     CheckedWriteLine(state.OutputFile, state.CurrentLine, kPassWrite, kPassEndLine);
+    ++state.LinesWritten;
     AdvanceMeter(console, state.Bar);
   }
 }
@@ -63,11 +65,20 @@ void CloseMacroFiles(Console& console, MacfixState& state) {
   console.RestoreTextColor();
 }
 
+void NoteWhatWasDone(const MacfixState& state) {
+  MessageLine line;
+  line.Own(kOutputName).Own(" written: ").Count(state.LinesWritten);
+  line.Own(state.LinesWritten == 1 ? " line, " : " lines, ").Count(state.PlaceholdersFilled);
+  line.Own(state.PlaceholdersFilled == 1 ? " placeholder filled" : " placeholders filled");
+  NoteSummary(line.text());
+}
+
 void RunMacfix(Console& console, MacfixState& state) {
   OpenMacroFiles(console, state);
   AskUserDetails(console, state.Profile);
   UpdateMacroFile(console, state);
   CloseMacroFiles(console, state);
+  NoteWhatWasDone(state);
   EndProgram(0);
 }
 

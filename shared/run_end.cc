@@ -11,6 +11,7 @@ namespace {
 void (*g_run_end_hook)() = nullptr;
 void (*g_exit_function)(int) = nullptr;
 const char* g_program_name = "";
+bool g_verbose = false;
 
 void GiveTerminalBack() {
   if (g_run_end_hook != nullptr) g_run_end_hook();
@@ -49,6 +50,7 @@ void WriteReason() {
 }  // namespace
 
 void SetProgramName(const char* name) { g_program_name = name; }
+void SetVerbose(bool verbose) { g_verbose = verbose; }
 void SetRunEndHook(void (*hook)()) { g_run_end_hook = hook; }
 void SetExitFunction(void (*exit_function)(int)) { g_exit_function = exit_function; }
 
@@ -74,6 +76,11 @@ void EndProgram(int code) {
   if (code != 255) {
     GiveTerminalBack();
     WriteWarnings();
+  }
+  if (code == 0 && g_verbose && !NotedSummary().empty()) {
+    MessageLine line;
+    line.Own(g_program_name).Own(": ").Own(NotedSummary());
+    line.WriteTo(STDERR_FILENO);
   }
   Exit(code);
 }
