@@ -62,37 +62,38 @@ int EncodeUtf8(char32_t c, unsigned char* out) {
   return 3;
 }
 
-bool IsUtf8(const unsigned char* bytes, int length, bool cut_short) {
-  int i = 0;
-  while (i < length) {
-    const unsigned char lead = bytes[i];
-    if (lead < 0x80) {
-      ++i;
-      continue;
+void Utf8Check::Feed(unsigned char byte) {
+  if (failed_) return;
+  if (needed_ > 0) {
+    if (byte < low_ || byte > high_) {
+      failed_ = true;
+      return;
     }
-    int needed;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      needed = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      needed = 2;
-      if (lead == 0xE0) low = 0xA0;   // overlong
-      if (lead == 0xED) high = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      needed = 3;
-      if (lead == 0xF0) low = 0x90;   // overlong
-      if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
-    } else {
-      return false;
-    }
-    for (int k = 1; k <= needed; ++k) {
-      if (i + k >= length) return cut_short;
-      const unsigned char next = bytes[i + k];
-      if (k == 1 ? (next < low || next > high) : (next & 0xC0) != 0x80) return false;
-    }
-    i += needed + 1;
+    --needed_;
+    low_ = 0x80;
+    high_ = 0xBF;
+    return;
   }
-  return true;
+  if (byte < 0x80) return;
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    needed_ = 1;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    needed_ = 2;
+    if (byte == 0xE0) low_ = 0xA0;   // overlong
+    if (byte == 0xED) high_ = 0x9F;  // surrogates
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    needed_ = 3;
+    if (byte == 0xF0) low_ = 0x90;   // overlong
+    if (byte == 0xF4) high_ = 0x8F;  // beyond U+10FFFF
+  } else {
+    failed_ = true;
+  }
+}
+
+bool IsUtf8(const unsigned char* bytes, int length, bool cut_short) {
+  Utf8Check check;
+  for (int i = 0; i < length && !check.Failed(); ++i) check.Feed(bytes[i]);
+  return check.WellFormed(cut_short);
 }
 
 }  // namespace zymro

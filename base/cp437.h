@@ -19,4 +19,25 @@ int EncodeUtf8(char32_t code_point, unsigned char* out);
 // bytes are the first part of a longer text).
 bool IsUtf8(const unsigned char* bytes, int length, bool cut_short = false);
 
+// The same judgement made a byte at a time, for a text that arrives in
+// pieces.
+class Utf8Check {
+ public:
+  void Feed(unsigned char byte);
+  // The bytes so far are well-formed; with cut_short, a character left
+  // incomplete at the end still counts.
+  bool WellFormed(bool cut_short = false) const {
+    return !failed_ && (cut_short || needed_ == 0);
+  }
+  // The last byte ended a character (or none came yet).
+  bool AtBoundary() const { return !failed_ && needed_ == 0; }
+  bool Failed() const { return failed_; }
+
+ private:
+  int needed_ = 0;  // continuation bytes still to come
+  unsigned char low_ = 0x80;  // the range of the next one
+  unsigned char high_ = 0xBF;
+  bool failed_ = false;
+};
+
 }  // namespace zymro

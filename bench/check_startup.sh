@@ -18,11 +18,17 @@ done
 printf '{send FORENAME SURN} CITY STATE 0000000000| (Graphics Prompt) {send N|\r\n' >"$work/ZYMRO.MAC"
 printf '{Gull Point}+++0000000000/board\r\n' >"$work/ZYMRO1.FON"
 printf '{Gull}+++{12}==========\r\n{Mill}+++{34}==========\r\n' >"$work/ZYMRO.FON"
-cd "$work"
+cd /
+# The options (getopt_long, -C, the summary of -v) and a wrong option's
+# message count too.
 printf 'Jo\nMarsh\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n' |
-  LD_PRELOAD="$counter" ZYMRO_ALLOC_LOG="$work/macfix.log" "$dir/macfix" --batch >/dev/null
-LD_PRELOAD="$counter" ZYMRO_ALLOC_LOG="$work/fonfix.log" "$dir/fonfix" --batch </dev/null >/dev/null
-for program in macfix fonfix; do
+  LD_PRELOAD="$counter" ZYMRO_ALLOC_LOG="$work/macfix.log" "$dir/macfix" -v -C "$work" --batch \
+    >/dev/null 2>&1
+LD_PRELOAD="$counter" ZYMRO_ALLOC_LOG="$work/fonfix.log" "$dir/fonfix" --verb --directory="$work" \
+  --batch </dev/null >/dev/null 2>&1
+LD_PRELOAD="$counter" ZYMRO_ALLOC_LOG="$work/wrong.log" "$dir/macfix" "--ver$(printf '\033')" \
+  >/dev/null 2>&1 || true
+for program in macfix fonfix wrong; do
   read -r before after <"$work/$program.log"
   if [ "$before" != 0 ] || [ "$after" != 0 ]; then
     echo "$program: $before heap allocations before main, $after from main on" >&2

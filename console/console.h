@@ -69,7 +69,7 @@ class Console {
 
   // The line editor. The buffer keeps the last entered line with its CR LF
   // between lines: that is the template that Ctrl-D and Ctrl-F recall from.
-  static constexpr int kLineLimit = 126;
+  static constexpr int kLineLimit = kLineEditorLimit;
   unsigned char line_[128] = {};
   int line_length_ = 0;
   int template_end_ = 0;

@@ -32,7 +32,9 @@ int ErrorNumberFor(FileOperation operation, int host_errno) {
     case ENOMEDIUM:
       return kDriveNotReady;
     case EIO:
-      return operation == FileOperation::kRead ? kDeviceReadFault : kDeviceWriteFault;
+      return operation == FileOperation::kRead || operation == FileOperation::kChangeDirectory
+                 ? kDeviceReadFault
+                 : kDeviceWriteFault;
     default:
       return kHardwareFailure;
   }

@@ -43,7 +43,15 @@ constexpr int kHardwareFailure = 162;
 constexpr int kOutputLost = 1000;
 
 // What a host errno means as an error number, for each kind of operation.
-enum class FileOperation { kOpenForReading, kCreateForWriting, kRead, kWrite, kClose };
+// kChangeDirectory is the change to the directory named on the command line.
+enum class FileOperation {
+  kOpenForReading,
+  kCreateForWriting,
+  kRead,
+  kWrite,
+  kClose,
+  kChangeDirectory
+};
 int ErrorNumberFor(FileOperation operation, int host_errno);
 
 }  // namespace zymro

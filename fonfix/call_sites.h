@@ -13,6 +13,9 @@ namespace zymro::fonfix {
 constexpr std::uint16_t kSegment = 0x1C3E;
 constexpr CallSite At(std::uint16_t offset) { return {kSegment, offset}; }
 
+// Working in the directory named on the command line (-C), before the files.
+constexpr CallSite kChangeDirectory = At(0x0007);
+
 // Opening the files and closing the inputs.
 constexpr CallSite kOpenUpdated      = At(0x0014);
 constexpr CallSite kOpenOld          = At(0x0033);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/visible_text.h"
 #include "console/title_screen.h"
 #include "files/checked_file.h"
 #include "fonfix/call_sites.h"
@@ -147,9 +148,12 @@ void MergeOldDirectory(Console& console, FonfixState& state) {
 
   while (CheckedNextLine(state.OldDirectory, state.CurrentLine, kMergeAtEnd, kMergeRead,
                          kMergeSkip)) {
-    if (MergeLine(state.CurrentLine, state.Table) == MergeOutcome::kTableFull)
+    const MergeOutcome outcome = MergeLine(state.CurrentLine, state.Table);
+    if (outcome == MergeOutcome::kTableFull)
       EndWithFullTable(kMergedName, "more than 300 lines with the unmatched entries of ZYMRO.FON",
                        kAppendTooLong);
+    state.EntriesCarried += outcome == MergeOutcome::kCarried;
+    state.EntriesAppended += outcome == MergeOutcome::kAppended;
     AdvanceMeter(console, state.MergeBar);
   }
   FinishMeter(console, state.MergeBar);
@@ -173,12 +177,25 @@ void WriteMergedDirectory(Console& console, FonfixState& state) {
 
 // ---- The main sequence -----------------------------------------------------
 
+void NoteWhatWasDone(const FonfixState& state) {
+  MessageLine line;
+  line.Own(kMergedName).Own(" written: ").Count(state.Table.TotalLines);
+  line.Own(state.Table.TotalLines == 1 ? " line, " : " lines, ").Count(state.EntriesCarried);
+  line.Own(state.EntriesCarried == 1 ? " entry carried over, " : " entries carried over, ");
+  if (state.EntriesAppended == 0)
+    line.Own("none added");
+  else
+    line.Count(state.EntriesAppended).Own(" added under the new header");
+  NoteSummary(line.text());
+}
+
 void RunFonfix(Console& console, FonfixState& state) {
   OpenDirectoryFiles(console, state);
   LoadUpdatedDirectory(console, state);
   MergeOldDirectory(console, state);
   WriteMergedDirectory(console, state);
   CloseDirectoryFiles(console, state);
+  NoteWhatWasDone(state);
   EndProgram(0);
 }
 

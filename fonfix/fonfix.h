@@ -29,6 +29,10 @@ struct FonfixState {
   DirectoryLine CurrentLine;  // the line last read from either input
   int UpdatedLineCount = 0;   // lines of ZYMRO1.FON
   int OldLineCount = 0;       // lines of ZYMRO.FON
+  // What the merge did, for the summary of a verbose run: the user's
+  // entries whose field was carried, and those appended under the header.
+  int EntriesCarried = 0;
+  int EntriesAppended = 0;
 
   ProgressMeter LoadingBar{kLoadingBar};
   ProgressMeter MergeBar{kMergeBar};
@@ -55,5 +59,9 @@ void WriteMergedDirectory(Console& console, FonfixState& state);
 
 // Closes both inputs and gives back the start-up colour.
 void CloseDirectoryFiles(Console& console, FonfixState& state);
+
+// Notes what the run did, for a verbose run: "ZYMROUP.FON written: 300
+// lines, 12 entries carried over, 3 added under the new header".
+void NoteWhatWasDone(const FonfixState& state);
 
 }  // namespace zymro::fonfix

@@ -88,7 +88,8 @@ MergeOutcome MergeEntry(Text line, Text name, Directory& directory) {
         WriteFieldIntoSlot(directory.DirectoryTable[entry.Line - 1], field.carried);
     }
   }
-  if (status == MatchStatus::kFound) return MergeOutcome::kMatched;
+  if (status == MatchStatus::kFound)
+    return field.verdict == Verdict::kCarried ? MergeOutcome::kCarried : MergeOutcome::kMatched;
 
   if (!directory.HeaderWritten && !AppendHeader(directory)) return MergeOutcome::kTableFull;
   directory.HeaderWritten = true;

@@ -30,7 +30,8 @@ UserField FieldOf(Text line);
 enum class MatchStatus { kNotFound, kFound };
 
 enum class MergeOutcome {
-  kMatched,    // matched one or more distributed entries
+  kCarried,    // matched one or more distributed entries, its field carried into each
+  kMatched,    // matched, but had no field to carry (Verdict kNoField or kShortTail)
   kAppended,   // matched none and was appended (after the header, the first time)
   kTableFull,  // matched none and the table had no room left
   kNoEntry,    // the line is no entry and does not reach the output

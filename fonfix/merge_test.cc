@@ -224,9 +224,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MergeLine, TellsEachLineWhatBecameOfIt) {
   const auto directory = Loaded(kHarbors);
   EXPECT_EQ(MergeAll(*directory, {"{Harbor}+++{1}==========", "no entry", "{Gone}+++{2}==========",
-                                  "{Gone too}+++{3}=========="}),
-            (std::vector<MergeOutcome>{MergeOutcome::kMatched, MergeOutcome::kNoEntry,
-                                       MergeOutcome::kAppended, MergeOutcome::kAppended}));
+                                  "{Gone too}+++{3}==========", "{Harbor}+++{4}==",
+                                  "{North}+++ no field"}),
+            (std::vector<MergeOutcome>{MergeOutcome::kCarried, MergeOutcome::kNoEntry,
+                                       MergeOutcome::kAppended, MergeOutcome::kAppended,
+                                       MergeOutcome::kMatched, MergeOutcome::kMatched}));
   EXPECT_EQ(directory->TotalLines, 7);  // two lines, the header and two entries
 }
 

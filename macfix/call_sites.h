@@ -13,6 +13,9 @@ namespace zymro::macfix {
 constexpr std::uint16_t kSegment = 0x1A2C;
 constexpr CallSite At(std::uint16_t offset) { return {kSegment, offset}; }
 
+// Working in the directory named on the command line (-C), before the files.
+constexpr CallSite kChangeDirectory = At(0x0005);
+
 // Opening and closing the files.
 constexpr CallSite kOpenInput    = At(0x0012);
 constexpr CallSite kCreateOutput = At(0x0031);

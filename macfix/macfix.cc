@@ -1,13 +1,11 @@
 // The files and the rewriting pass of the macro file updater, with the
 // title screen the pass draws; the questionnaire is in questionnaire.cc and
 // the rewriting of a line in rewrite.cc.
-#include "macfix/macfix.h"
-
-#include <cstdint>
-
+#include "base/visible_text.h"
 #include "console/title_screen.h"
 #include "files/checked_file.h"
 #include "macfix/call_sites.h"
+#include "macfix/macfix.h"
 #include "run/run_end.h"
 
 namespace zymro::macfix {
@@ -51,8 +49,9 @@ void UpdateMacroFile(Console& console, MacfixState& state) {
   StartMeter(state.Bar, state.LineTotal);
 
   while (CheckedNextLine(state.InputFile, state.CurrentLine, kPassAtEnd, kPassRead, kPassSkip)) {
-    RewriteMacroLine(state.CurrentLine, state.Profile);
+    state.PlaceholdersFilled += RewriteMacroLine(state.CurrentLine, state.Profile);
     CheckedWriteLine(state.OutputFile, state.CurrentLine, kPassWrite, kPassEndLine);
+    ++state.LinesWritten;
     AdvanceMeter(console, state.Bar);
   }
 }
@@ -63,11 +62,20 @@ void CloseMacroFiles(Console& console, MacfixState& state) {
   console.RestoreTextColor();
 }
 
+void NoteWhatWasDone(const MacfixState& state) {
+  MessageLine line;
+  line.Own(kOutputName).Own(" written: ").Count(state.LinesWritten);
+  line.Own(state.LinesWritten == 1 ? " line, " : " lines, ").Count(state.PlaceholdersFilled);
+  line.Own(state.PlaceholdersFilled == 1 ? " placeholder filled" : " placeholders filled");
+  NoteSummary(line.text());
+}
+
 void RunMacfix(Console& console, MacfixState& state) {
   OpenMacroFiles(console, state);
   AskUserDetails(console, state.Profile);
   UpdateMacroFile(console, state);
   CloseMacroFiles(console, state);
+  NoteWhatWasDone(state);
   EndProgram(0);
 }
 

@@ -137,7 +137,10 @@ void AskUserDetails(Console& console, UserProfile& profile) {
   AskPhoneAndBirthDate(console, profile);
   AskGraphics(console, profile);
   // Rejected: the output, created empty before the first question, stays so.
-  if (!Confirmed(console)) EndProgram(0);
+  if (!Confirmed(console)) {
+    NoteSummary("answers rejected; ZYMROUP.MAC left empty");
+    EndProgram(0);
+  }
 }
 
 }  // namespace zymro::macfix

@@ -228,22 +228,24 @@ Text Piece(Text value, int index, int count) {
 // Names, directories, city and state: the first free occurrence of the
 // placeholder is replaced; for the directories `count` bytes go whatever
 // they are.
-void ReplacePlaceholder(MarkedLine& line, Text placeholder, int count, Text value) {
+bool ReplacePlaceholder(MarkedLine& line, Text placeholder, int count, Text value) {
   const int p = line.FindOwn(placeholder);
   if (p > 0) line.Replace(p, count, value);
+  return p > 0;
 }
 
 // Phone, birth date and extension: the placeholder carries a marker (a bar
 // after the zeros, a tilde before them) that stays; only the zeros give way
 // to the value.
-void ReplaceZeros(MarkedLine& line, Text placeholder, int zeros_offset, int zeros,
+bool ReplaceZeros(MarkedLine& line, Text placeholder, int zeros_offset, int zeros,
                   Text value) {
   const int p = line.FindOwn(placeholder);
-  if (p == 0) return;
+  if (p == 0) return false;
   if (value.length() == zeros)
     line.Overwrite(p + zeros_offset, value);
   else
     line.Replace(p + zeros_offset, zeros, value);
+  return true;
 }
 
 // Dashed phone and birth date: the placeholder gets the value in three
@@ -253,21 +255,22 @@ struct DashedPiece {
   int value_index;  // first character of the value that goes there
   int count;
 };
-void ReplaceDashed(MarkedLine& line, Text placeholder, const DashedPiece (&pieces)[3],
+bool ReplaceDashed(MarkedLine& line, Text placeholder, const DashedPiece (&pieces)[3],
                    Text value) {
   const int p = line.FindOwn(placeholder);
-  if (p == 0) return;
+  if (p == 0) return false;
   // A value with all the digits fills the zeros and leaves the dashes.
   const DashedPiece& last = pieces[2];
   if (value.length() == last.value_index + last.count - 1) {
     for (const DashedPiece& piece : pieces)
       line.Overwrite(p + piece.line_offset, Piece(value, piece.value_index, piece.count));
-    return;
+    return true;
   }
   for (const DashedPiece& piece : pieces) {
     line.Replace(p + piece.line_offset, piece.count,
                  Piece(value, piece.value_index, piece.count));
   }
+  return true;
 }
 
 // Sets the answer letter at x: the graphics prompt's own edits are not marked,
@@ -313,26 +316,34 @@ void SetGraphicsAnswers(MarkedLine& line, const String255& graphics) {
 
 }  // namespace
 
-void RewriteMacroLine(String255& line, const UserProfile& profile) {
+int RewriteMacroLine(String255& line, const UserProfile& profile) {
   const unsigned present = NotedBytesIn(line);
-  if (present == 0) return;
+  if (present == 0) return 0;
   MarkedLine marked(line);
 
-  if (present & kCapitalF) ReplacePlaceholder(marked, "FORENAME", 8, profile.FirstName);
-  if (present & kCapitalS) ReplacePlaceholder(marked, "SURN", 4, profile.LastName);
+  int filled = 0;
+  if (present & kCapitalF) filled += ReplacePlaceholder(marked, "FORENAME", 8, profile.FirstName);
+  if (present & kCapitalS) filled += ReplacePlaceholder(marked, "SURN", 4, profile.LastName);
   if (present & kZero) {
-    ReplaceZeros(marked, "0000000000|", 0, 10, profile.Phone);
-    ReplaceDashed(marked, "000-000-0000", {{0, 1, 3}, {4, 4, 3}, {8, 7, 4}}, profile.Phone);
-    ReplaceZeros(marked, "000000|", 0, 6, profile.BirthDate);
-    ReplaceDashed(marked, "00-00-00", {{0, 1, 2}, {3, 3, 2}, {6, 5, 2}}, profile.BirthDate);
+    filled += ReplaceZeros(marked, "0000000000|", 0, 10, profile.Phone);
+    filled += ReplaceDashed(marked, "000-000-0000", {{0, 1, 3}, {4, 4, 3}, {8, 7, 4}},
+                            profile.Phone);
+    filled += ReplaceZeros(marked, "000000|", 0, 6, profile.BirthDate);
+    filled += ReplaceDashed(marked, "00-00-00", {{0, 1, 2}, {3, 3, 2}, {6, 5, 2}},
+                            profile.BirthDate);
   }
-  if (present & kTilde) ReplaceZeros(marked, "~0000", 1, 4, Piece(profile.Phone, 7, 4));
-  if (Has(present, kCapitalC | kColon)) ReplacePlaceholder(marked, "C:\\", 9, profile.UploadPath);
-  if (Has(present, kSmallC | kColon)) ReplacePlaceholder(marked, "c:\\", 9, profile.CapturePath);
-  if (Has(present, kCapitalC | kCapitalT)) ReplacePlaceholder(marked, "CITY", 4, profile.City);
-  if (Has(present, kCapitalS | kCapitalT)) ReplacePlaceholder(marked, "STATE", 5, profile.State);
+  if (present & kTilde) filled += ReplaceZeros(marked, "~0000", 1, 4, Piece(profile.Phone, 7, 4));
+  if (Has(present, kCapitalC | kColon))
+    filled += ReplacePlaceholder(marked, "C:\\", 9, profile.UploadPath);
+  if (Has(present, kSmallC | kColon))
+    filled += ReplacePlaceholder(marked, "c:\\", 9, profile.CapturePath);
+  if (Has(present, kCapitalC | kCapitalT))
+    filled += ReplacePlaceholder(marked, "CITY", 4, profile.City);
+  if (Has(present, kCapitalS | kCapitalT))
+    filled += ReplacePlaceholder(marked, "STATE", 5, profile.State);
   if ((present & kParenthesis) && marked.Holds("(Graphics Prompt)"))
     SetGraphicsAnswers(marked, profile.Graphics);
+  return filled;
 }
 
 }  // namespace zymro::macfix

@@ -24,7 +24,9 @@ struct UserProfile {
 // date forms "000000|" and "00-00-00", the extension "~0000" (the phone's
 // last four digits), the upload directory "C:\", the capture directory
 // "c:\", CITY and STATE, each at its first occurrence; on a line holding
-// "(Graphics Prompt)", the answer letters of its "{send" commands.
-void RewriteMacroLine(String255& line, const UserProfile& profile);
+// "(Graphics Prompt)", the answer letters of its "{send" commands. Returns
+// how many placeholders it replaced (0 to 11); the answer letters of a
+// graphics prompt are not counted.
+int RewriteMacroLine(String255& line, const UserProfile& profile);
 
 }  // namespace zymro::macfix

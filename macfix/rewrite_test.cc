@@ -184,6 +184,32 @@ TEST(RewriteMacroLine, FullProfileLineOfEveryPlaceholder) {
             "D:\\UP\\ D:\\CAP\\ (Graphics Prompt) {send N|");
 }
 
+// The count of placeholders filled, for the verbose summary: each placeholder
+// replaced counts once, text an answer put in never does, and the graphics
+// prompt's letters are not placeholders.
+TEST(RewriteMacroLine, CountsThePlaceholdersItFills) {
+  const struct {
+    const char* line;
+    int filled;
+    void (*tweak)(UserProfile&) = NoChange;
+  } cases[] = {
+      {"FORENAME SURN CITY STATE 0000000000| 000-000-0000 000000| 00-00-00 ~0000 "
+       "C:\\ZYMRO\\ c:\\zymro\\",
+       11},
+      {"no placeholder here", 0},
+      {"FORENAME and FORENAME", 1},
+      {"FORENAME SURN", 2, NameLikeCityLongSurname},
+      {"FORENAME CITY", 2, NameLikeCityLongSurname},
+      {"(Graphics Prompt){send N|{send M|", 0},
+  };
+  for (const auto& c : cases) {
+    UserProfile profile = SampleProfile();
+    c.tweak(profile);
+    String255 line = c.line;
+    EXPECT_EQ(RewriteMacroLine(line, profile), c.filled) << c.line;
+  }
+}
+
 // The rewriting takes shortcuts (lines without a placeholder's first byte are
 // left alone, replacements whose first byte is missing are skipped, others
 // are made in one move); on generated lines it gives the same bytes as the

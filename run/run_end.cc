@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "base/visible_text.h"
 #include "base/write_all.h"
 
 namespace zymro {
@@ -10,6 +11,7 @@ namespace {
 void (*g_run_end_hook)() = nullptr;
 void (*g_exit_function)(int) = nullptr;
 const char* g_program_name = "";
+bool g_verbose = false;
 
 void GiveTerminalBack() {
   if (g_run_end_hook != nullptr) g_run_end_hook();
@@ -21,21 +23,13 @@ void GiveTerminalBack() {
   ::_exit(code);
 }
 
-// "program: file: cause" and a new line on standard error.
+// "program: file: cause" and a new line on standard error. The file's name
+// and the cause may hold text from outside (a name found on disk, a name
+// given on the command line): both go in their visible form.
 void WriteFileLine(Text file, Text cause) {
-  char reason[600];
-  int n = 0;
-  auto put = [&](Text t) {
-    for (int i = 1; i <= t.length() && n < static_cast<int>(sizeof reason) - 1; ++i)
-      reason[n++] = static_cast<char>(t.at(i));
-  };
-  put(Text(g_program_name));
-  put(Text(": "));
-  put(file);
-  put(Text(": "));
-  put(cause);
-  reason[n++] = '\n';
-  WriteAll(STDERR_FILENO, reason, n);
+  MessageLine line;
+  line.Own(g_program_name).Own(": ").Outside(file).Own(": ").Outside(cause);
+  line.WriteTo(STDERR_FILENO);
 }
 
 void WriteWarnings() {
@@ -56,6 +50,7 @@ void WriteReason() {
 }  // namespace
 
 void SetProgramName(const char* name) { g_program_name = name; }
+void SetVerbose(bool verbose) { g_verbose = verbose; }
 void SetRunEndHook(void (*hook)()) { g_run_end_hook = hook; }
 void SetExitFunction(void (*exit_function)(int)) { g_exit_function = exit_function; }
 
@@ -81,6 +76,11 @@ void EndProgram(int code) {
   if (code != 255) {
     GiveTerminalBack();
     WriteWarnings();
+  }
+  if (code == 0 && g_verbose && !NotedSummary().empty()) {
+    MessageLine line;
+    line.Own(g_program_name).Own(": ").Own(NotedSummary());
+    line.WriteTo(STDERR_FILENO);
   }
   Exit(code);
 }

@@ -22,7 +22,8 @@ struct CallSite {
 // Ends the run with the given exit code. Files are not closed or written out
 // here; the terminal is given back first, then the noted warnings go to
 // standard error (except after the break key, exit code 255, which ends a
-// run with nothing more said).
+// run with nothing more said). In a verbose run that ends with exit code 0
+// the noted summary follows them, as "program: summary".
 [[noreturn]] void EndProgram(int code);
 
 // Writes "Runtime error NNN at SSSS:OOOO." CR LF to standard output, then a
@@ -40,6 +41,9 @@ int FormatRunTimeError(int number, CallSite site, char* out);
 
 // The name the reason line starts with, for example "macfix".
 void SetProgramName(const char* name);
+
+// A verbose run says what it did when it ends with exit code 0 (--verbose).
+void SetVerbose(bool verbose);
 
 // Runs before the process ends, whichever way it ends: the console gives the
 // terminal back here. May be called more than once.

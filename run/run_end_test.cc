@@ -51,5 +51,18 @@ TEST(RunEndDeathTest, WarningsFollowTheReason) {
   ClearWarnings();
 }
 
+// A name found on disk or given on the command line reaches standard error
+// with its control bytes escaped, in the reason and in the warnings alike.
+TEST(RunEndDeathTest, OutsideTextInTheReasonsIsEscaped) {
+  SetProgramName("prog");
+  NoteFailure("zymro\x1b[2J.mac", "is the same file as \x9b" "x");
+  NoteWarning("in\a", "replaced");
+  EXPECT_EXIT(EndWithRunTimeError(5, CallSite{1, 2}), ::testing::ExitedWithCode(5),
+              "^prog: zymro\\\\033\\[2J\\.mac: is the same file as \\\\x9bx\n"
+              "prog: in\\\\007: replaced\n$");
+  ClearFailureNote();
+  ClearWarnings();
+}
+
 }  // namespace
 }  // namespace zymro

@@ -15,6 +15,8 @@ constexpr int kMostWarnings = 8;
 Warning g_warnings[kMostWarnings];
 int g_warning_count = 0;
 
+BoundedString<160> g_summary;
+
 }  // namespace
 
 void NoteFailure(Text file, Text cause) {
@@ -49,5 +51,9 @@ void NotedWarning(int i, Text& file, Text& cause) {
   file = g_warnings[i].file;
   cause = g_warnings[i].cause;
 }
+
+void NoteSummary(Text summary) { g_summary = summary; }
+void ClearSummary() { g_summary = Text(); }
+Text NotedSummary() { return g_summary; }
 
 }  // namespace zymro

@@ -22,4 +22,12 @@ int WarningCount();
 // Warning i, 0 <= i < WarningCount(), in the order they were noted.
 void NotedWarning(int i, Text& file, Text& cause);
 
+// Remembers what a run did, in the program's own words ("ZYMROUP.MAC
+// written: 312 lines, 48 placeholders filled"), for the line a verbose run
+// writes after it ends with exit code 0. A later note replaces it.
+void NoteSummary(Text summary);
+void ClearSummary();
+// The summary noted, or an empty text.
+Text NotedSummary();
+
 }  // namespace zymro

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "console/console.h"
+#include "run/run_end.h"
 
 namespace zymro {
 
@@ -15,6 +16,8 @@ struct ProgramInfo {
   void (*run)(Console& console);
   const char* version = "";  // "1.02"
   const char* help = "";     // the --help text, ending in a new line
+  // Where the change to the directory of -C stands, for its report line.
+  CallSite change_directory = {0, 0};
 };
 
 // Runs a program's main sequence on its state, built when the run starts in
@@ -27,10 +30,23 @@ void RunOnStaticState(Console& console) {
   kMainSequence(console, *new (storage) State);
 }
 
-// Options: --help, --version, --batch; a --help or --version text that cannot
-// be written is an error (exit code 1). Without a controlling terminal the
-// run is a batch run too; on a terminal that cannot place the cursor (TERM
-// unset, empty or "dumb") the questions are asked as lines of plain text.
+// The options, read the usual way (getopt_long: "--" ends them, a long one
+// may be cut to any unambiguous beginning, short ones may be grouped):
+//   -C DIR, --directory=DIR  work in DIR, as if started there (more than one
+//                            apply in turn); a DIR that cannot be entered
+//                            ends the run with its report line: error 3 for
+//                            a missing one or one that is no directory, 5
+//                            for one that may not be entered
+//   --batch                  no terminal: answers from standard input
+//   -v, --verbose            after a run that ends with exit code 0, one
+//                            line on standard error says what was done
+//   -h, --help; -V, --version
+// A wrong option or any other argument is an error (exit code 1), said the
+// way getopt says it, then "Try 'NAME --help' for more information."; a
+// --help or --version text that cannot be written is an error too. Without
+// a controlling terminal the run is a batch run; on a terminal that cannot
+// place the cursor (TERM unset, empty or "dumb") the questions are asked as
+// lines of plain text.
 int ProgramMain(int argc, char** argv, const ProgramInfo& info);
 
 }  // namespace zymro

@@ -31,7 +31,7 @@ class BatchTerminal : public Terminal {
   unsigned char buffer_[512] = {};
   int next_ = 0;
   int end_ = 0;
-  // The line being typed, or as much of a long line as fits.
+  // The line being read, a piece at a time.
   unsigned char line_[4096] = {};
   LineKeys keys_;
   bool mid_line_ = false;       // the line goes on beyond line_

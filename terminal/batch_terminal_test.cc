@@ -56,6 +56,11 @@ TEST(BatchAnswers, LinesAreTypedAsTheKeyboardWouldTypeThem) {
       // A line longer than the reader's buffer, cut within a character.
       {"x" + Repeat("\xc3\xa9", 2500) + "\n", "x" + std::string(125, '\x82')},
       {std::string(5000, 'a') + Repeat("\x7f", 10) + "bc\n", std::string(116, 'a') + "bc"},
+      // Judged on the whole line: UTF-8 for the reader's first 4,096 bytes,
+      // not at the end, so byte for byte; and the reverse.
+      {"Jos\xc3\xa9" + std::string(4200, 'a') + Repeat("\x7f", 121) + "\xe9\n", "Jos\xc3\xa9\xe9"},
+      {"\xe9" + std::string(4200, 'a') + Repeat("\x7f", 125) + "\xc3\xa9\n", "\xe9\xc3\xa9"},
+      {std::string(4200, 'a') + Repeat("\x7f", 4200) + "\xc3\xa9\n", "\x82"},
   };
   for (const auto& c : cases) EXPECT_EQ(Answer(c.input), c.answer) << c.input.substr(0, 40);
 }

@@ -4,26 +4,44 @@
 
 namespace zymro {
 
-void LineKeys::Take(const unsigned char* bytes, int length, bool first_piece, bool more_follows) {
-  bytes_ = bytes;
-  length_ = length;
-  next_ = 0;
-  if (first_piece) {
-    utf8_ = IsUtf8(bytes, length, more_follows);
-    decoder_ = KeyDecoder();
+void LineKeys::Kept::Type(int key) {
+  if (key == 8) {
+    if (length > 0) --length;
+  } else if (length < kLineEditorLimit) {
+    keys[length++] = static_cast<unsigned char>(key);
   }
 }
 
-int LineKeys::Next() {
-  while (next_ < length_) {
-    const unsigned char byte = bytes_[next_++];
-    if (byte == 127 || byte == 8) return 8;  // Backspace
-    if (byte < 32) continue;
-    if (!utf8_) return byte;
-    const int key = decoder_.Feed(byte);
-    if (key >= 32) return key;  // else within a character, or none for it
+void LineKeys::Take(const unsigned char* bytes, int length, bool first_piece, bool more_follows) {
+  if (first_piece) {
+    as_utf8_.length = as_bytes_.length = 0;
+    check_ = Utf8Check();
+    decoder_ = KeyDecoder();
+    ended_ = false;
   }
-  return kNoKeyYet;
+  for (int i = 0; i < length; ++i) {
+    const unsigned char byte = bytes[i];
+    check_.Feed(byte);
+    if (byte == 127 || byte == 8) {  // Backspace
+      as_bytes_.Type(8);
+      as_utf8_.Type(8);
+      continue;
+    }
+    if (byte < 32) continue;
+    as_bytes_.Type(byte);
+    const int key = decoder_.Feed(byte);
+    if (key >= 32) as_utf8_.Type(key);  // else within a character, or none for it
+  }
+  if (more_follows) return;
+  ended_ = true;
+  utf8_ = check_.WellFormed();
+  next_ = 0;
+}
+
+int LineKeys::Next() {
+  const Kept& kept = utf8_ ? as_utf8_ : as_bytes_;
+  if (!ended_ || next_ >= kept.length) return kNoKeyYet;
+  return kept.keys[next_++];
 }
 
 }  // namespace zymro

@@ -2,7 +2,9 @@
 // their answers as whole lines (the batch and the line terminal).
 #pragma once
 
+#include "base/cp437.h"
 #include "terminal/key_decoder.h"
+#include "terminal/terminal.h"
 
 namespace zymro {
 
@@ -11,21 +13,36 @@ namespace zymro {
 // (a character without one gives nothing, as at the keyboard); any other line
 // is taken byte for byte as code page 437 text. DEL and BS are Backspace;
 // every other control byte gives nothing.
+//
+// The reading is decided by the whole line, however long, so the keys come
+// only once the line has ended. Until then the line is folded, under both
+// readings, into what the line editor would keep of it (kLineEditorLimit
+// characters, less those erased): the keys given are those, and the editor
+// ends with the same answer as if it had been typed every key.
 class LineKeys {
  public:
-  // Takes the next piece of a line; the bytes must stay in place until used.
-  // The first piece of a line decides how the whole line is read; more_follows
-  // tells that the piece ends inside the line, perhaps within a character.
+  // Takes the next piece of a line; first_piece starts a new line, and
+  // more_follows tells that the piece ends inside the line, perhaps within
+  // a character. The bytes are used at once.
   void Take(const unsigned char* bytes, int length, bool first_piece, bool more_follows);
-  // The next key of the piece, or kNoKeyYet when it is used up.
+  // The next key of a line that has ended, or kNoKeyYet when there is none.
   int Next();
 
  private:
-  const unsigned char* bytes_ = nullptr;
-  int length_ = 0;
-  int next_ = 0;
-  bool utf8_ = true;
+  // What the line editor keeps of the keys typed.
+  struct Kept {
+    unsigned char keys[kLineEditorLimit] = {};
+    int length = 0;
+    void Type(int key);
+  };
+
+  Kept as_utf8_;
+  Kept as_bytes_;
+  Utf8Check check_;
   KeyDecoder decoder_;
+  bool ended_ = false;  // the line has ended: its keys are ready
+  bool utf8_ = false;   // ... and it was read as UTF-8
+  int next_ = 0;
 };
 
 }  // namespace zymro

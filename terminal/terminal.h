@@ -10,6 +10,12 @@ namespace zymro {
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
 
+// The line editor keeps at most this many characters of an answer; a
+// character typed beyond them is dropped, and Backspace erases the last one
+// kept. A terminal that delivers whole lines (batch, line mode) folds a long
+// line into what the editor would keep of it.
+constexpr int kLineEditorLimit = 126;
+
 // A colour byte: bits 0-3 the foreground (PC palette 0 to 15), bit 4 set for
 // the terminal's own default foreground (the start-up colour), bit 7 blink.
 // The background is always the terminal's default and is not stored.

@@ -11,7 +11,9 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --build "$build" --target compressed_docs >/dev/null
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for program in macfix fonfix; do
-  "$prefix/bin/$program" --version | grep -q "^$program "
+  version=$("$prefix/bin/$program" --version)
+  grep -q "^$program " <<<"$version"
+  grep -q "^License MIT: <https://opensource.org/licenses/MIT>\$" <<<"$version"
   page="$prefix/share/man/man1/$program.1.gz"
   [ -f "$page" ] || { echo "$page: missing"; exit 1; }
   for width in 80 66 50; do
@@ -29,9 +31,11 @@ for program in macfix fonfix; do
   if [ -n "$lint" ]; then
     echo "$page: mandoc -T lint:"; echo "$lint"; exit 1
   fi
-  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT EXAMPLE FILES; do
-    grep -q "^$section" <<<"$text" || { echo "$page: no $section section"; exit 1; }
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES BUGS EXAMPLES \
+                 AUTHORS "REPORTING BUGS" COPYRIGHT; do
+    grep -q "^$section\$" <<<"$text" || { echo "$page: no $section section"; exit 1; }
   done
+  grep -q "MIT" <<<"$text" || { echo "$page: no licence named"; exit 1; }
   grep -q -- "--batch" <<<"$text"
 done
 

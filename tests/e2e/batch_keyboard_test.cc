@@ -96,5 +96,22 @@ TEST(BatchAnswers, LinesThatAreNotUtf8AreTakenByteForByte) {
   EXPECT_EQ(out.substr(0, out.find('\n') + 1), "Jos\x82|R\xc3\xa9my\x82|Oslo|VT\r\n");
 }
 
+// A line is judged UTF-8 or not on the whole of it, however long: this one
+// is UTF-8 for its first 4,096 bytes and not at its end, so it is taken byte
+// for byte, and its erasures leave the bytes typed first.
+TEST(BatchAnswers, ALongLineIsJudgedOnTheWholeOfIt) {
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", kMacro);
+  SessionOptions options;
+  options.stdin_from_terminal = false;
+  options.stdin_bytes = "Jos\xc3\xa9" + std::string(4200, 'a') + std::string(121, '\x7f') +
+                        "\xe9\nMarsh\nOslo\nVT\nD\n\n8025550143\n040588\ny\ny\n";
+  PtySession s(dir.path(), {ProgramPath("macfix"), "--batch"}, options);
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exit_code(), 0) << s.Stderr();
+  const std::string out = dir.Read("ZYMROUP.MAC");
+  EXPECT_EQ(out.substr(0, out.find('\n') + 1), "Jos\xc3\xa9\xe9|Marsh|Oslo|VT\r\n");
+}
+
 }  // namespace
 }  // namespace zymro::testing

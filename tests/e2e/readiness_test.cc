@@ -167,10 +167,10 @@ TEST(Options, HelpVersionAndWrongArgumentsTouchNoFile) {
   } cases[] = {
       {"macfix", {"--help"}, 0, "Usage: macfix", ""},
       {"fonfix", {"--help"}, 0, "Usage: fonfix", ""},
-      {"macfix", {"--version"}, 0, "macfix 1.02\n", ""},
-      {"fonfix", {"--version"}, 0, "fonfix 1.00\n", ""},
-      {"macfix", {"-x"}, 1, "", "macfix: unknown argument '-x'; usage: macfix [--batch]"},
-      {"fonfix", {"--batch", "extra"}, 1, "", "fonfix: unknown argument 'extra'; usage: fonfix"},
+      {"macfix", {"--version"}, 0, "macfix (zymrofix) 1.02\n", ""},
+      {"fonfix", {"--version"}, 0, "fonfix (zymrofix) 1.00\n", ""},
+      {"macfix", {"-x"}, 1, "", "macfix: invalid option -- 'x'\n"},
+      {"fonfix", {"--batch", "extra"}, 1, "", "fonfix: extra operand 'extra'\n"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -185,7 +185,9 @@ TEST(Options, HelpVersionAndWrongArgumentsTouchNoFile) {
     EXPECT_EQ(s.Stdout().rfind(c.stdout_starts, 0), 0u) << s.Stdout();
     EXPECT_EQ(s.Stderr().rfind(c.stderr_starts, 0), 0u) << s.Stderr();
     if (c.code == 1) {
-      EXPECT_EQ(s.Stderr().find('\n'), s.Stderr().size() - 1) << "one line";
+      const std::string hint = std::string("Try '") + c.program + " --help' for more information.\n";
+      EXPECT_EQ(s.Stderr().find('\n') + 1 + hint.size(), s.Stderr().size()) << "two lines";
+      EXPECT_EQ(s.Stderr().substr(s.Stderr().find('\n') + 1), hint);
       EXPECT_EQ(s.Stdout(), "");
     }
     EXPECT_EQ(s.bytes_received(), 0);
@@ -384,7 +386,8 @@ TEST(Readme, FirstScreenAndOneTableOfOptionsAndExitCodes) {
   auto in_table = [&](const std::string& key) {
     return std::find(table_keys.begin(), table_keys.end(), key) != table_keys.end();
   };
-  for (const char* key : {"`--batch`", "`--help`", "`--version`", "0", "1", "2", "3", "4", "5",
+  for (const char* key : {"`--batch`", "`-h`, `--help`", "`-V`, `--version`",
+                          "`-C DIR`, `--directory=DIR`", "`-v`, `--verbose`", "0", "1", "2", "3", "4", "5",
                           "101", "150-162", "201", "255", "130 (shell)"})
     EXPECT_TRUE(in_table(key)) << key;
   // Every exit code the help texts name has its row.
@@ -402,7 +405,8 @@ TEST(Readme, FirstScreenAndOneTableOfOptionsAndExitCodes) {
       key.pop_back();
       EXPECT_TRUE(in_table(key)) << program << " names exit code " << key;
     }
-    for (const char* option : {"--batch", "--help", "--version"})
+    for (const char* option : {"--batch", "-h, --help", "-V, --version", "-C, --directory=DIR",
+                               "-v, --verbose"})
       EXPECT_NE(help.find(option), std::string::npos) << program << " " << option;
   }
 }
