@@ -22,12 +22,13 @@
 // control, Ctrl-C the interrupt key, Ctrl-Z and Ctrl-\ as plain bytes) and
 // back to exactly the saved settings on every way out: a normal end, a
 // run-time error, the break key, and every catchable signal whose default
-// action ends the process (the faults handled on a stack of their own), after
-// which the process ends by that signal. A program started in the background
-// waits, stopped, until it is in the foreground before taking the terminal.
-// A stop from elsewhere (SIGTSTP) gives the terminal back and stops; on
-// continuing the terminal is taken again (once in the foreground) and the
-// screen drawn anew; so does a change of the window size.
+// action ends the process (terminal_hold.h). A program started in the
+// background says so once and waits, stopped, until it is in the foreground
+// before taking the terminal. A stop from elsewhere (SIGTSTP) gives the
+// terminal back and stops; on continuing (after SIGSTOP as well, which leaves
+// the terminal in whatever settings the shell put back) the terminal is taken
+// again at once, once in the foreground, and the screen drawn anew; a change
+// of the window size draws it anew too.
 #pragma once
 
 #include <termios.h>
@@ -65,8 +66,6 @@ class TtyTerminal : public Terminal {
   void Flush();
   void QuerySize();
   void Draw(Screen& screen, bool full);
-  // Takes the terminal again if a stop gave it back; false if it cannot be.
-  bool Retake();
   // How a cell looks on this terminal: all blanks alike, no colour with
   // NO_COLOR.
   Cell Shown(const Cell& cell) const;
