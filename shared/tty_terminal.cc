@@ -102,8 +102,10 @@ void TtyTerminal::Restore() {
   open_ = false;
 }
 
+// Only when something was hidden: a window of 80x24 shows all of a run that
+// never draws on row 25.
 void TtyTerminal::SayWindowTooSmall() {
-  if (rows_ >= kRows && columns_ >= kColumns) return;
+  if (!hidden_ || (rows_ >= kRows && columns_ >= kColumns)) return;
   char message[160];
   int length = 0;
   const char* name = program_name_;
@@ -121,6 +123,7 @@ void TtyTerminal::SayWindowTooSmall() {
 }
 
 void TtyTerminal::QuerySize() {
+  const int rows = rows_, columns = columns_;
   struct winsize size;
   if (::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     rows_ = size.ws_row;
@@ -129,6 +132,31 @@ void TtyTerminal::QuerySize() {
     // A size the kernel does not know: taken as the screen's own.
     rows_ = kRows;
     columns_ = kColumns;
+  }
+  // What a window of another size hid is found anew by the full frame that
+  // follows.
+  if (rows_ != rows || columns_ != columns) hidden_ = false;
+}
+
+// Notes a cell that is not blank (the program drew it) outside the window:
+// among the cells changed since the last frame, or all of them on a full one.
+void TtyTerminal::NoteHidden(const Screen& screen, int top, int visible, int width, bool full) {
+  if (hidden_ || (visible >= kRows && width >= kColumns)) return;
+  for (int row = 1; row <= kRows; ++row) {
+    int first = 1, last = kColumns;
+    if (!full) {
+      if ((screen.dirty_rows & (1u << (row - 1))) == 0) continue;
+      first = screen.dirty_from[row - 1];
+      last = screen.dirty_to[row - 1];
+    }
+    // On a row in view, only the columns past the window's width are hidden.
+    if (row > top && row <= top + visible && first <= width) first = width + 1;
+    for (int column = first; column <= last; ++column) {
+      if (Shown(screen.cells[row - 1][column - 1]).byte != ' ') {
+        hidden_ = true;
+        return;
+      }
+    }
   }
 }
 
@@ -228,6 +256,7 @@ void TtyTerminal::Draw(Screen& screen, bool full) {
     full = true;
   }
   const int width = columns_ < kColumns ? columns_ : kColumns;
+  NoteHidden(screen, top, visible, width, full);
   for (int row = top + 1; row <= top + visible; ++row) {
     int first = 1, last = width;
     if (!full) {
@@ -280,6 +309,8 @@ int TtyTerminal::ReadKey() {
     // once, without waiting for a key.
     RetakeTerminal();
     if (RedrawPending() && screen_ != nullptr) Present(*screen_);
+    // A prompt whose cursor is past the window's edge hides the typing.
+    if (screen_ != nullptr && screen_->column > columns_) hidden_ = true;
     int key = decoder_.Queued();
     if (key != kNoKeyYet) return key;
     while (input_next_ < input_end_) {

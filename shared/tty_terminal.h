@@ -46,7 +46,8 @@ class TtyTerminal : public Terminal {
   // name the program was started by.
   int Open(const char* program_name = nullptr);
   // Gives the terminal back as it was found; safe to call more than once.
-  // When the window was smaller than the screen, says so on standard error.
+  // When the window was smaller than the screen and hid a cell that was
+  // drawn (or the cursor at a prompt), says so on standard error.
   void Restore();
 
   void Present(Screen& screen) override;
@@ -69,6 +70,7 @@ class TtyTerminal : public Terminal {
   // How a cell looks on this terminal: all blanks alike, no colour with
   // NO_COLOR.
   Cell Shown(const Cell& cell) const;
+  void NoteHidden(const Screen& screen, int top, int visible, int width, bool full);
   void SayWindowTooSmall();
 
   int fd_ = -1;
@@ -80,6 +82,7 @@ class TtyTerminal : public Terminal {
   int rows_ = kRows;
   int columns_ = kColumns;
   int top_ = 0;  // screen rows above the terminal's first row (small windows)
+  bool hidden_ = false;  // a drawn cell, or a prompt's cursor, fell outside
   Screen* screen_ = nullptr;
   KeyDecoder decoder_;
   unsigned char input_[64] = {};
