@@ -105,7 +105,9 @@ void LineTerminal::Send() {
   unsigned char out[512];
   int length = 0;
   // The question's row stays open for the answer, and is kept to be asked
-  // again after a stop.
+  // again after a stop. While the bytes go out the row is taken as open, so
+  // that a signal meanwhile ends it.
+  NoteTerminalShows(false, true);
   question_length_ = 0;
   for (int i = 0; i < text_length_; ++i) {
     if (length > static_cast<int>(sizeof out) - 3) {
@@ -134,7 +136,9 @@ void LineTerminal::Send() {
 // the shell has written on the terminal meanwhile.
 void LineTerminal::AskAgain() {
   static const unsigned char kNewLine[] = {'\n'};
-  if (!TerminalAtRowStart()) WriteAll(fd_, kNewLine, 1);
+  const bool at_row_start = TerminalAtRowStart();
+  NoteTerminalShows(false, true);
+  if (!at_row_start) WriteAll(fd_, kNewLine, 1);
   WriteAll(fd_, question_, question_length_);
   NoteTerminalShows(question_length_ == 0, true);
 }

@@ -242,7 +242,7 @@ TEST(LineMode, TheEndsOfALineRun) {
     EXPECT_EQ(run.err, c.err) << c.name;
     EXPECT_EQ(run.out, "") << c.name;
     EXPECT_EQ(run.received.find('\x1b'), std::string::npos) << c.name;
-    EXPECT_TRUE(run.received.ends_with(c.received_end)) << c.name << ": " << run.received;
+    EXPECT_TRUE(run.received.ends_with(c.received_end)) << c.name << ": " << ::testing::PrintToString(run.received);
     EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "") << c.name;
   }
 }
