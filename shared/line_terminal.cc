@@ -184,10 +184,10 @@ void LineTerminal::ReadLine() {
     mid_line_ = line_[length - 1] != '\n';
     // The terminal echoed the line, and its end starts a fresh row.
     NoteTerminalShows(!mid_line_, true);
-    if (!mid_line_) question_length_ = 0;
     if (!mid_line_) {
       --length;
       enter_pending_ = true;
+      question_length_ = 0;
     }
     keys_.Take(line_, length, first_piece, mid_line_);
     return;

@@ -247,6 +247,39 @@ TEST(LineMode, TheEndsOfALineRun) {
   }
 }
 
+// Stopped, a line run gives the terminal's settings back; continued, it takes
+// them again and asks its question anew on a row of its own.
+TEST(LineMode, AStopGivesTheSettingsBackAndTheQuestionIsAskedAgain) {
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", kMacro);
+  SessionOptions options;
+  options.environment = {"TERM=dumb"};
+  options.as_job = true;
+  PtySession s(dir.path(), {ProgramPath("macfix")}, options);
+  ASSERT_TRUE(s.WaitForText("Enter Your First Name .."));
+  s.Settle(50);
+  const std::string held = s.SttyG();
+  ASSERT_NE(held, s.stty_before()) << "line mode switches UTF-8 input on";
+  s.Signal(SIGTSTP);
+  s.Settle(200);
+  EXPECT_EQ(s.SttyG(), s.stty_before());
+  s.Signal(SIGCONT);
+  ASSERT_TRUE(s.WaitUntil([&] {
+    const std::string& out = s.Output();
+    return out.ends_with("Enter Your First Name ..") &&
+           out.find("Enter Your First Name ..") != out.rfind("Enter Your First Name ..");
+  }));
+  EXPECT_NE(s.Output().find("Enter Your First Name ..\r\nEnter Your First Name .."),
+            std::string::npos)
+      << ::testing::PrintToString(s.Output());
+  EXPECT_EQ(s.SttyG(), held);
+  s.Type(kTypedAnswers);
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exit_code(), 0);
+  EXPECT_EQ(s.SttyG(), s.stty_before());
+  EXPECT_NE(dir.Read("ZYMROUP.MAC").find("Hello Jo Marsh from Eastbrook VT"), std::string::npos);
+}
+
 // A batch run is a filter: Ctrl-C ends it by the signal, as the shell expects.
 TEST(LineMode, CtrlCEndsABatchRunByTheSignal) {
   ScratchDir dir;
