@@ -1,44 +1,20 @@
 #include "terminal/line_terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <initializer_list>
 
 #include "base/cp437.h"
 #include "base/write_all.h"
+#include "terminal/terminal_hold.h"
 
 namespace zymro {
 namespace {
 
 constexpr std::uint32_t kAllRows = (1u << kRows) - 1;
-
-volatile sig_atomic_t g_line_break = 0;
-// The settings to give back when a signal ends the run, once changed.
-int g_changed_fd = -1;
-struct termios g_line_saved;
-
-void OnLineBreak(int) { g_line_break = 1; }
-
-void OnLineEnd(int signal_number) {
-  if (g_changed_fd >= 0) ::tcsetattr(g_changed_fd, TCSADRAIN, &g_line_saved);
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
-}
-
-void Handle(int signal_number, void (*handler)(int)) {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  // A signal ignored from the start (a job started with nohup) stays ignored.
-  if (::sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) return;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  // No SA_RESTART: the read of a line must wake for the break key.
-  ::sigaction(signal_number, &action, nullptr);
-}
 
 }  // namespace
 
@@ -48,35 +24,31 @@ int LineTerminal::Open(const char* path) {
 }
 
 // Makes sure the terminal edits lines and echoes them, and makes the
-// interrupt key the break key, as it is on the screen.
+// interrupt key the break key, as it is on the screen. The terminal is held
+// as the screen holds it: every way out gives its settings back.
 void LineTerminal::TakeOver() {
   taken_ = true;
-  if (::tcgetattr(fd_, &saved_) == 0) {
-    struct termios lines = saved_;
-    lines.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG;
-    // The terminal speaks UTF-8, as on the screen: an erase takes a whole
-    // character.
-    lines.c_iflag |= ICRNL | IUTF8;
-    lines.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
-    lines.c_oflag |= OPOST | ONLCR;
-    if (lines.c_lflag != saved_.c_lflag || lines.c_iflag != saved_.c_iflag ||
-        lines.c_oflag != saved_.c_oflag) {
-      g_line_saved = saved_;
-      changed_ = ::tcsetattr(fd_, TCSADRAIN, &lines) == 0;
-      if (changed_) {
-        g_changed_fd = fd_;
-        for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) Handle(signal_number, OnLineEnd);
-      }
-    }
+  struct termios saved;
+  if (::tcgetattr(fd_, &saved) != 0) {
+    // Nobody can answer on a terminal whose settings cannot be read.
+    NoteBreak();
+    return;
   }
-  Handle(SIGINT, OnLineBreak);
+  struct termios lines = saved;
+  lines.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG;
+  // The terminal speaks UTF-8, as on the screen: an erase takes a whole
+  // character.
+  lines.c_iflag |= ICRNL | IUTF8;
+  lines.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
+  lines.c_oflag |= OPOST | ONLCR;
+  held_ = HoldTerminal(fd_, saved, lines, "\n", nullptr) == 0;
+  if (!held_) NoteBreak();
 }
 
 void LineTerminal::Restore() {
-  if (!changed_) return;
-  changed_ = false;
-  g_changed_fd = -1;
-  ::tcsetattr(fd_, TCSADRAIN, &saved_);
+  if (!held_) return;
+  held_ = false;
+  ReleaseTerminal();
 }
 
 // ---- What the program writes ----------------------------------------------
@@ -129,21 +101,46 @@ void LineTerminal::Present(Screen& screen) {
 // Sends the text collected so far as UTF-8, the last line without its end:
 // that is the question the answer is typed after.
 void LineTerminal::Send() {
+  if (text_length_ == 0) return;
   unsigned char out[512];
   int length = 0;
+  // The question's row stays open for the answer, and is kept to be asked
+  // again after a stop. While the bytes go out the row is taken as open, so
+  // that a signal meanwhile ends it.
+  NoteTerminalShows(false, true);
+  question_length_ = 0;
   for (int i = 0; i < text_length_; ++i) {
     if (length > static_cast<int>(sizeof out) - 3) {
       WriteAll(fd_, out, length);
       length = 0;
     }
     const unsigned char byte = text_[i];
-    if (byte == '\n')
+    if (byte == '\n') {
       out[length++] = '\n';
-    else
-      length += EncodeUtf8(kCp437[byte], out + length);
+      question_length_ = 0;
+      continue;
+    }
+    const int size = EncodeUtf8(kCp437[byte], out + length);
+    if (question_length_ + size <= static_cast<int>(sizeof question_)) {
+      std::memcpy(question_ + question_length_, out + length, static_cast<std::size_t>(size));
+      question_length_ += size;
+    }
+    length += size;
   }
   WriteAll(fd_, out, length);
+  NoteTerminalShows(text_[text_length_ - 1] == '\n', true);
   text_length_ = 0;
+}
+
+// Continued after a stop, the question is asked again on a row of its own:
+// the shell has written on the terminal meanwhile.
+void LineTerminal::AskAgain() {
+  static const unsigned char kNewLine[] = {'\n'};
+  const bool at_row_start = TerminalAtRowStart();
+  NoteTerminalShows(false, true);
+  if (!at_row_start) WriteAll(fd_, kNewLine, 1);
+  WriteAll(fd_, question_, question_length_);
+  NoteTerminalShows(question_length_ == 0, true);
 }
 
 // ---- Answers ----------------------------------------------------------------
@@ -153,12 +150,23 @@ void LineTerminal::ReadLine() {
   const bool first_piece = !mid_line_;
   if (first_piece) Send();
   for (;;) {
-    if (g_line_break) return;
+    if (BreakPending()) return;
+    if (RetakeTerminal() > 0 && first_piece) AskAgain();
+    // A signal handler writes to the wake pipe: a break or a continue that
+    // comes just before the wait ends it too.
+    struct pollfd ready[2] = {{fd_, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
+    if (::poll(ready, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      NoteBreak();
+      return;
+    }
+    if (ready[1].revents != 0) ClearWakes();
+    if (ready[0].revents == 0) continue;
     ssize_t n = ::read(fd_, line_, sizeof line_);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       // The terminal hung up: nobody is left to answer.
-      g_line_break = 1;
+      NoteBreak();
       return;
     }
     if (n == 0) {
@@ -174,9 +182,12 @@ void LineTerminal::ReadLine() {
     }
     int length = static_cast<int>(n);
     mid_line_ = line_[length - 1] != '\n';
+    // The terminal echoed the line, and its end starts a fresh row.
+    NoteTerminalShows(!mid_line_, true);
     if (!mid_line_) {
       --length;
       enter_pending_ = true;
+      question_length_ = 0;
     }
     keys_.Take(line_, length, first_piece, mid_line_);
     return;
@@ -195,19 +206,19 @@ int LineTerminal::ReadKey() {
       echoing_ = entered_ = true;
       return 13;
     }
-    if (g_line_break) return kWoken;
+    if (BreakPending()) return kWoken;
     if (ended_) return kInputEnded;
     ReadLine();
   }
 }
 
 bool LineTerminal::TakeBreak() {
-  if (!g_line_break) return false;
-  g_line_break = 0;
+  if (!TakeBreakSignal()) return false;
   // The terminal has echoed the interrupt key; the shell's prompt comes on a
   // line of its own.
   static const unsigned char kNewLine[] = {'\n'};
   WriteAll(fd_, kNewLine, 1);
+  NoteTerminalShows(true, true);
   return true;
 }
 

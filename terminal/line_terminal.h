@@ -7,7 +7,6 @@
 // last answer (the title screen, the progress bars) is never shown.
 #pragma once
 
-#include <signal.h>
 #include <termios.h>
 
 #include "terminal/line_keys.h"
@@ -27,7 +26,9 @@ class LineTerminal : public Terminal {
   // key are left alone until the first answer is read, so a program that
   // asks nothing runs as a batch run does.
   int Open(const char* path = "/dev/tty");
-  // Gives back the terminal's settings if the first read changed them.
+  // Gives back the terminal's settings as the first read found them, on a
+  // fresh row when a question's row was left open (the end of input typed at
+  // a question). Every ending signal does the same.
   void Restore();
 
  private:
@@ -36,14 +37,16 @@ class LineTerminal : public Terminal {
   void EndLine();
   void Send();
   void ReadLine();
+  void AskAgain();
 
   int fd_ = -1;
-  bool taken_ = false;    // the first read has set the terminal up
-  bool changed_ = false;  // ... and had to change its settings
-  struct termios saved_ {};
+  bool taken_ = false;  // the first read has set the terminal up
+  bool held_ = false;   // ... and holds it
 
   // The text written since the last answer: complete lines end in '\n'.
   unsigned char text_[4096] = {};
+  unsigned char question_[512] = {};  // the question's row as last sent
+  int question_length_ = 0;
   int text_length_ = 0;
   int row_ = 1;  // the cursor as last seen: the text before it is collected
   int column_ = 1;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <string>
@@ -129,6 +130,7 @@ TEST_F(LineTerminalTest, TextThatScrolledOffTheScreenIsShownInFull) {
   console.ConsoleWrite("second? ");
   EXPECT_EQ(Ask(console, field, "second? ", "b\n"), "\r\nsecond? b\r\n");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(field.data()), field.length()), "b");
+  terminal.Restore();
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "base/cp437.h"
 #include "base/write_all.h"
+#include "terminal/terminal_hold.h"
 
 namespace zymro {
 namespace {
@@ -25,169 +25,10 @@ constexpr int kEscapeWaitMs = 120;
 // piece, and no one types two keys this close together.
 constexpr int kOnePieceMs = 10;
 
-// ---- State the signal handlers share --------------------------------------
-// The handlers do only async-signal-safe work: set a flag, tcsetattr, write a
-// prepared byte string, and re-raise.
-
-volatile sig_atomic_t g_break = 0;
-volatile sig_atomic_t g_redraw = 0;
-volatile sig_atomic_t g_held = 0;   // the run means to hold the terminal
-volatile sig_atomic_t g_taken = 0;  // the terminal is in raw mode
-volatile sig_atomic_t g_drawn = 0;  // something has been sent to it
-// The terminal's cursor is known to be at the start of a row, and its colour
-// the default, after the last complete write.
-volatile sig_atomic_t g_at_row_start = 1;
-volatile sig_atomic_t g_plain_colour = 1;
-int g_fd = -1;
-// Bytes that went through the saved settings' input handling before the
-// terminal was taken, not yet read.
-volatile sig_atomic_t g_waiting = 0;
+// The terminal's settings as found and as the run holds them; terminal_hold
+// sets the held ones and gives the found ones back on every way out.
 struct termios g_saved;
 struct termios g_raw;
-
-// The signals whose default action ends the process and that give the
-// terminal back first. SIGPIPE and SIGXFSZ are left alone here: the program
-// ignores them so that the write fails and is reported instead. SIGINT is
-// the break key.
-const int kEndingSignals[] = {
-    SIGHUP,  SIGQUIT, SIGTERM, SIGUSR1,   SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
-    SIGSYS,  SIGTRAP, SIGIO,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-    // The faults: handled on the alternate stack, since a fault may come
-    // from a stack that has run out.
-    SIGSEGV, SIGBUS,  SIGILL,  SIGFPE,    SIGABRT,
-};
-constexpr int kMaxSignal = 65;
-struct sigaction g_previous[kMaxSignal];  // the actions found, for a failed take
-bool g_replaced[kMaxSignal] = {};
-
-alignas(16) char g_alternate_stack[64 * 1024];
-
-// Sets the terminal's settings, going on after interruptions. The caller
-// blocks SIGTTOU, so that this works from the background as well.
-int SetSettings(const struct termios& settings) {
-  for (;;) {
-    if (::tcsetattr(g_fd, TCSADRAIN, &settings) == 0) return 0;
-    if (errno != EINTR) return errno;
-  }
-}
-
-void GiveBack() {
-  if (!g_taken) return;
-  g_taken = 0;
-  if (g_drawn) {
-    char bytes[8];
-    int length = 0;
-    if (!g_plain_colour) {
-      std::memcpy(bytes, "\033[0m", 4);
-      length = 4;
-    }
-    // Whatever comes next starts on a fresh row below the screen.
-    if (!g_at_row_start) {
-      bytes[length++] = '\r';
-      bytes[length++] = '\n';
-    }
-    WriteAll(g_fd, bytes, length);
-    g_at_row_start = 1;
-    g_plain_colour = 1;
-  }
-  sigset_t ttou, previous;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  sigprocmask(SIG_BLOCK, &ttou, &previous);
-  SetSettings(g_saved);
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-}
-
-// Takes the terminal, waiting (stopped by SIGTTOU) while the process is in
-// the background. Returns 0 or the errno of the failure.
-int Take() {
-  struct sigaction default_action, previous;
-  std::memset(&default_action, 0, sizeof default_action);
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  sigaction(SIGTTOU, &default_action, &previous);
-  sigset_t ttou, previous_mask;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  sigprocmask(SIG_UNBLOCK, &ttou, &previous_mask);
-  int error = 0;
-  for (;;) {
-    // Marked before the call, so that a signal meanwhile gives it back; a
-    // stop meanwhile gives it back and unmarks it, so it is marked anew.
-    g_taken = 1;
-    if (::tcsetattr(g_fd, TCSADRAIN, &g_raw) == 0) {
-      // What was typed before is still queued, as the saved settings made it.
-      int waiting = 0;
-      if (::ioctl(g_fd, FIONREAD, &waiting) != 0 || waiting < 0) waiting = 0;
-      g_waiting = waiting;
-      break;
-    }
-    if (errno != EINTR) {
-      error = errno;
-      g_taken = 0;
-      break;
-    }
-  }
-  sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
-  sigaction(SIGTTOU, &previous, nullptr);
-  return error;
-}
-
-void OnBreak(int) { g_break = 1; }
-
-void OnRedraw(int) { g_redraw = 1; }
-
-// The terminal is taken again by the run itself, at its next frame or key:
-// taking it may mean waiting for the foreground, which a handler must not.
-void OnContinue(int) { g_redraw = 1; }
-
-void Handle(int signal_number, void (*handler)(int), int flags) {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = handler;
-  action.sa_flags = flags;
-  sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a key read must wake for the break key and for redraws.
-  struct sigaction previous;
-  sigaction(signal_number, &action, &previous);
-  if (signal_number < kMaxSignal && !g_replaced[signal_number]) {
-    g_previous[signal_number] = previous;
-    g_replaced[signal_number] = true;
-  }
-}
-
-void OnStop(int) {
-  int saved_errno = errno;
-  GiveBack();
-  signal(SIGTSTP, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGTSTP);  // stops here until SIGCONT
-  sigprocmask(SIG_BLOCK, &set, nullptr);
-  Handle(SIGTSTP, OnStop, 0);
-  errno = saved_errno;
-}
-
-// The handler is reset on entry (SA_RESETHAND) and the signal stays blocked
-// while it runs: raised again, it ends the process by its default action as
-// soon as the handler returns. A fault that comes again does the same.
-void OnEnd(int signal_number) {
-  GiveBack();
-  raise(signal_number);
-}
-
-bool IgnoredAtStart(int signal_number) {
-  struct sigaction now;
-  return sigaction(signal_number, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
-}
 
 void PutNumber(char* out, int& length, int value) {
   char digits[12];
@@ -220,34 +61,6 @@ void MakeRawSettings() {
   g_raw.c_cc[VTIME] = 0;
 }
 
-// The handlers of the break key, the redraws, a stop and every signal that
-// ends the process; the faults run on a stack of their own.
-void HandleSignals() {
-  stack_t alternate;
-  std::memset(&alternate, 0, sizeof alternate);
-  alternate.ss_sp = g_alternate_stack;
-  alternate.ss_size = sizeof g_alternate_stack;
-  sigaltstack(&alternate, nullptr);
-
-  Handle(SIGINT, OnBreak, 0);
-  Handle(SIGWINCH, OnRedraw, 0);
-  Handle(SIGCONT, OnContinue, 0);
-  if (!IgnoredAtStart(SIGTSTP)) Handle(SIGTSTP, OnStop, 0);
-  for (int signal_number : kEndingSignals)
-    if (!IgnoredAtStart(signal_number)) Handle(signal_number, OnEnd, SA_RESETHAND | SA_ONSTACK);
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
-    if (!IgnoredAtStart(signal_number)) Handle(signal_number, OnEnd, SA_RESETHAND | SA_ONSTACK);
-}
-
-// The signals' actions as they were found, after a take that failed.
-void RestoreSignals() {
-  for (int signal_number = 1; signal_number < kMaxSignal; ++signal_number) {
-    if (!g_replaced[signal_number]) continue;
-    sigaction(signal_number, &g_previous[signal_number], nullptr);
-    g_replaced[signal_number] = false;
-  }
-}
-
 }  // namespace
 
 int TtyTerminal::Open(const char* program_name) {
@@ -264,7 +77,6 @@ int TtyTerminal::Open(const char* program_name) {
     fd_ = -1;
     return error;
   }
-  g_fd = fd_;
   MakeRawSettings();
   erase_ = g_saved.c_cc[VERASE] == _POSIX_VDISABLE || g_saved.c_cc[VERASE] == 3
                ? 0
@@ -273,18 +85,11 @@ int TtyTerminal::Open(const char* program_name) {
   const char* no_colour = std::getenv("NO_COLOR");
   no_colour_ = no_colour != nullptr && no_colour[0] != '\0';
 
-  HandleSignals();
-
-  g_held = 1;
-  int error = Take();
+  int error = HoldTerminal(fd_, g_saved, g_raw, "\r\n", program_name_);
   if (error != 0) {
-    // No terminal to take after all: the run goes on without one, with the
-    // signals as they were.
-    g_held = 0;
-    RestoreSignals();
+    // No terminal to take after all: the run goes on without one.
     ::close(fd_);
     fd_ = -1;
-    g_fd = -1;
     return error;
   }
   open_ = true;
@@ -296,14 +101,15 @@ void TtyTerminal::Restore() {
   if (!open_) return;
   if (started_ && screen_ != nullptr) Present(*screen_);
   Flush();
-  GiveBack();
-  g_held = 0;
+  ReleaseTerminal();
   if (started_) SayWindowTooSmall();
   open_ = false;
 }
 
+// Only when something was hidden: a window of 80x24 shows all of a run that
+// never draws on row 25.
 void TtyTerminal::SayWindowTooSmall() {
-  if (rows_ >= kRows && columns_ >= kColumns) return;
+  if (!hidden_ || (rows_ >= kRows && columns_ >= kColumns)) return;
   char message[160];
   int length = 0;
   const char* name = program_name_;
@@ -321,6 +127,7 @@ void TtyTerminal::SayWindowTooSmall() {
 }
 
 void TtyTerminal::QuerySize() {
+  const int rows = rows_, columns = columns_;
   struct winsize size;
   if (::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     rows_ = size.ws_row;
@@ -330,19 +137,41 @@ void TtyTerminal::QuerySize() {
     rows_ = kRows;
     columns_ = kColumns;
   }
+  // What a window of another size hid is found anew by the full frame that
+  // follows.
+  if (rows_ != rows || columns_ != columns) hidden_ = false;
+}
+
+// Notes a cell that is not blank (the program drew it) outside the window:
+// among the cells changed since the last frame, or all of them on a full one.
+void TtyTerminal::NoteHidden(const Screen& screen, int top, int visible, int width, bool full) {
+  if (hidden_ || (visible >= kRows && width >= kColumns)) return;
+  for (int row = 1; row <= kRows; ++row) {
+    int first = 1, last = kColumns;
+    if (!full) {
+      if ((screen.dirty_rows & (1u << (row - 1))) == 0) continue;
+      first = screen.dirty_from[row - 1];
+      last = screen.dirty_to[row - 1];
+    }
+    // On a row in view, only the columns past the window's width are hidden.
+    if (row > top && row <= top + visible && first <= width) first = width + 1;
+    for (int column = first; column <= last; ++column) {
+      if (Shown(screen.cells[row - 1][column - 1]).byte != ' ') {
+        hidden_ = true;
+        return;
+      }
+    }
+  }
 }
 
 // ---- Output --------------------------------------------------------------
 
 void TtyTerminal::Flush() {
   if (out_length_ == 0) return;
-  g_fd = fd_;
-  g_at_row_start = 0;  // not known while the bytes go out
-  g_plain_colour = 0;
+  NoteTerminalShows(false, false);  // not known while the bytes go out
   WriteAll(fd_, out_, out_length_);
   out_length_ = 0;
-  g_at_row_start = cursor_row_ != 0 && cursor_column_ == 1;
-  g_plain_colour = colour_ == kDefaultForeground;
+  NoteTerminalShows(cursor_row_ != 0 && cursor_column_ == 1, colour_ == kDefaultForeground);
 }
 
 void TtyTerminal::Emit(const char* bytes, int length) {
@@ -409,7 +238,6 @@ void TtyTerminal::Draw(Screen& screen, bool full) {
   if (screen.untouched) return;
   if (!started_) {
     started_ = true;
-    g_drawn = 1;
     full = true;
   }
   // On a window of fewer than 25 rows, show the rows around the cursor.
@@ -432,6 +260,7 @@ void TtyTerminal::Draw(Screen& screen, bool full) {
     full = true;
   }
   const int width = columns_ < kColumns ? columns_ : kColumns;
+  NoteHidden(screen, top, visible, width, full);
   for (int row = top + 1; row <= top + visible; ++row) {
     int first = 1, last = width;
     if (!full) {
@@ -465,22 +294,10 @@ void TtyTerminal::Draw(Screen& screen, bool full) {
   EmitMove(screen.row - top, screen.column <= columns_ ? screen.column : columns_);
 }
 
-bool TtyTerminal::Retake() {
-  if (!g_held || g_taken) return true;
-  // Continued after a stop: take the terminal again, once in the foreground,
-  // and draw everything anew.
-  if (Take() != 0) return false;
-  g_redraw = 1;
-  return true;
-}
-
 void TtyTerminal::Present(Screen& screen) {
-  if (!Retake()) return;
-  bool full = g_redraw != 0;
-  if (full) {
-    g_redraw = 0;
-    QuerySize();
-  }
+  if (RetakeTerminal() < 0) return;
+  const bool full = TakeRedraw();
+  if (full) QuerySize();
   Draw(screen, full);
   Flush();
 }
@@ -505,9 +322,13 @@ unsigned char AsTyped(unsigned char byte) {
 // run as the break key does.
 int TtyTerminal::ReadKey() {
   for (;;) {
-    if (g_break) return kWoken;
-    Retake();
-    if (g_redraw && screen_ != nullptr) Present(*screen_);
+    if (BreakPending()) return kWoken;
+    // Continued after a stop, the terminal is taken again and drawn anew at
+    // once, without waiting for a key.
+    RetakeTerminal();
+    if (RedrawPending() && screen_ != nullptr) Present(*screen_);
+    // A prompt whose cursor is past the window's edge hides the typing.
+    if (screen_ != nullptr && screen_->column > columns_) hidden_ = true;
     int key = decoder_.Queued();
     if (key != kNoKeyYet) return key;
     while (input_next_ < input_end_) {
@@ -518,11 +339,13 @@ int TtyTerminal::ReadKey() {
       if (key != kNoKeyYet) return key;
     }
     // With a sequence open, the rest of it is looked for at once and then a
-    // while longer; what comes only then comes after a pause.
+    // while longer; what comes only then comes after a pause. A signal
+    // handler writes to the wake pipe: a break, a redraw or a continue that
+    // comes just before the wait ends it too.
     int wait = -1;
     if (decoder_.Pending()) wait = waited_ ? kEscapeWaitMs - kOnePieceMs : kOnePieceMs;
-    struct pollfd ready = {fd_, POLLIN, 0};
-    int n = ::poll(&ready, 1, wait);
+    struct pollfd ready[2] = {{fd_, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
+    int n = ::poll(ready, 2, wait);
     if (n == 0) {
       if (!waited_) {
         waited_ = true;
@@ -533,10 +356,14 @@ int TtyTerminal::ReadKey() {
       if (key != kNoKeyYet) return key;
       continue;
     }
+    if (n > 0 && ready[1].revents != 0) {
+      ClearWakes();
+      if (ready[0].revents == 0) continue;
+    }
     ssize_t got = n > 0 ? ::read(fd_, input_, sizeof input_) : -1;
     if (got < 0 && errno == EINTR) continue;  // from the poll or the read
     if (got <= 0) {
-      g_break = 1;
+      NoteBreak();
       return kWoken;
     }
     if (waited_) decoder_.Paused();
@@ -545,17 +372,11 @@ int TtyTerminal::ReadKey() {
     input_end_ = static_cast<int>(got);
     // The first bytes read are those that were waiting when the terminal
     // was taken, until they are all read.
-    const int waiting = g_waiting;
-    input_typed_before_ = waiting < input_end_ ? waiting : input_end_;
-    g_waiting = waiting - input_typed_before_;
+    input_typed_before_ = TakeTypedAhead(input_end_);
   }
 }
 
-bool TtyTerminal::TakeBreak() {
-  if (!g_break) return false;
-  g_break = 0;
-  return true;
-}
+bool TtyTerminal::TakeBreak() { return TakeBreakSignal(); }
 
 void TtyTerminal::DiscardTypeAhead() {
   input_next_ = input_end_ = input_typed_before_ = 0;
@@ -563,7 +384,7 @@ void TtyTerminal::DiscardTypeAhead() {
   decoder_ = KeyDecoder();
   decoder_.SetEraseByte(erase_);
   ::tcflush(fd_, TCIFLUSH);
-  g_waiting = 0;
+  TakeTypedAhead(0x7fffffff);
 }
 
 }  // namespace zymro

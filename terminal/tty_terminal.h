@@ -28,12 +28,13 @@
 // control, Ctrl-C the interrupt key, Ctrl-Z and Ctrl-\ as plain bytes) and
 // back to exactly the saved settings on every way out: a normal end, a
 // run-time error, the break key, and every catchable signal whose default
-// action ends the process (the faults handled on a stack of their own), after
-// which the process ends by that signal. A program started in the background
-// waits, stopped, until it is in the foreground before taking the terminal.
-// A stop from elsewhere (SIGTSTP) gives the terminal back and stops; on
-// continuing the terminal is taken again (once in the foreground) and the
-// screen drawn anew; so does a change of the window size.
+// action ends the process (terminal_hold.h). A program started in the
+// background says so once and waits, stopped, until it is in the foreground
+// before taking the terminal. A stop from elsewhere (SIGTSTP) gives the
+// terminal back and stops; on continuing (after SIGSTOP as well, which leaves
+// the terminal in whatever settings the shell put back) the terminal is taken
+// again at once, once in the foreground, and the screen drawn anew; a change
+// of the window size draws it anew too.
 #pragma once
 
 #include <termios.h>
@@ -51,7 +52,8 @@ class TtyTerminal : public Terminal {
   // name the program was started by.
   int Open(const char* program_name = nullptr);
   // Gives the terminal back as it was found; safe to call more than once.
-  // When the window was smaller than the screen, says so on standard error.
+  // When the window was smaller than the screen and hid a cell that was
+  // drawn (or the cursor at a prompt), says so on standard error.
   void Restore();
 
   void Present(Screen& screen) override;
@@ -71,11 +73,10 @@ class TtyTerminal : public Terminal {
   void Flush();
   void QuerySize();
   void Draw(Screen& screen, bool full);
-  // Takes the terminal again if a stop gave it back; false if it cannot be.
-  bool Retake();
   // How a cell looks on this terminal: all blanks alike, no colour with
   // NO_COLOR.
   Cell Shown(const Cell& cell) const;
+  void NoteHidden(const Screen& screen, int top, int visible, int width, bool full);
   void SayWindowTooSmall();
 
   int fd_ = -1;
@@ -87,6 +88,7 @@ class TtyTerminal : public Terminal {
   int rows_ = kRows;
   int columns_ = kColumns;
   int top_ = 0;  // screen rows above the terminal's first row (small windows)
+  bool hidden_ = false;  // a drawn cell, or a prompt's cursor, fell outside
   Screen* screen_ = nullptr;
   KeyDecoder decoder_;
   unsigned char input_[64] = {};

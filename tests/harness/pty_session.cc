@@ -511,6 +511,10 @@ struct termios PtySession::Settings() const {
   return now;
 }
 
+void PtySession::SetSettings(const struct termios& settings) {
+  ::tcsetattr(master_, TCSANOW, &settings);
+}
+
 bool PtySession::SettingsRestored() const {
   struct termios now = Settings();
   return now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag &&

@@ -122,8 +122,11 @@ class PtySession {
   // How many times the terminal was given back with a move to a fresh row.
   int fresh_rows() const { return fresh_rows_; }
 
-  // The pseudo-terminal's settings now and as they were before the start.
+  // The pseudo-terminal's settings now and as they were before the start;
+  // SetSettings changes them as a shell does for itself while a job is
+  // stopped.
   struct termios Settings() const;
+  void SetSettings(const struct termios& settings);
   const struct termios& settings_before() const { return before_; }
   // True when the settings a program may change are the same as before.
   bool SettingsRestored() const;
