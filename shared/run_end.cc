@@ -21,7 +21,8 @@ void GiveTerminalBack() {
   ::_exit(code);
 }
 
-// "program: file: cause" and a new line on standard error.
+// "program: file: cause" and a new line on standard error; without a file,
+// "program: cause".
 void WriteFileLine(Text file, Text cause) {
   char reason[600];
   int n = 0;
@@ -31,8 +32,10 @@ void WriteFileLine(Text file, Text cause) {
   };
   put(Text(g_program_name));
   put(Text(": "));
-  put(file);
-  put(Text(": "));
+  if (!file.empty()) {
+    put(file);
+    put(Text(": "));
+  }
   put(cause);
   reason[n++] = '\n';
   WriteAll(STDERR_FILENO, reason, n);
