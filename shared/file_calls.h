@@ -1,5 +1,7 @@
 // The system calls the text files are reached through. Tests swap them to
-// fail a chosen call; the file layers call nothing around them.
+// fail a chosen call; the file layers call nothing around them but
+// sigprocmask (the break held during an open) and getrlimit (why a write
+// came out short).
 #pragma once
 
 #include <fcntl.h>
