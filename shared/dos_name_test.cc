@@ -117,6 +117,7 @@ struct FailingDirectory {
 };
 
 TEST_F(DosNameTest, AnUnreadableDirectoryFindsNothing) {
+  FailingDirectory::opens = FailingDirectory::reads = FailingDirectory::closes = 0;
   Touch("FILE");
   FileCalls no_open;
   no_open.open = FailingDirectory::FailOpen;

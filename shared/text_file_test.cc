@@ -62,6 +62,8 @@ class TextFileTest : public ::testing::Test {
   }
   void TearDown() override {
     SetFileCalls(nullptr);
+    ClearFailureNote();
+    ClearWarnings();
     (void)!std::system(("rm -rf '" + dir_ + "'").c_str());
   }
   std::string Path(const std::string& name) { return dir_ + "/" + name; }
@@ -481,7 +483,8 @@ TEST_F(TextFileTest, AnOutputIsSyncedBeforeItIsClosed) {
 // closes the handle and leaves the file as it was.
 TEST_F(TextFileTest, AnOutputThatCannotBeEmptiedIsNotOpened) {
   WriteFile("out", "old contents");
-  static int closes = 0;
+  static int closes;
+  closes = 0;
   FileCalls calls;
   calls.ftruncate = [](int, off_t) {
     errno = EIO;
