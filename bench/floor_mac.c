@@ -1,6 +1,6 @@
 /* The least that a run of macfix has to do: open the output, read the input
- * twice and write the output once, all in blocks of 128 bytes, and nothing
- * else. The bench measures macfix against it.
+ * twice and write the output once, all in blocks of 128 bytes, sync it, and
+ * nothing else. The bench measures macfix against it.
  *
  *   floor_mac INPUT OUTPUT BYTES   (BYTES: how much macfix writes)
  */
@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
     left -= k;
   }
   if (n < 0) fail();
+  /* The output reaches the disk before the run is done, as macfix's does. */
+  if (fdatasync(out) != 0) fail();
   if (close(in) != 0 || close(out) != 0) fail();
   return 0;
 }

@@ -149,6 +149,7 @@ int main(int argc, char** argv) {
   }
   if (n < 0 || close(in) != 0) Fail();
   if (out.used > 0 && write(out.fd, out.block, static_cast<std::size_t>(out.used)) != out.used) Fail();
+  if (fdatasync(out.fd) != 0) Fail();  // as macfix syncs its output
   if (close(out.fd) != 0) Fail();
   return done == lines ? 0 : 1;
 }

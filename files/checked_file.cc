@@ -38,6 +38,8 @@ std::int64_t CheckedCountAndReopen(TextFile& file, Text name, std::int64_t limit
   // Short of the limit the count stopped at the end, which needs no test.
   if (lines == limit && limit < INT64_MAX && !CheckedAtEnd(file, line_start)) return limit + 1;
   CheckedOpenForReading(file, name, reopen);
+  // The pass that follows should read as many; CloseFile warns when not.
+  file.lines_counted = lines;
   return lines;
 }
 

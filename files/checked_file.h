@@ -36,7 +36,9 @@ std::int64_t CheckedCountLines(TextFile& file, std::int64_t limit, CallSite line
 // more lines than the caller takes: it returns limit + 1 and leaves the file
 // where the count stopped, not reopened, for the caller to report. A limit
 // of INT64_MAX counts every line; a caller that needs the count to fit a
-// smaller type clamps it after.
+// smaller type clamps it after. The count is kept with the reopened file,
+// whose CloseFile warns when the pass read another number of lines (the
+// file changed meanwhile).
 std::int64_t CheckedCountAndReopen(TextFile& file, Text name, std::int64_t limit,
                                    CallSite line_start, CallSite rest, CallSite reopen);
 

@@ -59,6 +59,7 @@ class CheckedFileTest : public ::testing::Test {
     SetExitFunction(ThrowExit);
     SetProgramName("prog");
     ClearFailureNote();
+    ClearWarnings();
     static const FileCalls kCalls = {CountedCalls::Open, CountedCalls::Read};
     SetFileCalls(&kCalls);
     CountedCalls::reads = CountedCalls::opens = CountedCalls::fail_read = 0;

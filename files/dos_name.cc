@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "files/file_calls.h"
@@ -39,11 +40,20 @@ CaseVariants FindCaseVariants(const char* name) {
   if (std::strchr(name, '/') != nullptr) return variants;
   const FileCalls& calls = Calls();
   int dir = calls.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (dir < 0) return variants;
+  if (dir < 0) {
+    variants.list_errno = errno;
+    return variants;
+  }
   alignas(8) char entries[4096];
   for (;;) {
     ssize_t n = calls.getdents64(dir, entries, sizeof entries);
-    if (n <= 0) break;
+    if (n < 0) {
+      const int list_errno = errno;
+      variants = CaseVariants();
+      variants.list_errno = list_errno;
+      break;
+    }
+    if (n == 0) break;
     for (ssize_t at = 0; at < n;) {
       // struct linux_dirent64: inode (8), offset (8), length (2), type (1), name.
       unsigned short length;
@@ -67,6 +77,13 @@ bool DirectoryPartMissing(const char* path) {
   directory[length] = 0;
   struct stat info;
   return Calls().stat(directory, &info) != 0 || !S_ISDIR(info.st_mode);
+}
+
+bool CurrentFolderRemoved() {
+  // A removed directory has no links left, though it stays open as the
+  // current one.
+  struct stat info;
+  return Calls().stat(".", &info) == 0 && info.st_nlink == 0;
 }
 
 }  // namespace zymro

@@ -1,5 +1,6 @@
 #include "files/dos_name.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,9 +91,15 @@ TEST_F(DosNameTest, OnlyPlainNamesOfUnder80BytesAreLookedFor) {
 }
 
 // A directory that cannot be opened or read ends the search with nothing
-// more found.
+// found, not even what an earlier read found, and says why.
 struct FailingDirectory {
   static inline int opens = 0, reads = 0, closes = 0;
+  // Reads the entries once, then fails.
+  static ssize_t ReadThenFail(int fd, void* buffer, size_t size) {
+    if (++reads == 1) return ::getdents64(fd, buffer, size);
+    errno = EIO;
+    return -1;
+  }
   static int FailOpen(const char*, int, mode_t) {
     ++opens;
     errno = EACCES;
@@ -110,20 +117,52 @@ struct FailingDirectory {
 };
 
 TEST_F(DosNameTest, AnUnreadableDirectoryFindsNothing) {
+  FailingDirectory::opens = FailingDirectory::reads = FailingDirectory::closes = 0;
   Touch("FILE");
   FileCalls no_open;
   no_open.open = FailingDirectory::FailOpen;
   SetFileCalls(&no_open);
-  EXPECT_EQ(FindCaseVariants("file").count, 0);
+  CaseVariants found = FindCaseVariants("file");
+  EXPECT_EQ(found.count, 0);
+  EXPECT_EQ(found.list_errno, EACCES);
   EXPECT_EQ(FailingDirectory::opens, 1);
 
   FileCalls no_read;
   no_read.getdents64 = FailingDirectory::FailRead;
   no_read.close = FailingDirectory::CountClose;
   SetFileCalls(&no_read);
-  EXPECT_EQ(FindCaseVariants("file").count, 0);
+  found = FindCaseVariants("file");
+  EXPECT_EQ(found.count, 0);
+  EXPECT_EQ(found.list_errno, EIO);
   EXPECT_EQ(FailingDirectory::reads, 1);
   EXPECT_EQ(FailingDirectory::closes, 1);  // the directory is closed all the same
+
+  FailingDirectory::reads = 0;
+  FileCalls second_read_fails;
+  second_read_fails.getdents64 = FailingDirectory::ReadThenFail;
+  SetFileCalls(&second_read_fails);
+  found = FindCaseVariants("file");
+  EXPECT_EQ(found.count, 0);
+  EXPECT_EQ(found.first[0], 0);
+  EXPECT_EQ(found.list_errno, EIO);
+
+  SetFileCalls(nullptr);
+  found = FindCaseVariants("file");
+  EXPECT_EQ(found.count, 1);
+  EXPECT_EQ(found.list_errno, 0);
+}
+
+// A current directory that was removed, though a process still stands in
+// it, is told apart from one that is there.
+TEST_F(DosNameTest, CurrentFolderRemoved) {
+  EXPECT_FALSE(CurrentFolderRemoved());
+  ::mkdir("gone", 0755);
+  ASSERT_EQ(::chdir("gone"), 0);
+  ASSERT_EQ(::rmdir("../gone"), 0);
+  ::mkdir("../gone", 0755);  // made again under the same name
+  EXPECT_TRUE(CurrentFolderRemoved());
+  ASSERT_EQ(::chdir(".."), 0);
+  EXPECT_FALSE(CurrentFolderRemoved());
 }
 
 TEST_F(DosNameTest, DirectoryPartMissing) {

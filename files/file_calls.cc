@@ -17,6 +17,12 @@ int RealStat(const char* path, struct stat* info) { return ::stat(path, info); }
 int RealLock(int fd, int command, struct flock* region) { return ::fcntl(fd, command, region); }
 int RealFtruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 ssize_t RealGetdents64(int fd, void* buffer, size_t size) { return ::getdents64(fd, buffer, size); }
+int RealFdatasync(int fd) { return ::fdatasync(fd); }
+int RealPpoll(struct pollfd* handles, nfds_t count, const struct timespec* timeout,
+              const sigset_t* mask) {
+  return ::ppoll(handles, count, timeout, mask);
+}
+int RealSetFlags(int fd, int flags) { return ::fcntl(fd, F_SETFL, flags); }
 // The fstat of calls given without one: a made-up handle is a file of
 // unknown kind and identity, which is neither checked nor emptied.
 int UnknownFile(int fd, struct stat* info) {
@@ -26,8 +32,9 @@ int UnknownFile(int fd, struct stat* info) {
 }
 int NoLock(int, int, struct flock*) { return 0; }
 
-const FileCalls kRealCalls = {RealOpen,  RealRead, RealWrite,     RealClose,     RealFstat,
-                              RealStat, RealLock, RealFtruncate, RealGetdents64};
+const FileCalls kRealCalls = {RealOpen,      RealRead,       RealWrite,     RealClose,
+                              RealFstat,     RealStat,       RealLock,      RealFtruncate,
+                              RealGetdents64, RealFdatasync, RealPpoll,     RealSetFlags};
 FileCalls g_calls = kRealCalls;
 
 void (*g_break_check)() = nullptr;
@@ -45,6 +52,9 @@ void SetFileCalls(const FileCalls* calls) {
   if (g_calls.lock == nullptr) g_calls.lock = NoLock;
   if (g_calls.ftruncate == nullptr) g_calls.ftruncate = RealFtruncate;
   if (g_calls.getdents64 == nullptr) g_calls.getdents64 = RealGetdents64;
+  if (g_calls.fdatasync == nullptr) g_calls.fdatasync = RealFdatasync;
+  if (g_calls.ppoll == nullptr) g_calls.ppoll = RealPpoll;
+  if (g_calls.set_flags == nullptr) g_calls.set_flags = RealSetFlags;
 }
 
 const FileCalls& Calls() { return g_calls; }

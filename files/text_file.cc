@@ -1,6 +1,9 @@
 #include "files/text_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -29,6 +32,17 @@ int Fail(const TextFile& file, FileOperation operation, int host_errno) {
   return ErrorNumberFor(operation, host_errno);
 }
 
+// Why a block write stored fewer bytes than asked: the file-size limit
+// (ulimit -f, in bytes not always a multiple of a block) when the output has
+// reached it, as the next write would say; else a full disk.
+int ShortWriteErrno(const TextFile& file) {
+  struct rlimit limit;
+  if (file.regular_output && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+      limit.rlim_cur != RLIM_INFINITY && file.bytes_written >= static_cast<std::int64_t>(limit.rlim_cur))
+    return EFBIG;
+  return ENOSPC;
+}
+
 // Writes the buffered bytes as one block.
 int FlushBlock(TextFile& file) {
   if (file.position == 0) return 0;
@@ -39,22 +53,15 @@ int FlushBlock(TextFile& file) {
   const int wanted = file.position;
   file.position = 0;  // the block is gone either way; the run ends on a failure
   if (n < 0) return Fail(file, FileOperation::kWrite, errno);
-  if (n < wanted) {
-    NoteFailure(file.name, Text(std::strerror(ENOSPC)));
-    return kDiskFull;
-  }
+  file.bytes_written += n;
+  if (n < wanted) return Fail(file, FileOperation::kWrite, ShortWriteErrno(file));
   return 0;
 }
 
-// Reads the next block into the buffer, which has been used up. The data
-// stops at the first Ctrl-Z, which is looked for once per block; after it
-// nothing more is read.
-int FillBuffer(TextFile& file) {
-  ssize_t n;
-  do {
-    n = Calls().read(file.handle, file.buffer, TextFile::kBufferSize);
-  } while (n < 0 && TryAgain());
-  if (n < 0) return Fail(file, FileOperation::kRead, errno);
+// Takes the n bytes just read into the buffer as its block. The data stops
+// at the first Ctrl-Z, which is looked for once per block; after it nothing
+// more is read.
+void TakeBlock(TextFile& file, ssize_t n) {
   file.position = 0;
   file.count = static_cast<int>(n);
   if (n == 0) file.physical_end = true;
@@ -62,11 +69,16 @@ int FillBuffer(TextFile& file) {
     file.count = static_cast<int>(static_cast<const unsigned char*>(end) - file.buffer);
     file.ctrl_z_found = true;
   }
-  if (!file.holds_cr) {
-    const std::size_t count = static_cast<std::size_t>(file.count);
-    file.holds_cr = std::memchr(file.buffer, kCR, count) != nullptr;
-    if (!file.holds_lf) file.holds_lf = std::memchr(file.buffer, kLF, count) != nullptr;
-  }
+}
+
+// Reads the next block into the buffer, which has been used up.
+int FillBuffer(TextFile& file) {
+  ssize_t n;
+  do {
+    n = Calls().read(file.handle, file.buffer, TextFile::kBufferSize);
+  } while (n < 0 && TryAgain());
+  if (n < 0) return Fail(file, FileOperation::kRead, errno);
+  TakeBlock(file, n);
   CheckBreak();
   return 0;
 }
@@ -92,6 +104,74 @@ int Peek(TextFile& file, int& error) {
   return file.buffer[file.position];
 }
 
+// ---- What the lines held ----------------------------------------------------
+// ReadLine tallies each line it takes, for the warnings after the run: an LF
+// among the bytes of a line (the LF right after a CR is the line's end and
+// never among them, so this one follows no CR), the bytes cut beyond the
+// capacity, and whether the line ended at a CR. Once an LF is seen, no more
+// are looked for.
+
+inline void TallyKept(TextFile& file, const unsigned char* bytes, int n) {
+  if (!file.lf_in_line && n > 0 && std::memchr(bytes, kLF, static_cast<std::size_t>(n)) != nullptr)
+    file.lf_in_line = true;
+}
+
+inline void TallyCut(TextFile& file, const unsigned char* bytes, int n) {
+  file.bytes_dropped += n;
+  TallyKept(file, bytes, n);
+}
+
+// The end of a line ReadLine took: cut when bytes were dropped from it.
+inline void TallyLineEnd(TextFile& file, int capacity, bool at_cr, std::int64_t dropped_before) {
+  ++file.lines_read;
+  if (at_cr) file.line_ended_at_cr = true;
+  if (file.bytes_dropped != dropped_before) {
+    ++file.lines_cut;
+    file.cut_to = capacity;
+  }
+}
+
+// "1,353": a count with its thousands grouped.
+void AppendCount(BoundedString<120>& to, std::int64_t count) {
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + count % 10);
+    count /= 10;
+  } while (count > 0);
+  for (int i = n - 1; i >= 0; --i) {
+    to.Append(static_cast<unsigned char>(digits[i]));
+    if (i > 0 && i % 3 == 0) to.Append(static_cast<unsigned char>(','));
+  }
+}
+
+// The warnings a closed or reopened input calls for.
+void NoteWhatTheInputHeld(const TextFile& file) {
+  if (file.lf_in_line) {
+    NoteWarning(file.name,
+                file.line_ended_at_cr
+                    ? Text("LF line ends without CR; a DOS line ends only at CR (convert it with "
+                           "unix2dos)")
+                    : Text("no CR line ends; read as one DOS line (convert it with unix2dos)"));
+  }
+  if (file.lines_cut > 0) {
+    // "2 lines longer than 255 characters were cut (1,353 bytes dropped)"
+    BoundedString<120> cause;
+    const bool one_line = file.lines_cut == 1;
+    AppendCount(cause, file.lines_cut);
+    cause.Append(Text(one_line ? " line longer than " : " lines longer than "));
+    AppendCount(cause, file.cut_to);
+    cause.Append(Text(one_line ? " characters was cut (" : " characters were cut ("));
+    AppendCount(cause, file.bytes_dropped);
+    cause.Append(Text(file.bytes_dropped == 1 ? " byte dropped)" : " bytes dropped)"));
+    NoteWarning(file.name, cause);
+  }
+  if (file.lines_counted >= 0 && file.lines_read != file.lines_counted && !file.replaced)
+    NoteWarning(file.name, Text("changed during the run; the output was made from what was read"));
+}
+
+// ---- Reading ---------------------------------------------------------------
+
 // Passes over an LF right after a CR.
 int PassLineFeed(TextFile& file) {
   int error = 0;
@@ -99,15 +179,22 @@ int PassLineFeed(TextFile& file) {
   return error;
 }
 
-// Passes over the rest of the current line, its CR and an LF right after it.
-int SkipRest(TextFile& file) {
+// Passes over the rest of the current line, its CR and an LF right after it;
+// with tally, what it passes over is tallied as cut from the line, and
+// at_cr tells whether the line ended at a CR.
+int SkipRest(TextFile& file, bool tally, bool& at_cr) {
   int error = 0;
+  at_cr = false;
   for (;;) {
     if (!HaveByte(file, error)) return error;
     const unsigned char* from = file.buffer + file.position;
     const void* cr = std::memchr(from, kCR, static_cast<std::size_t>(file.count - file.position));
+    const int end = cr != nullptr ? static_cast<int>(static_cast<const unsigned char*>(cr) - file.buffer)
+                                  : file.count;
+    if (tally) TallyCut(file, from, end - file.position);
     if (cr != nullptr) {
-      file.position = static_cast<int>(static_cast<const unsigned char*>(cr) - file.buffer) + 1;
+      file.position = end + 1;
+      at_cr = true;
       break;
     }
     file.position = file.count;
@@ -115,18 +202,27 @@ int SkipRest(TextFile& file) {
   return PassLineFeed(file);
 }
 
-// The warnings a closed or reopened input calls for: one read to its end
-// that holds LF bytes and no CR, which reads as a single DOS line.
-void NoteWhatTheInputHeld(const TextFile& file) {
-  const bool read_to_end = file.physical_end || file.ctrl_z_found;
-  if (read_to_end && file.holds_lf && !file.holds_cr)
-    NoteWarning(file.name, Text("no CR line ends; read as one DOS line (convert it with unix2dos)"));
+int SkipRest(TextFile& file) {
+  bool at_cr;
+  return SkipRest(file, false, at_cr);
 }
 
+// ---- Opening -----------------------------------------------------------------
+// An open never blocks (O_NONBLOCK). A file that may keep the run waiting is
+// waited for in a ppoll; the break key's signal is held from the break check
+// before the open to the end of that wait, which alone lets it in, so that a
+// break pressed after the check ends the wait instead of being missed.
+
+void HoldBreak(sigset_t& previous) {
+  sigset_t break_signal;
+  sigemptyset(&break_signal);
+  sigaddset(&break_signal, SIGINT);
+  sigprocmask(SIG_BLOCK, &break_signal, &previous);
+}
+
+void LetBreakIn(const sigset_t& previous) { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+
 int OpenHandle(const char* path, int flags) {
-  // An open may block (a FIFO): a break pressed just before it is acted on
-  // here, since its signal has already come and gone.
-  CheckBreak();
   int fd;
   do {
     fd = Calls().open(path, flags, 0666);
@@ -142,39 +238,120 @@ int FailOpen(TextFile& file, int fd, FileOperation operation, int host_errno) {
 
 bool Known(dev_t device, ino_t inode) { return device != 0 || inode != 0; }
 
+// How often a FIFO is looked at again while nobody is at its other end: the
+// coming of a writer or reader wakes no wait.
+constexpr struct timespec kFifoRetry = {0, 50 * 1000 * 1000};
+
+// A FIFO, a device or a socket: a blocking open of it may wait for the other
+// end, and its reads and writes may wait. It is opened without blocking and
+// made blocking again once it is open.
+bool MayKeepWaiting(const struct stat& info) {
+  return S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISSOCK(info.st_mode);
+}
+
+// A FIFO opened for reading without blocking: waits, as a blocking open
+// would, until a writer has come. A read tells: nothing and the end (0) while
+// there is no writer, EAGAIN when there is one and no data yet, and data,
+// which is kept as the file's first block (got bytes in buffer). Between the
+// reads a ppoll waits, letting the break in: for data, or a writer come and
+// gone (the end of an empty file), and at most kFifoRetry. Returns 0 or the
+// errno of the failed call.
+int WaitForWriter(int fd, unsigned char* buffer, ssize_t& got, const sigset_t& let_in) {
+  got = 0;
+  for (;;) {
+    const ssize_t n = Calls().read(fd, buffer, TextFile::kBufferSize);
+    if (n > 0) {
+      got = n;
+      return 0;
+    }
+    if (n < 0 && errno == EAGAIN) return 0;
+    if (n < 0) {
+      if (TryAgain()) continue;
+      return errno;
+    }
+    struct pollfd ready = {fd, POLLIN, 0};
+    const int polled = Calls().ppoll(&ready, 1, &kFifoRetry, &let_in);
+    if (polled < 0 && !TryAgain()) return errno;
+    if (polled > 0 && (ready.revents & POLLIN) == 0) return 0;
+  }
+}
+
+bool IsFifo(const char* path) {
+  struct stat info;
+  return Calls().stat(path, &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+// A plain name that is neither found nor created because the current folder
+// was removed: the reason says so, with error 3, the number for a missing
+// directory.
+bool InRemovedFolder(const char* path, int& error) {
+  if (std::strchr(path, '/') != nullptr || !CurrentFolderRemoved()) return false;
+  NoteFailure(Text(), Text("the current folder was removed (cd into it again)"));
+  error = kPathNotFound;
+  return true;
+}
+
 // Opens an input's handle; a missing name is looked for in any letter case.
-// Returns the handle, or -1 with the error number in error.
-int OpenInputHandle(TextFile& file, int flags, int& error) {
-  char path[80];
-  CName(file, path);
-  int fd = OpenHandle(path, flags);
+// Returns the handle and the name it was found by in opened, or -1 with the
+// error number in error.
+int OpenInputHandle(TextFile& file, int flags, char (&opened)[80], int& error) {
+  CName(file, opened);
+  int fd = OpenHandle(opened, flags);
+  int list_errno = 0;
   if (fd < 0 && errno == ENOENT) {
-    const CaseVariants variants = FindCaseVariants(path);
+    const CaseVariants variants = FindCaseVariants(opened);
     if (variants.count > 1) {
       NoteFailure(file.name,
                   Text("several names differ from it only in letter case: ") + variants.listed);
       error = kFileNotFound;
       return -1;
     }
-    if (variants.count == 1)
-      fd = OpenHandle(variants.first, flags);
-    else
+    if (variants.count == 1) {
+      std::strcpy(opened, variants.first);
+      fd = OpenHandle(opened, flags);
+    } else {
+      list_errno = variants.list_errno;
       errno = ENOENT;  // the search may have left another errno
+    }
   }
-  if (fd < 0) {
-    int host_errno = errno;
-    if (host_errno == ENOENT && DirectoryPartMissing(path)) host_errno = ENOTDIR;
-    error = Fail(file, FileOperation::kOpenForReading, host_errno);
+  if (fd >= 0) return fd;
+  int host_errno = errno;
+  if (host_errno == ENOENT) {
+    if (InRemovedFolder(opened, error)) return -1;
+    if (list_errno != 0) {
+      // Another spelling may be there, unseen.
+      NoteFailure(file.name,
+                  Text("not found, and the folder cannot be listed to look for other letter cases: ") +
+                      Text(std::strerror(list_errno)));
+      error = kFileNotFound;
+      return -1;
+    }
+    if (DirectoryPartMissing(opened)) host_errno = ENOTDIR;
   }
-  return fd;
+  error = Fail(file, FileOperation::kOpenForReading, host_errno);
+  return -1;
 }
 
-int OpenOutputHandle(TextFile& file, int flags, int& error) {
+// Opens an output's handle, never through a symbolic link (O_NOFOLLOW).
+int OpenOutputHandle(TextFile& file, int flags, const sigset_t& let_in, int& error) {
   char path[80];
   CName(file, path);
-  const int fd = OpenHandle(path, flags);
-  if (fd < 0) error = Fail(file, FileOperation::kCreateForWriting, errno);
-  return fd;
+  for (;;) {
+    const int fd = OpenHandle(path, flags);
+    if (fd >= 0) return fd;
+    if (errno != ENXIO || !IsFifo(path)) break;
+    // A FIFO that nobody reads: the open fails until a reader comes, so it
+    // is tried again now and then, in a wait that lets the break in.
+    if (Calls().ppoll(nullptr, 0, &kFifoRetry, &let_in) < 0 && !TryAgain()) break;
+  }
+  const int host_errno = errno;
+  if (host_errno == ELOOP) {
+    NoteFailure(file.name, Text("a symbolic link; not followed"));
+    error = kAccessDenied;
+  } else if (host_errno != ENOENT || !InRemovedFolder(path, error)) {
+    error = Fail(file, FileOperation::kCreateForWriting, host_errno);
+  }
+  return -1;
 }
 
 // Empties an opened output once it is known to be no open input and once
@@ -205,7 +382,8 @@ int PrepareOutput(TextFile& file, int fd, const struct stat& info) {
   return 0;
 }
 
-// The file's state once its handle is open: nothing buffered, nothing read.
+// The file's state once its handle is open: nothing buffered, nothing read
+// or written.
 void StartOn(TextFile& file, int fd, const struct stat& info, TextFile::Mode mode) {
   file.device = info.st_dev;
   file.inode = info.st_ino;
@@ -215,11 +393,21 @@ void StartOn(TextFile& file, int fd, const struct stat& info, TextFile::Mode mod
   file.count = 0;
   file.physical_end = false;
   file.ctrl_z_found = false;
-  file.holds_cr = false;
-  file.holds_lf = false;
+  file.line_ended_at_cr = false;
+  file.lf_in_line = false;
+  file.cut_to = 0;
+  file.lines_cut = 0;
+  file.bytes_dropped = 0;
+  file.lines_read = 0;
+  file.lines_counted = -1;
+  file.replaced = false;
+  file.regular_output = mode == TextFile::Mode::kWriting && S_ISREG(info.st_mode);
+  file.bytes_written = 0;
 }
 
-int Open(TextFile& file, Text name, TextFile::Mode mode) {
+// Open with the break held (see above); let_in is the signal mask that lets
+// it in.
+int OpenHeld(TextFile& file, Text name, TextFile::Mode mode, const sigset_t& let_in) {
   const bool reading = mode == TextFile::Mode::kReading;
   // A reopened input is the same name; the file it leads to may have changed.
   const bool reopening = reading && file.mode == TextFile::Mode::kReading && file.name == name &&
@@ -235,9 +423,12 @@ int Open(TextFile& file, Text name, TextFile::Mode mode) {
       reading ? FileOperation::kOpenForReading : FileOperation::kCreateForWriting;
   // An output is opened without O_TRUNC: PrepareOutput empties it once it
   // may.
-  const int flags = O_CLOEXEC | O_NOCTTY | (reading ? O_RDONLY : O_WRONLY | O_CREAT);
+  const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                    (reading ? O_RDONLY : O_WRONLY | O_CREAT | O_NOFOLLOW);
   int error = 0;
-  const int fd = reading ? OpenInputHandle(file, flags, error) : OpenOutputHandle(file, flags, error);
+  char opened[80];
+  const int fd = reading ? OpenInputHandle(file, flags, opened, error)
+                         : OpenOutputHandle(file, flags, let_in, error);
   if (fd < 0) return error;
   struct stat info;
   if (Calls().fstat(fd, &info) != 0) return FailOpen(file, fd, operation, errno);
@@ -245,16 +436,39 @@ int Open(TextFile& file, Text name, TextFile::Mode mode) {
     // Linux opens a directory for reading; it is no text file.
     return FailOpen(file, fd, operation, EISDIR);
   }
+  ssize_t first_block = 0;
+  if (MayKeepWaiting(info)) {
+    int wait_errno = 0;
+    if (reading && S_ISFIFO(info.st_mode))
+      wait_errno = WaitForWriter(fd, file.buffer, first_block, let_in);
+    if (wait_errno == 0 && Calls().set_flags(fd, 0) != 0) wait_errno = errno;
+    if (wait_errno != 0) return FailOpen(file, fd, operation, wait_errno);
+  }
   if (!reading) {
     error = PrepareOutput(file, fd, info);
     if (error != 0) return error;
   }
-  if (reading) NoteOpenInput(&file, info.st_dev, info.st_ino, file.name);
-  if (reopening && Known(info.st_dev, info.st_ino) &&
-      (info.st_dev != counted_device || info.st_ino != counted_inode))
+  // An output found to be an input is named by the spelling found.
+  if (reading) NoteOpenInput(&file, info.st_dev, info.st_ino, Text(opened));
+  const bool replaced = reopening && Known(info.st_dev, info.st_ino) &&
+                        (info.st_dev != counted_device || info.st_ino != counted_inode);
+  if (replaced)
     NoteWarning(file.name, Text("replaced during the run; the output was made from the new file"));
   StartOn(file, fd, info, mode);
+  file.replaced = replaced;
+  if (first_block > 0) TakeBlock(file, first_block);
   return close_error;
+}
+
+int Open(TextFile& file, Text name, TextFile::Mode mode) {
+  sigset_t let_in;
+  HoldBreak(let_in);
+  // A break pressed before this point is acted on here; one pressed after
+  // it waits, held, until a wait lets it in.
+  CheckBreak();
+  const int error = OpenHeld(file, name, mode, let_in);
+  LetBreakIn(let_in);
+  return error;
 }
 
 }  // namespace
@@ -290,6 +504,15 @@ int CloseFile(TextFile& file) {
   const bool writing = file.mode == TextFile::Mode::kWriting;
   int error = 0;
   if (writing) error = FlushBlock(file);
+  // The output is on disk before the run may say it is done; a failed sync
+  // is a failed write.
+  if (writing && error == 0 && file.regular_output) {
+    int synced;
+    do {
+      synced = Calls().fdatasync(file.handle);
+    } while (synced != 0 && TryAgain());
+    if (synced != 0) error = Fail(file, FileOperation::kWrite, errno);
+  }
   if (!writing) NoteWhatTheInputHeld(file);
   // The lock goes with the handle, so the name is checked while it is held.
   if (writing && error == 0 && Known(file.device, file.inode)) error = CheckOutputName(file);
@@ -349,13 +572,20 @@ int ReadLine(TextFile& file, unsigned char* dest, int capacity, int& length, boo
       length = n;
       file.position += n + 1;
       if (file.buffer[file.position] == kLF) ++file.position;
+      TallyKept(file, dest, n);
+      TallyLineEnd(file, capacity, true, file.bytes_dropped);
       return 0;
     }
   }
   int error = ReadBytes(file, dest, capacity, length);
   if (error != 0) return error;
   in_rest = true;
-  return SkipRest(file);
+  TallyKept(file, dest, length);
+  const std::int64_t dropped_before = file.bytes_dropped;
+  bool at_cr = false;
+  error = SkipRest(file, true, at_cr);
+  if (error == 0) TallyLineEnd(file, capacity, at_cr, dropped_before);
+  return error;
 }
 
 int CountLines(TextFile& file, std::int64_t limit, std::int64_t& lines, bool& within_line) {

@@ -35,26 +35,44 @@ struct TextFile {
   int count = 0;     // valid bytes in the buffer while reading
   bool physical_end = false;
   bool ctrl_z_found = false;  // the buffer's data stops at a Ctrl-Z: nothing follows
-  // What the bytes read so far hold, for the warning about Unix line ends.
-  bool holds_cr = false;
-  bool holds_lf = false;
+  // What the lines ReadLine took held, for the warnings after the run.
+  bool line_ended_at_cr = false;  // some line ended at a CR
+  bool lf_in_line = false;        // some line held an LF, which follows no CR
+  int cut_to = 0;                 // the capacity the longest lines were cut to
+  std::int64_t lines_cut = 0;
+  std::int64_t bytes_dropped = 0;  // beyond the capacity, line ends not counted
+  std::int64_t lines_read = 0;
+  // The lines counted before this pass (CheckedCountAndReopen), -1 if none.
+  std::int64_t lines_counted = -1;
+  // The name led to another file when the input was opened again.
+  bool replaced = false;
+  // An output that is a regular file: it is synced to disk before it is closed.
+  bool regular_output = false;
+  std::int64_t bytes_written = 0;
   // The identity of the file opened (device 0 and inode 0 until known).
   dev_t device = 0;
   ino_t inode = 0;
   unsigned char buffer[kBufferSize] = {};
 };
 
-// Both opens close the file first when it is open. A missing input is looked
-// for in any letter case (dos_name.h). Opening an input again starts it over,
-// with a warning when the name now leads to another file.
+// Both opens close the file first when it is open. Neither open blocks: a
+// file that may keep the run waiting (a FIFO with nobody at its other end, a
+// device) is waited for until it is ready, in a wait that the break key
+// always ends (file_calls.h). A missing input is looked for in any letter
+// case (dos_name.h). Opening an input again starts it over, with a warning
+// when the name now leads to another file.
 int OpenForReading(TextFile& file, Text name);
-// Refuses, with kAccessDenied, a name that leads to a file open for reading
-// (a link to an input, say), since emptying it would destroy the input, and
-// an output that another run holds locked.
+// Refuses, with kAccessDenied, a name that is a symbolic link (it is never
+// followed, so that no file elsewhere is emptied or created through it), a
+// name that leads to a file open for reading (a hard link to an input),
+// since emptying it would destroy the input, and an output that another run
+// holds locked.
 int CreateForWriting(TextFile& file, Text name);
-// Writes out the rest of an output and checks its name (kOutputLost when the
-// name no longer leads to it). Closing an input that was read to its end
-// warns when it holds LF line ends and no CR.
+// Writes out the rest of an output, syncs a regular file to disk
+// (fdatasync) and checks its name (kOutputLost when the name no longer leads
+// to it). Closing an input warns of what its lines held: LF bytes (which
+// follow no CR, so end no line), lines cut to the capacity they were read
+// with, and a line count that differs from the one counted before the pass.
 int CloseFile(TextFile& file);
 
 int AtEndOfFile(TextFile& file, bool& at_end);
@@ -73,7 +91,8 @@ int SkipToNextLine(TextFile& file);
 // ReadBytes and SkipToNextLine in one call: the line's first capacity bytes
 // go straight into dest. The same reads happen, in the same order; when one
 // fails, in_rest tells whether it came while passing over the rest of the
-// line and its end (where SkipToNextLine would have met it).
+// line and its end (where SkipToNextLine would have met it). The lines it
+// reads are tallied for the warnings of CloseFile.
 int ReadLine(TextFile& file, unsigned char* dest, int capacity, int& length, bool& in_rest);
 template <int C>
 int ReadLine(TextFile& file, BoundedString<C>& dest, bool& in_rest) {

@@ -9,16 +9,49 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "run/run_notes.h"
+#include "tests/support/test_support.h"
 
 namespace zymro {
 namespace {
+
+using testing::Str;
+
+// The reason noted for the last failure, as "file: cause".
+std::string NotedReason() {
+  Text file, cause;
+  if (!NotedFailure(file, cause)) return "";
+  return Str(file) + ": " + Str(cause);
+}
+
+// The warnings noted, each as "file: cause".
+std::vector<std::string> NotedWarnings() {
+  std::vector<std::string> all;
+  for (int i = 0; i < WarningCount(); ++i) {
+    Text file, cause;
+    NotedWarning(i, file, cause);
+    all.push_back(Str(file) + ": " + Str(cause));
+  }
+  return all;
+}
+
+// Lets SIGINT in again after a run ended (a test's throw) while an open held it.
+void LetSigintIn() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
 
 class TextFileTest : public ::testing::Test {
  protected:
@@ -29,6 +62,8 @@ class TextFileTest : public ::testing::Test {
   }
   void TearDown() override {
     SetFileCalls(nullptr);
+    ClearFailureNote();
+    ClearWarnings();
     (void)!std::system(("rm -rf '" + dir_ + "'").c_str());
   }
   std::string Path(const std::string& name) { return dir_ + "/" + name; }
@@ -95,6 +130,71 @@ TEST_F(TextFileTest, LongLinesAreCutAndTheRestSkipped) {
   std::string line(300, 'x');
   EXPECT_EQ(ReadLines(line + "\r\nnext\r\n"), (Lines{std::string(255, 'x'), "next"}));
   EXPECT_EQ(ReadLines(line + "\r\nnext\r\n", true), (Lines{std::string(100, 'x'), "next"}));
+}
+
+// Closing an input says what its lines held, once it was read line by line
+// (a counting pass before says nothing): LF bytes, which follow no CR and so
+// end no line, and the lines cut to the capacity they were read with, with
+// the bytes cut from them (their line ends not counted).
+TEST_F(TextFileTest, ClosingAnInputWarnsOfLfBytesAndCutLines) {
+  const std::string no_cr = "no CR line ends; read as one DOS line (convert it with unix2dos)";
+  const std::string some_lf =
+      "LF line ends without CR; a DOS line ends only at CR (convert it with unix2dos)";
+  std::string unix_file;
+  for (int i = 1; i <= 20; ++i) unix_file += "line " + std::to_string(i) + " of a file with Unix line ends\n";
+  struct Case {
+    const char* label;
+    std::string bytes;
+    int capacity;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"dos", "a\r\nb\r\n", 255, {}},
+      {"empty", "", 255, {}},
+      {"unix", "a\nb\n", 255, {no_cr}},
+      {"one CR LF line among LF lines", "a\nb\r\nc\nd\n", 255, {some_lf}},
+      {"a stray CR among LF lines", "a\nb\rc\n", 255, {some_lf}},
+      {"an LF after a CR LF", "a\r\n\nb\r\n", 255, {some_lf}},
+      {"an LF only after Ctrl-Z", "a\r\n\x1A\n", 255, {}},
+      {"a line of exactly 255", std::string(255, 'x') + "\r\nb\r\n", 255, {}},
+      {"one line cut", std::string(300, 'x') + "\r\nb\r\n", 255,
+       {"1 line longer than 255 characters was cut (45 bytes dropped)"}},
+      {"one byte cut at the end", std::string(256, 'x'), 255,
+       {"1 line longer than 255 characters was cut (1 byte dropped)"}},
+      {"two lines cut", std::string(855, 'x') + "\r\n" + std::string(1008, 'y') + "\r", 255,
+       {"2 lines longer than 255 characters were cut (1,353 bytes dropped)"}},
+      {"cut to 100", std::string(1100, 'x') + "\r\nb\r\n", 100,
+       {"1 line longer than 100 characters was cut (1,000 bytes dropped)"}},
+      {"a million bytes cut", std::string(1000255, 'x') + "\r\n", 255,
+       {"1 line longer than 255 characters was cut (1,000,000 bytes dropped)"}},
+      {"an LF in the part cut", std::string(300, 'x') + "\n" + std::string(9, 'x') + "\r\n", 255,
+       {some_lf, "1 line longer than 255 characters was cut (55 bytes dropped)"}},
+      {"a Unix file read as one line", unix_file, 255,
+       {no_cr, "1 line longer than 255 characters was cut (" +
+                   std::to_string(unix_file.size() - 255) + " bytes dropped)"}},
+  };
+  for (const Case& c : cases) {
+    WriteFile("in", c.bytes);
+    ClearWarnings();
+    TextFile file;
+    ASSERT_EQ(OpenForReading(file, Path("in").c_str()), 0);
+    std::int64_t counted = 0;
+    bool within = false;
+    ASSERT_EQ(CountLines(file, INT64_MAX, counted, within), 0);
+    ASSERT_EQ(OpenForReading(file, Path("in").c_str()), 0);
+    EXPECT_EQ(NotedWarnings(), std::vector<std::string>{}) << c.label << ": after counting";
+    unsigned char line[255];
+    bool at_end = false;
+    while (AtEndOfFile(file, at_end) == 0 && !at_end) {
+      int length = 0;
+      bool in_rest = false;
+      ASSERT_EQ(ReadLine(file, line, c.capacity, length, in_rest), 0);
+    }
+    ASSERT_EQ(CloseFile(file), 0);
+    std::vector<std::string> expected;
+    for (const std::string& w : c.warnings) expected.push_back(Path("in") + ": " + w);
+    EXPECT_EQ(NotedWarnings(), expected) << c.label;
+  }
+  ClearWarnings();
 }
 
 TEST_F(TextFileTest, LineEndSplitAcrossBlocks) {
@@ -166,19 +266,48 @@ TEST_F(TextFileTest, ErrorNumbersOfRealSituations) {
 
 TEST_F(TextFileTest, AFileOpenForReadingIsNeverEmptiedForWriting) {
   WriteFile("in", "keep me\r\n");
-  ASSERT_EQ(::symlink(Path("in").c_str(), Path("link").c_str()), 0);
   ASSERT_EQ(::link(Path("in").c_str(), Path("hard").c_str()), 0);
   TextFile in, out;
   ASSERT_EQ(OpenForReading(in, Path("in").c_str()), 0);
-  EXPECT_EQ(CreateForWriting(out, Path("link").c_str()), 5);
   EXPECT_EQ(CreateForWriting(out, Path("hard").c_str()), 5);
+  EXPECT_EQ(NotedReason(), Path("hard") + ": is the same file as " + Path("in"));
   EXPECT_EQ(out.mode, TextFile::Mode::kClosed);
   EXPECT_EQ(ReadFile("in"), "keep me\r\n");
   ASSERT_EQ(CloseFile(in), 0);
   // Closed, it is an ordinary file to write again.
-  ASSERT_EQ(CreateForWriting(out, Path("link").c_str()), 0);
+  ASSERT_EQ(CreateForWriting(out, Path("hard").c_str()), 0);
   EXPECT_EQ(ReadFile("in"), "");
   EXPECT_EQ(CloseFile(out), 0);
+}
+
+// An output's name that is a symbolic link is refused before anything is
+// opened through it, wherever it leads: nothing is emptied, and nothing is
+// created where a dangling link points.
+TEST_F(TextFileTest, AnOutputIsNeverOpenedThroughASymbolicLink) {
+  ::mkdir(Path("elsewhere").c_str(), 0755);
+  WriteFile("elsewhere/kept", "another folder's file\r\n");
+  struct Case {
+    const char* target;
+  } cases[] = {{"elsewhere/kept"}, {"elsewhere/missing"}, {"/dev/null"}, {"elsewhere"}};
+  for (const Case& c : cases) {
+    const std::string target = c.target[0] == '/' ? c.target : Path(c.target);
+    ::unlink(Path("link").c_str());
+    ASSERT_EQ(::symlink(target.c_str(), Path("link").c_str()), 0);
+    ClearFailureNote();
+    TextFile out;
+    EXPECT_EQ(CreateForWriting(out, Path("link").c_str()), 5) << c.target;
+    EXPECT_EQ(out.mode, TextFile::Mode::kClosed) << c.target;
+    EXPECT_EQ(NotedReason(), Path("link") + ": a symbolic link; not followed") << c.target;
+  }
+  EXPECT_EQ(ReadFile("elsewhere/kept"), "another folder's file\r\n");
+  struct stat info;
+  EXPECT_NE(::lstat(Path("elsewhere/missing").c_str(), &info), 0);
+  // Inputs may be links.
+  ::unlink(Path("link").c_str());
+  ASSERT_EQ(::symlink(Path("elsewhere/kept").c_str(), Path("link").c_str()), 0);
+  TextFile in;
+  EXPECT_EQ(OpenForReading(in, Path("link").c_str()), 0);
+  EXPECT_EQ(CloseFile(in), 0);
 }
 
 TEST_F(TextFileTest, FullDiskAtTheBlockAndAtClose) {
@@ -289,11 +418,73 @@ TEST_F(TextFileTest, HostErrorsMapToErrorNumbers) {
   Injected::Reset();
 }
 
+// A regular output is synced to disk after its last block and before its
+// handle is closed; a failed sync fails the close with the number a failed
+// write of that errno gets. Inputs and outputs that are no regular file
+// (a device) are not synced.
+struct SyncRecord {
+  static inline std::vector<std::string> calls;
+  static inline int fail_errno = 0;
+  static ssize_t Write(int fd, const void* buffer, size_t count) {
+    calls.push_back("write");
+    return ::write(fd, buffer, count);
+  }
+  static int Close(int fd) {
+    calls.push_back("close");
+    return ::close(fd);
+  }
+  static int Fdatasync(int fd) {
+    calls.push_back("sync");
+    if (fail_errno != 0) {
+      errno = fail_errno;
+      return -1;
+    }
+    return ::fdatasync(fd);
+  }
+};
+
+TEST_F(TextFileTest, AnOutputIsSyncedBeforeItIsClosed) {
+  FileCalls calls;
+  calls.write = SyncRecord::Write;
+  calls.close = SyncRecord::Close;
+  calls.fdatasync = SyncRecord::Fdatasync;
+  SetFileCalls(&calls);
+  struct Case {
+    int host_errno;
+    int expected;
+  } cases[] = {{0, 0}, {EIO, 160}, {ENOSPC, 101}, {EDQUOT, 101}, {EROFS, 150}};
+  for (const Case& c : cases) {
+    SyncRecord::calls.clear();
+    SyncRecord::fail_errno = c.host_errno;
+    ClearFailureNote();
+    TextFile file;
+    ASSERT_EQ(CreateForWriting(file, Path("out").c_str()), 0);
+    ASSERT_EQ(WriteString(file, std::string(130, 's').c_str()), 0);
+    EXPECT_EQ(CloseFile(file), c.expected) << c.host_errno;
+    EXPECT_EQ(file.mode, TextFile::Mode::kClosed);
+    EXPECT_EQ(SyncRecord::calls, (std::vector<std::string>{"write", "write", "sync", "close"}))
+        << c.host_errno;
+    if (c.host_errno != 0) {
+      EXPECT_EQ(NotedReason(), Path("out") + ": " + std::strerror(c.host_errno));
+    }
+  }
+  SyncRecord::fail_errno = 0;
+  SyncRecord::calls.clear();
+  TextFile file;
+  ASSERT_EQ(OpenForReading(file, Path("out").c_str()), 0);
+  EXPECT_EQ(CloseFile(file), 0);
+  ASSERT_EQ(CreateForWriting(file, "/dev/null"), 0);
+  ASSERT_EQ(WriteString(file, "x"), 0);
+  EXPECT_EQ(CloseFile(file), 0);
+  EXPECT_EQ(SyncRecord::calls, (std::vector<std::string>{"close", "write", "close"}));
+}
+
 // Emptying an output is its last step before it is open: a failure there
 // closes the handle and leaves the file as it was.
 TEST_F(TextFileTest, AnOutputThatCannotBeEmptiedIsNotOpened) {
   WriteFile("out", "old contents");
-  static int closes = 0;
+  static int closes;
+  closes = 0;
   FileCalls calls;
   calls.ftruncate = [](int, off_t) {
     errno = EIO;
@@ -597,11 +788,60 @@ TEST_F(TextFileTest, TheBreakIsLookedForAfterEveryBlockAndEveryInterruption) {
   EXPECT_EQ(g_interruptions, 0);
   TextFile other;
   EXPECT_THROW(OpenForReading(other, Path("in").c_str()), RunEnded);
+  LetSigintIn();
   EXPECT_EQ(other.mode, TextFile::Mode::kClosed);
   SetBreakCheck(nullptr);
   SetFileCalls(nullptr);
   g_break_pressed = false;
   EXPECT_EQ(CloseFile(file), 0);
+}
+
+// A break whose signal comes after the last look for it and just before the
+// open of a FIFO that nobody is at the other end of (the open below raises
+// it right before it is made) ends the open's wait at once, for an input and
+// for an output. Should the wait miss it, someone comes to the other end
+// after a while, and the open returns instead.
+volatile sig_atomic_t g_break_signal = 0;
+void OnBreakSignal(int) { g_break_signal = 1; }
+void EndOnBreakSignal() {
+  if (g_break_signal) throw RunEnded{};
+}
+int OpenAfterBreak(const char* path, int flags, mode_t mode) {
+  ::raise(SIGINT);
+  return ::open(path, flags, mode);
+}
+
+TEST_F(TextFileTest, ABreakJustBeforeTheOpenOfAFifoEndsItsWait) {
+  struct sigaction action = {}, previous;
+  action.sa_handler = OnBreakSignal;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGINT, &action, &previous), 0);
+  FileCalls calls;
+  calls.open = OpenAfterBreak;
+  for (bool reading : {true, false}) {
+    const std::string fifo = Path(reading ? "in.fifo" : "out.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::thread other_end([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      int fd = ::open(fifo.c_str(), (reading ? O_WRONLY : O_RDONLY) | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    });
+    g_break_signal = 0;
+    SetBreakCheck(EndOnBreakSignal);
+    SetFileCalls(&calls);
+    TextFile file;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(reading ? OpenForReading(file, fifo.c_str()) : CreateForWriting(file, fifo.c_str()),
+                 RunEnded)
+        << (reading ? "input" : "output");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(400)) << (reading ? "input" : "output");
+    SetFileCalls(nullptr);
+    SetBreakCheck(nullptr);
+    LetSigintIn();
+    other_end.join();
+  }
+  sigaction(SIGINT, &previous, nullptr);
 }
 
 TEST_F(TextFileTest, AnOutputLockedByAnotherProcessIsRefused) {

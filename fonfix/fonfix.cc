@@ -130,7 +130,10 @@ void LoadUpdatedDirectory(Console& console, FonfixState& state) {
     LoadLine(state.Table, loaded, state.CurrentLine);
     AdvanceMeter(console, state.LoadingBar);
   }
+  // A file that changed since it was counted gives the lines read, no blank
+  // ones for lines gone and none left out; closing it says so after the run.
   state.UpdatedLineCount = loaded;
+  state.Table.TotalLines = loaded;
   FinishMeter(console, state.LoadingBar);
 }
 

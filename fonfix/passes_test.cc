@@ -313,5 +313,50 @@ TEST_F(FonfixTest, FileGrownPastTheTableWhileCountedEndsWithError201) {
   EXPECT_EQ(Read("ZYMROUP.FON"), "");
 }
 
+// ZYMRO1.FON changed in place between its counting and its loading pass:
+// the output is made of the lines read, with no blank line for a line gone
+// and none read left out, and after the run standard error says so.
+std::string g_changed_to;
+int ChangeOnReopen(const char* path, int flags, mode_t mode) {
+  if (std::strcmp(path, "ZYMRO1.FON") == 0 && ++g_updated_opens == 2) {
+    int fd = ::open(path, O_WRONLY | O_TRUNC);
+    EXPECT_EQ(::write(fd, g_changed_to.data(), g_changed_to.size()),
+              static_cast<ssize_t>(g_changed_to.size()));
+    ::close(fd);
+  }
+  return ::open(path, flags, mode);
+}
+
+TEST_F(FonfixTest, ADirectoryChangedBetweenItsPassesGivesWhatWasRead) {
+  const char kChanged[] =
+      "fonfix: ZYMRO1.FON: changed during the run; the output was made from what was read\n";
+  struct Case {
+    const char* label;
+    std::string counted, loaded;
+    bool warned;
+  } cases[] = {
+      {"shrunk", Entries(5), Entries(2), true},
+      {"emptied", Entries(3), "", true},
+      {"grown", Entries(2), Entries(4), true},
+      // A change that keeps the count is not seen.
+      {"as many other lines", Entries(3), Entries(3, "Other "), false},
+  };
+  SetProgramName("fonfix");
+  const FileCalls change = {ChangeOnReopen, ::read, ::write, ::close};
+  for (const Case& c : cases) {
+    state = std::make_unique<FonfixState>();
+    g_updated_opens = 0;
+    g_changed_to = c.loaded;
+    SetFileCalls(&change);
+    ClearWarnings();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunProgram(c.counted, ""), 0) << c.label;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.warned ? kChanged : "") << c.label;
+    SetFileCalls(nullptr);
+    EXPECT_EQ(Read("ZYMROUP.FON"), c.loaded) << c.label;
+  }
+  ClearWarnings();
+}
+
 }  // namespace
 }  // namespace zymro::fonfix

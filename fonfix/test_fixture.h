@@ -53,6 +53,7 @@ class FonfixTest : public ::testing::Test {
   void SetUp() override {
     SetExitFunction(testing::ThrowExit);
     ClearFailureNote();
+    ClearWarnings();
     char pattern[] = "/tmp/fonfix_test_XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     folder_ = pattern;
@@ -65,6 +66,7 @@ class FonfixTest : public ::testing::Test {
     SetExitFunction(nullptr);
     SetFileCalls(nullptr);
     ClearFailureNote();
+    ClearWarnings();
   }
 
   void Write(const std::string& name, const std::string& bytes) {

@@ -23,12 +23,15 @@ void GiveTerminalBack() {
   ::_exit(code);
 }
 
-// "program: file: cause" and a new line on standard error. The file's name
-// and the cause may hold text from outside (a name found on disk, a name
-// given on the command line): both go in their visible form.
+// "program: file: cause" and a new line on standard error; without a file,
+// "program: cause". The file's name and the cause may hold text from
+// outside (a name found on disk, a name given on the command line): both go
+// in their visible form.
 void WriteFileLine(Text file, Text cause) {
   MessageLine line;
-  line.Own(g_program_name).Own(": ").Outside(file).Own(": ").Outside(cause);
+  line.Own(g_program_name).Own(": ");
+  if (!file.empty()) line.Outside(file).Own(": ");
+  line.Outside(cause);
   line.WriteTo(STDERR_FILENO);
 }
 

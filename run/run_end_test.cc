@@ -33,6 +33,11 @@ TEST(RunEndDeathTest, ExitCodes) {
               "^prog: FILE.TXT: No such file or directory\n$");
   ClearFailureNote();
   EXPECT_EXIT(EndWithRunTimeError(101, CallSite{1, 2}), ::testing::ExitedWithCode(101), "^$");
+  // A reason that names no file.
+  NoteFailure("", "the current folder was removed");
+  EXPECT_EXIT(EndWithRunTimeError(3, CallSite{1, 2}), ::testing::ExitedWithCode(3),
+              "^prog: the current folder was removed\n$");
+  ClearFailureNote();
 }
 
 // The warnings come after the reason, whichever way the run ends, except

@@ -7,7 +7,8 @@
 
 namespace zymro {
 
-// Remembers which file failed and why, for the reason line on standard error.
+// Remembers which file failed and why, for the reason line on standard error
+// ("program: file: cause"; an empty file leaves out its part).
 void NoteFailure(Text file, Text cause);
 void ClearFailureNote();
 // The failure noted, if any: false when none is noted.

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -79,33 +80,42 @@ TEST(Reasons, FileErrorsNameTheFileAndTheCause) {
   }
 }
 
+#ifdef ZYMRO_FAULT_LIB
+// A full disk, as the preloaded library makes the first block write fail.
 TEST(Reasons, FullDiskIsReportedInPlainWords) {
   ScratchDir dir;
   dir.Write("ZYMRO1.FON", "{A}+++0000000000\r\n");
   dir.Write("ZYMRO.FON", "");
-  ASSERT_EQ(::symlink("/dev/full", dir.File("ZYMROUP.FON").c_str()), 0);
-  PtySession s(dir.path(), {ProgramPath("fonfix")});
+  SessionOptions options;
+  options.environment = {"LD_PRELOAD=" ZYMRO_FAULT_LIB, "ZYMRO_FAULT=write:1:28"};
+  PtySession s(dir.path(), {ProgramPath("fonfix")}, options);
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 101);
   EXPECT_EQ(s.Stdout().substr(0, 17), "Runtime error 101");
   EXPECT_EQ(s.Stderr(), "fonfix: ZYMROUP.FON: No space left on device\n");
 }
+#endif
 
+// An output that is a hard link to an input is refused before it is
+// emptied; the reason names the input by the spelling found on disk.
 TEST(Reasons, AnOutputThatIsAnInputIsRefusedBeforeItIsEmptied) {
   struct Case {
     const char* program;
+    std::vector<std::string> inputs;  // as named on disk
     const char* output;
-    const char* target;  // the input the output links to
+    const char* target;  // the input the output is another name of
   } cases[] = {
-      {"macfix", "ZYMROUP.MAC", "ZYMRO.MAC"},
-      {"fonfix", "ZYMROUP.FON", "ZYMRO.FON"},
-      {"fonfix", "ZYMROUP.FON", "ZYMRO1.FON"},
+      {"macfix", {"ZYMRO.MAC"}, "ZYMROUP.MAC", "ZYMRO.MAC"},
+      {"macfix", {"zymro.mac"}, "ZYMROUP.MAC", "zymro.mac"},
+      {"fonfix", {"ZYMRO1.FON", "ZYMRO.FON"}, "ZYMROUP.FON", "ZYMRO.FON"},
+      {"fonfix", {"ZYMRO1.FON", "ZYMRO.FON"}, "ZYMROUP.FON", "ZYMRO1.FON"},
+      {"fonfix", {"Zymro1.Fon", "ZYMRO.FON"}, "ZYMROUP.FON", "Zymro1.Fon"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
     const std::string contents = "{Kept}+++{1234567}==========\r\n";
-    for (const char* name : {"ZYMRO.MAC", "ZYMRO.FON", "ZYMRO1.FON"}) dir.Write(name, contents);
-    ASSERT_EQ(::symlink(c.target, dir.File(c.output).c_str()), 0);
+    for (const std::string& name : c.inputs) dir.Write(name, contents);
+    ASSERT_EQ(::link(dir.File(c.target).c_str(), dir.File(c.output).c_str()), 0);
     PtySession s(dir.path(), {ProgramPath(c.program)});
     ASSERT_TRUE(s.WaitForExit());
     EXPECT_EQ(s.exit_code(), 5) << c.target;
