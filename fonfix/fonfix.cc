@@ -1,5 +1,5 @@
 // The passes of the phone directory updater, each with the screen it draws.
-// The directory logic itself is in directory_table.h and merge.h.
+// The directory logic itself is in entry_line.h, directory_table.h and merge.h.
 #include "fonfix/fonfix.h"
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include "console/title_screen.h"
 #include "files/checked_file.h"
 #include "macfix/call_sites.h"
+#include "macfix/rewrite.h"
 #include "run/run_end.h"
 
 namespace zymro::macfix {

@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "console/progress_meter.h"
 #include "files/text_file.h"
-#include "macfix/rewrite.h"
+#include "macfix/profile.h"
 
 namespace zymro::macfix {
 
@@ -38,9 +38,5 @@ void UpdateMacroFile(Console& console, MacfixState& state);
 
 // Closes the output, then the input, and gives back the start-up colour.
 void CloseMacroFiles(Console& console, MacfixState& state);
-
-// Completes a typed directory: a drive letter alone gets the suffix, a longer
-// path a closing backslash, and an empty one becomes the default.
-void CompletePath(String255& path, Text suffix, Text default_path);
 
 }  // namespace zymro::macfix

@@ -1,6 +1,7 @@
 // The questionnaire: asks for the user's details down the screen, tidies the
 // answers into the profile and lets the user confirm or abandon them.
 #include "macfix/macfix.h"
+#include "macfix/profile.h"
 
 #include "run/run_end.h"
 
@@ -45,18 +46,6 @@ void AskForDigits(Console& console, const char* lead, const char* prompt, const 
   } while (field.length() != length);
 }
 
-// An answer is reduced to exactly "Y" or "N": only its first character
-// counts, and only a y (either case) means yes.
-void NormaliseGraphics(String255& graphics) {
-  if (graphics.empty()) graphics = "N";
-  if (graphics.length() > 1) graphics = Slice(graphics, 1, 1);
-  if (graphics == "Y" || graphics == "y") {
-    graphics = "Y";
-  } else {
-    graphics = "N";
-  }
-}
-
 void DrawHeading(Console& console) {
   console.ClearScreen();
   console.SetTextColor(kTitleColour);
@@ -74,8 +63,7 @@ void AskNameAndPlace(Console& console, UserProfile& profile) {
   console.ConsoleNewLine();
   Ask(console, "Enter City..............", profile.City);
   console.SetTextColor(kPromptColour);
-  const int comma = Find(",", profile.City);
-  if (comma > 0) Remove(profile.City, comma, 1);
+  RemoveFirstComma(profile.City);
   Ask(console, "Enter State.............", profile.State);
 }
 
@@ -123,12 +111,6 @@ bool Confirmed(Console& console) {
 }
 
 }  // namespace
-
-void CompletePath(String255& path, Text suffix, Text default_path) {
-  if (path.length() == 1) path = path + suffix;
-  if (path.length() > 2 && path.at(path.length()) != '\\') path = path + "\\";
-  if (path.empty()) path = default_path;
-}
 
 void AskUserDetails(Console& console, UserProfile& profile) {
   DrawHeading(console);
