@@ -15,14 +15,14 @@ namespace {
 
 constexpr unsigned char kDarkShade = 178;
 
-const char kUpdatedName[] = "ZYMRO1.FON";
-const char kOldName[] = "ZYMRO.FON";
-const char kMergedName[] = "ZYMROUP.FON";
+const char kDistributedFileName[] = "ZYMRO1.FON";
+const char kUserFileName[] = "ZYMRO.FON";
+const char kMergedFileName[] = "ZYMROUP.FON";
 
 // Ends the run with error 201 for a directory larger than the table.
 [[noreturn]] void EndWithFullTable(Text file, Text cause, CallSite site) {
   NoteFailure(file, cause);
-  EndWithRunTimeError(kTableFull, site);
+  EndWithRunTimeError(kTableFullError, site);
 }
 
 // The heading of a later pass, a line below row, and its bar beneath.
@@ -49,15 +49,15 @@ const MeterLayout kWritingBar = {
 // ---- Opening and closing the files -----------------------------------------
 
 void OpenDirectoryFiles(Console& console, FonfixState& state) {
-  CheckedOpenForReading(state.UpdatedDirectory, kUpdatedName, kOpenUpdated);
-  CheckedOpenForReading(state.OldDirectory, kOldName, kOpenOld);
-  CheckedCreateForWriting(state.MergedDirectory, kMergedName, kCreateMerged);
+  CheckedOpenForReading(state.UpdatedDirectory, kDistributedFileName, kOpenDistributed);
+  CheckedOpenForReading(state.OldDirectory, kUserFileName, kOpenUser);
+  CheckedCreateForWriting(state.MergedDirectory, kMergedFileName, kCreateMerged);
   console.RestoreTextColor();
 }
 
 void CloseDirectoryFiles(Console& console, FonfixState& state) {
-  CheckedClose(state.UpdatedDirectory, kCloseUpdated);
-  CheckedClose(state.OldDirectory, kCloseOld);
+  CheckedClose(state.UpdatedDirectory, kCloseDistributed);
+  CheckedClose(state.OldDirectory, kCloseUser);
   console.RestoreTextColor();
 }
 
@@ -109,14 +109,14 @@ void LoadUpdatedDirectory(Console& console, FonfixState& state) {
 
   // The table holds 300 lines; a longer file ends the run as soon as its
   // 301st line is seen, before it is opened again, loaded or written.
-  state.UpdatedLineCount = static_cast<int>(CheckedCountAndReopen(
-      state.UpdatedDirectory, kUpdatedName, kTableLines, kLoadCountAtEnd, kLoadCountSkip,
-      kReopenUpdated));
-  if (state.UpdatedLineCount > kTableLines)
-    EndWithFullTable(kUpdatedName, "more than 300 lines", kLoadCountTooLong);
-  StartMeter(state.LoadingBar, state.UpdatedLineCount);
+  state.DistributedLineCount = static_cast<int>(CheckedCountAndReopen(
+      state.UpdatedDirectory, kDistributedFileName, kTableLines, kLoadCountAtEnd, kLoadCountSkip,
+      kReopenDistributed));
+  if (state.DistributedLineCount > kTableLines)
+    EndWithFullTable(kDistributedFileName, "more than 300 lines", kLoadCountTooLong);
+  StartMeter(state.LoadingBar, state.DistributedLineCount);
   // The table's length is the count; the lines go in as they are read again.
-  state.Table.TotalLines = state.UpdatedLineCount;
+  state.Table.TotalLines = state.DistributedLineCount;
   EraseReadingNotice(console);
 
   int loaded = 0;
@@ -124,12 +124,13 @@ void LoadUpdatedDirectory(Console& console, FonfixState& state) {
                          kLoadSkip)) {
     // The file may have grown since it was counted; the table still holds
     // only 300 lines.
-    if (loaded == kTableLines) EndWithFullTable(kUpdatedName, "more than 300 lines", kLoadTooLong);
+    if (loaded == kTableLines)
+      EndWithFullTable(kDistributedFileName, "more than 300 lines", kLoadTooLong);
     ++loaded;
     LoadLine(state.Table, loaded, state.CurrentLine);
     AdvanceMeter(console, state.LoadingBar);
   }
-  state.UpdatedLineCount = loaded;
+  state.DistributedLineCount = loaded;
   FinishMeter(console, state.LoadingBar);
 }
 
@@ -141,14 +142,15 @@ void MergeOldDirectory(Console& console, FonfixState& state) {
   console.SetTextColor(kMergeBar.cell_colour);
   // No limit on the count: a limit reached would leave the file unopened.
   const std::int64_t lines = CheckedCountAndReopen(
-      state.OldDirectory, kOldName, INT64_MAX, kMergeCountAtEnd, kMergeCountSkip, kReopenOld);
+      state.OldDirectory, kUserFileName, INT64_MAX, kMergeCountAtEnd, kMergeCountSkip, kReopenUser);
   state.OldLineCount = lines < INT32_MAX ? static_cast<int>(lines) : INT32_MAX;
   StartMeter(state.MergeBar, static_cast<double>(lines));
 
   while (CheckedNextLine(state.OldDirectory, state.CurrentLine, kMergeAtEnd, kMergeRead,
                          kMergeSkip)) {
     if (MergeLine(state.CurrentLine, state.Table) == MergeOutcome::kTableFull)
-      EndWithFullTable(kMergedName, "more than 300 lines with the unmatched entries of ZYMRO.FON",
+      EndWithFullTable(kMergedFileName,
+                       "more than 300 lines with the unmatched entries of ZYMRO.FON",
                        kAppendTooLong);
     AdvanceMeter(console, state.MergeBar);
   }

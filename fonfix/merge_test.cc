@@ -27,20 +27,20 @@ std::vector<std::string> Appendix(const std::vector<std::string>& lines) {
 }
 
 // The distributed lines loaded into a directory, lines as read (cut to 100).
-std::unique_ptr<Directory> Loaded(const std::vector<std::string>& updated) {
+std::unique_ptr<Directory> Loaded(const std::vector<std::string>& distributed) {
   auto directory = std::make_unique<Directory>();
   ClearDirectory(*directory);
-  for (std::size_t i = 0; i < updated.size(); ++i)
-    LoadLine(*directory, static_cast<int>(i) + 1, DirectoryLine(Bytes(updated[i])));
-  directory->TotalLines = static_cast<int>(updated.size());
+  for (std::size_t i = 0; i < distributed.size(); ++i)
+    LoadLine(*directory, static_cast<int>(i) + 1, DirectoryLine(Bytes(distributed[i])));
+  directory->TotalLines = static_cast<int>(distributed.size());
   return directory;
 }
 
 // Merges the user's lines, each as read (cut to 100), into the directory;
 // the outcome of each.
-std::vector<MergeOutcome> MergeAll(Directory& directory, const std::vector<std::string>& old) {
+std::vector<MergeOutcome> MergeAll(Directory& directory, const std::vector<std::string>& user) {
   std::vector<MergeOutcome> outcomes;
-  for (const std::string& line : old)
+  for (const std::string& line : user)
     outcomes.push_back(MergeLine(DirectoryLine(Bytes(line)), directory));
   return outcomes;
 }
@@ -49,8 +49,8 @@ std::vector<MergeOutcome> MergeAll(Directory& directory, const std::vector<std::
 
 struct MergeCase {
   const char* label;
-  std::vector<std::string> updated;
-  std::vector<std::string> old;
+  std::vector<std::string> distributed;
+  std::vector<std::string> user;
   std::vector<std::string> merged;  // the table after the merge
 };
 
@@ -60,10 +60,11 @@ class MergeTest : public ::testing::TestWithParam<MergeCase> {};
 
 TEST_P(MergeTest, TableAfterTheMerge) {
   const MergeCase& c = GetParam();
-  const auto directory = Loaded(c.updated);
-  for (MergeOutcome outcome : MergeAll(*directory, c.old)) EXPECT_NE(outcome, MergeOutcome::kTableFull);
+  const auto directory = Loaded(c.distributed);
+  for (MergeOutcome outcome : MergeAll(*directory, c.user))
+    EXPECT_NE(outcome, MergeOutcome::kTableFull);
   EXPECT_EQ(TableOf(*directory), c.merged);
-  EXPECT_EQ(directory->HeaderWritten, c.merged.size() > c.updated.size());
+  EXPECT_EQ(directory->HeaderWritten, c.merged.size() > c.distributed.size());
 }
 
 const std::vector<std::string> kHarbors = {"{Harbor View}+++0000000000/r", "{North Harbor}+++0000000000/r"};
@@ -137,11 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
                   kHarbors,
                   {"{Gone}+++{1}==========", "{Gone}+++{1}=========="},
                   Joined(kHarbors, Appendix({"{Gone}+++{1}==========", "{Gone}+++{1}=========="}))},
-        MergeCase{"NonEntryLinesDroppedFromTheOldKeptFromTheNew",
+        MergeCase{"NonEntryLinesKeptFromTheDistributedDroppedFromTheUsers",
                   {"Spring list", "", "{Harbor View}+++0000000000/r", "end of list"},
                   {"My own boards", "", "{Harbor View}+++{77}==========", "(no more)"},
                   {"Spring list", "", "{Harbor View}+++{77}      /r", "end of list"}},
-        MergeCase{"OldLinesOver100Characters",
+        MergeCase{"UserLinesOver100Characters",
                   kHarbors,
                   {"{Gone}+++{1}==========" + std::string(90, 'x'),
                    std::string(100, '-') + "{Harbor View}+++{88}=========="},
