@@ -143,7 +143,6 @@ void MergeOldDirectory(Console& console, FonfixState& state) {
   // No limit on the count: a limit reached would leave the file unopened.
   const std::int64_t lines = CheckedCountAndReopen(
       state.OldDirectory, kUserFileName, INT64_MAX, kMergeCountAtEnd, kMergeCountSkip, kReopenUser);
-  state.OldLineCount = lines < INT32_MAX ? static_cast<int>(lines) : INT32_MAX;
   StartMeter(state.MergeBar, static_cast<double>(lines));
 
   while (CheckedNextLine(state.OldDirectory, state.CurrentLine, kMergeAtEnd, kMergeRead,

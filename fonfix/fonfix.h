@@ -32,7 +32,6 @@ struct FonfixState {
 
   DirectoryLine CurrentLine;  // the line last read from either input
   int DistributedLineCount = 0;  // lines of ZYMRO1.FON
-  int OldLineCount = 0;       // lines of ZYMRO.FON
 
   ProgressMeter LoadingBar{kLoadingBar};
   ProgressMeter MergeBar{kMergeBar};

@@ -41,7 +41,7 @@ int NextHolding(const std::uint64_t* sets, int from, int count, std::uint64_t wa
 }  // namespace
 
 MergeOutcome MergeEntry(Text line, Text name, Directory& directory) {
-  MatchStatus status = MatchStatus::kNotFound;
+  bool matched = false;
   const UserField field = FieldOf(line);
 
   if (!name.empty()) {
@@ -54,12 +54,12 @@ MergeOutcome MergeEntry(Text line, Text name, Directory& directory) {
          i = NextHolding(directory.NameBytes, i + 1, count, wanted)) {
       const NameEntry& entry = directory.NameIndex[i];
       if (entry.Name.length() < length || Find(name, entry.Name) == 0) continue;
-      status = MatchStatus::kFound;
+      matched = true;
       if (field.verdict == Verdict::kCarried)
         WriteFieldIntoSlot(directory.DirectoryTable[entry.Line - 1], field.carried);
     }
   }
-  if (status == MatchStatus::kFound) return MergeOutcome::kMatched;
+  if (matched) return MergeOutcome::kMatched;
 
   if (!directory.HeaderWritten && !AppendHeader(directory)) return MergeOutcome::kTableFull;
   directory.HeaderWritten = true;

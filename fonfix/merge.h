@@ -9,9 +9,6 @@
 
 namespace zymro::fonfix {
 
-// Whether a user's entry matched a distributed one.
-enum class MatchStatus { kNotFound, kFound };
-
 enum class MergeOutcome {
   kMatched,    // matched one or more distributed entries
   kAppended,   // matched none and was appended (after the header, the first time)

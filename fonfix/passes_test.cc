@@ -23,10 +23,8 @@ class LoadTest : public FonfixTest, public ::testing::WithParamInterface<LoadCas
 
 TEST_P(LoadTest, StoresEveryLineAndIndexesEveryEntry) {
   const LoadCase& c = GetParam();
-  Write("ZYMRO1.FON", c.file);
-  Write("ZYMRO.FON", "");
-  ASSERT_EQ(Run(OpenDirectoryFiles), -1);
-  ASSERT_EQ(Run(LoadUpdatedDirectory), -1);
+  // An empty user's directory leaves the table as loaded.
+  ASSERT_EQ(RunProgram(c.file, ""), 0);
   EXPECT_EQ(Table(), c.table);
   EXPECT_EQ(Index(), c.index);
   EXPECT_EQ(Read("ZYMRO1.FON"), c.file);
