@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "console/palette.h"
 #include "console/title_screen.h"
 #include "files/checked_file.h"
 #include "fonfix/call_sites.h"
@@ -28,7 +29,7 @@ const char kMergedFileName[] = "ZYMROUP.FON";
 // The heading of a later pass, a line below row, and its bar beneath.
 void DrawPassHeading(Console& console, int row, const char* title, const ProgressMeter& bar) {
   console.MoveCursor(1, row);
-  console.SetTextColor(15);
+  console.SetTextColor(palette::kWhite);
   console.ConsoleNewLine();
   TitleLine(console, title);
   DrawMeter(console, bar);
@@ -37,14 +38,46 @@ void DrawPassHeading(Console& console, int row, const char* title, const Progres
 }  // namespace
 
 const MeterLayout kLoadingBar = {
-    14,         "             0 ", 15, kDarkShade, 14, " 100 %", 15, kDarkShade, 9,
-    MeterLayout::Direction::kLeftToRight, MeterLayout::Variant::kClosingCell};
+    .row = 14,
+    .left_label = "             0 ",
+    .left_colour = palette::kWhite,
+    .background = kDarkShade,
+    .background_colour = palette::kYellow,
+    .right_label = " 100 %",
+    .right_colour = palette::kWhite,
+    .cell = kDarkShade,
+    .cell_colour = palette::kLightBlue,
+    .direction = MeterLayout::Direction::kLeftToRight,
+    .variant = MeterLayout::Variant::kClosingCell,
+};
+
 const MeterLayout kMergeBar = {
-    17,         "          100% ", 15, kDarkShade, 11, " 0 %", 15, kDarkShade, 13,
-    MeterLayout::Direction::kRightToLeft, MeterLayout::Variant::kAdvanceOnly};
+    .row = 17,
+    .left_label = "          100% ",
+    .left_colour = palette::kWhite,
+    .background = kDarkShade,
+    .background_colour = palette::kLightCyan,
+    .right_label = " 0 %",
+    .right_colour = palette::kWhite,
+    .cell = kDarkShade,
+    .cell_colour = palette::kLightMagenta,
+    .direction = MeterLayout::Direction::kRightToLeft,
+    .variant = MeterLayout::Variant::kAdvanceOnly,
+};
+
 const MeterLayout kWritingBar = {
-    20,         "             0 ", 15, kDarkShade, 7, " 100 %", 15, kDarkShade, 10,
-    MeterLayout::Direction::kLeftToRight, MeterLayout::Variant::kLeadCell};
+    .row = 20,
+    .left_label = "             0 ",
+    .left_colour = palette::kWhite,
+    .background = kDarkShade,
+    .background_colour = palette::kLightGrey,
+    .right_label = " 100 %",
+    .right_colour = palette::kWhite,
+    .cell = kDarkShade,
+    .cell_colour = palette::kLightGreen,
+    .direction = MeterLayout::Direction::kLeftToRight,
+    .variant = MeterLayout::Variant::kLeadCell,
+};
 
 // ---- Opening and closing the files -----------------------------------------
 
@@ -69,9 +102,9 @@ constexpr int kNoticeColumn = 32;
 constexpr int kNoticeRow = 22;
 
 void DrawTitleScreen(Console& console, const ProgressMeter& bar) {
-  console.SetTextColor(7);
+  console.SetTextColor(palette::kLightGrey);
   console.ClearScreen();
-  console.SetTextColor(11);
+  console.SetTextColor(palette::kLightCyan);
   TitleLine(console, "                      Zymro Phone Update Program v1.00");
   console.ConsoleWrite("                         This program is used to update Orrin Vale");
   console.ConsoleWrite(static_cast<unsigned char>('\''));
@@ -80,7 +113,7 @@ void DrawTitleScreen(Console& console, const ProgressMeter& bar) {
   TitleLine(console, "                                 ZYMRO1.FON");
   console.ConsoleNewLine();
   WriteCredits(console);
-  console.SetTextColor(15);
+  console.SetTextColor(palette::kWhite);
   console.ConsoleNewLine();
   TitleLine(console, "                    Processing ZYMRO1.FON phone numbers");
   DrawMeter(console, bar);
@@ -89,7 +122,7 @@ void DrawTitleScreen(Console& console, const ProgressMeter& bar) {
 // Blinks while ZYMRO1.FON is counted; the cell colour of the loading bar is
 // in force afterwards.
 void ShowReadingNotice(Console& console) {
-  console.SetTextColor(44);
+  console.SetTextColor(palette::kBlinkingLightRed);
   console.MoveCursor(kNoticeColumn, kNoticeRow);
   console.ConsoleWrite("READING FILES");
   console.SetTextColor(kLoadingBar.cell_colour);

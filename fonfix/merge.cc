@@ -9,7 +9,8 @@ namespace {
 
 // The framed header over the appended entries: a blank line of 65 spaces,
 // the 77-byte frame, and a blank line of 66 spaces. False when the table
-// filled up on the way.
+// filled up on the way. The frame's text is the distributed one, "ORGINAL"
+// included: the merged file must match what its users know; do not mend it.
 bool AppendHeader(Directory& directory) {
   BoundedString<77> frame;
   frame.Append(' ');

@@ -1,18 +1,25 @@
 // The questionnaire: asks for the user's details down the screen, tidies the
 // answers into the profile and lets the user confirm or abandon them.
+//
+// The texts on the screen are the distributed ones byte for byte, their
+// spellings included: "Direcotry", "us separators", "other wise", "Grapics",
+// and "v1.01" in the heading of a program whose version is 1.02. Users know
+// the screen as it is, and the tests compare it byte for byte; do not mend
+// them.
 #include "macfix/macfix.h"
-#include "macfix/profile.h"
 
+#include "console/palette.h"
+#include "macfix/profile.h"
 #include "run/run_end.h"
 
 namespace zymro::macfix {
 namespace {
 
-constexpr int kTitleColour = 11;   // light cyan
-constexpr int kPromptColour = 7;   // light grey
-constexpr int kAnswerColour = 14;  // yellow
-constexpr int kFormatColour = 15;  // white: the "#" patterns and the confirmation
-constexpr int kConfirmAnswerColour = 12;  // light red
+constexpr int kTitleColour = palette::kLightCyan;
+constexpr int kPromptColour = palette::kLightGrey;
+constexpr int kAnswerColour = palette::kYellow;
+constexpr int kFormatColour = palette::kWhite;  // the "#" patterns and the confirmation
+constexpr int kConfirmAnswerColour = palette::kLightRed;
 
 // Writes the prompt in the current colour, then reads the answer, echoed in
 // the answer colour, into the field.
