@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "{}+++0000000000"},
                          Appendix({"{}+++{1234}==========", "{Harbor View no close",
                                    "x}y{+++{1234}=========="}))}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST(MergeLine, TellsEachLineWhatBecameOfIt) {
   const auto directory = Loaded(kHarbors);

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"{A}1", "{B}2", "three\nstill three", "last"},
                  {{"A", 1}, {"B", 2}}},
         LoadCase{"CtrlZEndsTheData", "{A}1\r\nhalf\x1A{B}never\r\n", {"{A}1", "half"}, {{"A", 1}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 // ---- The whole run ----------------------------------------------------------
 

@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"fonfix_updated_fifo", "fonfix", "ZYMRO1.FON", Kind::kFifoWithoutWriter},
                       Case{"fonfix_old_fifo", "fonfix", "ZYMRO.FON", Kind::kFifoWithoutWriter},
                       Case{"fonfix_dev_zero", "fonfix", "ZYMRO1.FON", Kind::kDevZero}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 }  // namespace
 }  // namespace zymro::testing

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, FileSizeLimit,
                                            Case{"macfix_batch", "macfix", true},
                                            Case{"fonfix", "fonfix", false},
                                            Case{"fonfix_batch", "fonfix", true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 // Standard output and error lead to a pipe whose reader has gone, as in
 // `macfix | true`, and the run fails: its exit code is still the report's.
