@@ -10,7 +10,17 @@ namespace zymro {
 namespace {
 
 MeterLayout Layout(MeterLayout::Direction direction, MeterLayout::Variant variant) {
-  return MeterLayout{5, "             0 ", 15, 177, 9, " 100 %", 15, 178, 14, direction, variant};
+  return MeterLayout{.row = 5,
+                     .left_label = "             0 ",
+                     .left_colour = 15,
+                     .background = 177,
+                     .background_colour = 9,
+                     .right_label = " 100 %",
+                     .right_colour = 15,
+                     .cell = 178,
+                     .cell_colour = 14,
+                     .direction = direction,
+                     .variant = variant};
 }
 
 // Runs a whole pass of n items and returns the columns 16 to 60 of the bar

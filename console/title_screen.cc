@@ -1,5 +1,7 @@
 #include "console/title_screen.h"
 
+#include "console/palette.h"
+
 namespace zymro {
 
 void TitleLine(Console& console, const char* text) {
@@ -8,12 +10,12 @@ void TitleLine(Console& console, const char* text) {
 }
 
 void WriteCredits(Console& console) {
-  console.SetTextColor(15);
+  console.SetTextColor(palette::kWhite);
   TitleLine(console, "                          Program written by Tamsin Greer");
   TitleLine(console, "                        for the users of the Zymro terminal");
   TitleLine(console, "                          Questions go to the Zymro forum");
   console.ConsoleNewLine();
-  console.SetTextColor(14);
+  console.SetTextColor(palette::kYellow);
   TitleLine(console, "                    Macros and phone directories compiled by");
   TitleLine(console, "                                  Orrin Vale");
   TitleLine(console, "                        and sent out with every new release");

@@ -11,7 +11,7 @@
 namespace zymro::fonfix {
 
 // The run-time error number for a directory larger than the table.
-constexpr int kTableFull = 201;
+constexpr int kTableFullError = 201;
 
 extern const MeterLayout kLoadingBar;
 extern const MeterLayout kMergeBar;
@@ -19,16 +19,19 @@ extern const MeterLayout kWritingBar;
 
 // All of the program's state; one instance lives for the whole run.
 struct FonfixState {
-  TextFile UpdatedDirectory;  // ZYMRO1.FON
-  TextFile OldDirectory;      // ZYMRO.FON
-  TextFile MergedDirectory;   // ZYMROUP.FON
+  // The three directories: the distributed one, the user's and the merged
+  // one. The files and the passes keep their established names (Updated for
+  // the distributed directory, Old for the user's); everything else calls
+  // them distributed, user's and merged.
+  TextFile UpdatedDirectory;  // ZYMRO1.FON, the distributed directory
+  TextFile OldDirectory;      // ZYMRO.FON, the user's directory
+  TextFile MergedDirectory;   // ZYMROUP.FON, the merged directory
 
   // The merged directory, in output order, and the distributed names.
   Directory Table;
 
   DirectoryLine CurrentLine;  // the line last read from either input
-  int UpdatedLineCount = 0;   // lines of ZYMRO1.FON
-  int OldLineCount = 0;       // lines of ZYMRO.FON
+  int DistributedLineCount = 0;  // lines of ZYMRO1.FON
   // What the merge did, for the summary of a verbose run: the user's
   // entries whose field was carried, and those appended under the header.
   int EntriesCarried = 0;

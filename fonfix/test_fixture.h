@@ -85,9 +85,9 @@ class FonfixTest : public ::testing::Test {
     return testing::ExitCodeOf([&] { step(console, *state); });
   }
   // The whole program on the two inputs; its exit code.
-  int RunProgram(const std::string& updated, const std::string& old) {
-    Write("ZYMRO1.FON", updated);
-    Write("ZYMRO.FON", old);
+  int RunProgram(const std::string& distributed, const std::string& user) {
+    Write("ZYMRO1.FON", distributed);
+    Write("ZYMRO.FON", user);
     return Run(RunFonfix);
   }
 

@@ -1,29 +1,37 @@
 // The files and the rewriting pass of the macro file updater, with the
 // title screen the pass draws; the questionnaire is in questionnaire.cc and
 // the rewriting of a line in rewrite.cc.
+#include "macfix/macfix.h"
+
+#include <cstdint>
+
 #include "base/visible_text.h"
+#include "console/palette.h"
 #include "console/title_screen.h"
 #include "files/checked_file.h"
 #include "macfix/call_sites.h"
-#include "macfix/macfix.h"
+#include "macfix/rewrite.h"
 #include "run/run_end.h"
 
 namespace zymro::macfix {
 namespace {
 
+constexpr unsigned char kMediumShade = 177;
+constexpr unsigned char kDarkShade = 178;
+
 const char kInputName[] = "ZYMRO.MAC";
 const char kOutputName[] = "ZYMROUP.MAC";
 
 void DrawTitleScreen(Console& console, const ProgressMeter& bar) {
-  console.SetTextColor(7);
+  console.SetTextColor(palette::kLightGrey);
   console.ClearScreen();
-  console.SetTextColor(11);
+  console.SetTextColor(palette::kLightCyan);
   TitleLine(console, "                      Zymro Macro Update Program v1.02");
   TitleLine(console, "                         This program is used to update Orrin Vale's");
   TitleLine(console, "                                Zymro Macros.");
   console.ConsoleNewLine();
   WriteCredits(console);
-  console.SetTextColor(15);
+  console.SetTextColor(palette::kWhite);
   console.ConsoleNewLine();
   TitleLine(console, "             Processing ZYMRO.MAC file & outputting ZYMROUP.MAC");
   DrawMeter(console, bar);
@@ -33,8 +41,18 @@ void DrawTitleScreen(Console& console, const ProgressMeter& bar) {
 }  // namespace
 
 const MeterLayout kRewritingBar = {
-    14,   "             0 ", 15, 177, 9, " 100 %", 15, 178, 14,
-    MeterLayout::Direction::kLeftToRight, MeterLayout::Variant::kAdvanceOnly};
+    .row = 14,
+    .left_label = "             0 ",
+    .left_colour = palette::kWhite,
+    .background = kMediumShade,
+    .background_colour = palette::kLightBlue,
+    .right_label = " 100 %",
+    .right_colour = palette::kWhite,
+    .cell = kDarkShade,
+    .cell_colour = palette::kYellow,
+    .direction = MeterLayout::Direction::kLeftToRight,
+    .variant = MeterLayout::Variant::kAdvanceOnly,
+};
 
 void OpenMacroFiles(Console& console, MacfixState& state) {
   CheckedOpenForReading(state.InputFile, kInputName, kOpenInput);

@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "console/progress_meter.h"
 #include "files/text_file.h"
-#include "macfix/rewrite.h"
+#include "macfix/profile.h"
 
 namespace zymro::macfix {
 
@@ -47,10 +47,5 @@ void CloseMacroFiles(Console& console, MacfixState& state);
 // Notes what the run did, for a verbose run: "ZYMROUP.MAC written: 312
 // lines, 48 placeholders filled".
 void NoteWhatWasDone(const MacfixState& state);
-
-// Completes a typed directory: a drive letter alone gets the suffix, a path of
-// three characters or more a closing backslash (a drive and colon, "D:",
-// stays as typed), and an empty one becomes the default.
-void CompletePath(String255& path, Text suffix, Text default_path);
 
 }  // namespace zymro::macfix

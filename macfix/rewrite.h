@@ -1,23 +1,11 @@
-// The user's answers and the rewriting of one macro line with them: plain
-// functions over the bounded strings, without files or screen.
+// The rewriting of one macro line with the user's answers: a plain function
+// over the bounded strings, without files or screen.
 #pragma once
 
 #include "base/bounded_string.h"
+#include "macfix/profile.h"
 
 namespace zymro::macfix {
-
-// The answers as the questionnaire leaves them.
-struct UserProfile {
-  String255 FirstName;
-  String255 LastName;
-  String255 City;  // less its first comma
-  String255 State;
-  String255 UploadPath;   // completed: a drive letter alone or a path ending in "\"
-  String255 CapturePath;  // likewise
-  String255 Phone;      // exactly 10 characters
-  String255 BirthDate;  // exactly 6 characters
-  String255 Graphics;   // exactly "Y" or "N"
-};
 
 // Replaces the placeholders of one macro line with the profile's answers:
 // FORENAME, SURN, the phone forms "0000000000|" and "000-000-0000", the birth

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"Ann\xf0\x9f\x98\x80", "Lee", "Oslo", "VT", "D", "", "802555", "8025550143",
                       "0405\xc3\xa9" "88", "040588", "n\xc3\xa9", "y"},
                      "Ann|Lee|Oslo|VT\r\n"}),
-    [](const ::testing::TestParamInfo<KeyboardCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<KeyboardCase>& test) { return std::string(test.param.name); });
 
 // A file that is not UTF-8 was written in code page 437 already: its lines are
 // taken byte for byte.

@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"fonfix_updated_fifo", "fonfix", "ZYMRO1.FON", Kind::kFifoWithoutWriter},
                       Case{"fonfix_old_fifo", "fonfix", "ZYMRO.FON", Kind::kFifoWithoutWriter},
                       Case{"fonfix_dev_zero", "fonfix", "ZYMRO1.FON", Kind::kDevZero}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 #ifdef ZYMRO_FAULT_LIB
 // A break that comes after the program last looked for one and before the
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
 // raises SIGINT just before the Nth open is made. The wait the open starts
 // ends at once, as for a break pressed during it.
 TEST(BreakBeforeABlockingOpen, IsNeverMissed) {
-  struct Case {
+  struct OpenCase {
     const char* program;
     const char* fifo;
     int open;  // which open of a relative name the break comes before
@@ -134,7 +134,7 @@ TEST(BreakBeforeABlockingOpen, IsNeverMissed) {
       {"macfix", "ZYMROUP.MAC", 2},
       {"fonfix", "ZYMRO.FON", 2},
   };
-  for (const Case& c : cases) {
+  for (const OpenCase& c : cases) {
     const std::string label = std::string(c.program) + " " + c.fifo;
     ScratchDir dir;
     dir.Write("ZYMRO.MAC", kMacro);

@@ -219,8 +219,8 @@ TEST_P(FaultTest, AnOutputNameThatLeadsNowhereAtTheClose) {
   EXPECT_TRUE(o.settings_restored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, FaultTest, ::testing::Values(0, 1, 2, 3), [](const auto& info) {
-  return std::string(Scenarios()[static_cast<std::size_t>(info.param)].label);
+INSTANTIATE_TEST_SUITE_P(Programs, FaultTest, ::testing::Values(0, 1, 2, 3), [](const auto& test) {
+  return std::string(Scenarios()[static_cast<std::size_t>(test.param)].label);
 });
 
 #endif

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, FileSizeLimit,
                                            Case{"fonfix_batch", "fonfix", true, 1024},
                                            Case{"macfix_1000_bytes", "macfix", false, 1000},
                                            Case{"fonfix_1000_bytes", "fonfix", true, 1000}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 // Standard output and error lead to a pipe whose reader has gone, as in
 // `macfix | true`, and the run fails: its exit code is still the report's.

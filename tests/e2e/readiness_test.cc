@@ -284,7 +284,7 @@ TEST_P(BatchRun, DrawsNothingAndWritesTheOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Batch, BatchRun, ::testing::ValuesIn(BatchCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Batch, ClosedStandardStreamsNeverReceiveTheOutputFile) {
   // With standard output and error closed, the files would take their

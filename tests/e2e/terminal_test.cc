@@ -93,7 +93,7 @@ TEST_P(WindowSize, AWholeRunShowsTheScreensCellsInIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowSize, ::testing::ValuesIn(WindowCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Terminal, AResizeDrawsTheScreenAgain) {
   ScratchDir dir;
