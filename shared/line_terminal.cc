@@ -217,4 +217,9 @@ void LineTerminal::DiscardTypeAhead() {
   if (fd_ >= 0) ::tcflush(fd_, TCIFLUSH);
 }
 
+void ResetLineTerminalForTest() {
+  g_line_break = 0;
+  g_changed_fd = -1;
+}
+
 }  // namespace zymro

@@ -57,4 +57,9 @@ class LineTerminal : public Terminal {
   bool ended_ = false;  // end of input was typed at the start of an answer
 };
 
+// Tests only: clears what the signal handlers share across terminals (a
+// break not yet taken, the settings to give back on a signal), as at the
+// start of the process.
+void ResetLineTerminalForTest();
+
 }  // namespace zymro
