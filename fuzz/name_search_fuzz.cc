@@ -42,20 +42,19 @@ struct HostError {
   int number;
 };
 constexpr HostError kHostErrors[16] = {
-    {0, 0},          {EACCES, 5},   {EPERM, 5},     {EISDIR, 5},        {ETXTBSY, 5},
-    {EMFILE, 4},     {ENFILE, 4},   {ENOTDIR, 3},   {ENAMETOOLONG, 3},  {ELOOP, 3},
-    {EROFS, 150},    {ENXIO, 152},  {EINTR, 0},     {EIO, 160},         {ENOSPC, 101},
-    {EBUSY, 162},
+    {0, 0},      {EACCES, 5},  {EPERM, 5},        {EISDIR, 5},  {ETXTBSY, 5}, {EMFILE, 4},
+    {ENFILE, 4}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},   {EROFS, 150}, {ENXIO, 152},
+    {EINTR, 0},  {EIO, 160},   {ENOSPC, 101},     {EBUSY, 162},
 };
 
 struct Listing {
   std::vector<std::string> names;
   std::size_t per_read = 1;
   bool directory_fails = false;
-  int failing_read = 0;  // 0: none
-  int open_errno = 0;    // 0: opens of listed names succeed
+  int failing_read = 0;      // 0: none
+  int open_errno = 0;        // 0: opens of listed names succeed
   bool interrupted = false;  // the open under way was interrupted once
-  std::size_t next = 0;  // the next name a directory read gives
+  std::size_t next = 0;      // the next name a directory read gives
   int reads = 0;
 };
 Listing g_listing;
@@ -148,7 +147,8 @@ std::vector<std::string> OtherSpellings(const std::string& name) {
   if (name.find('/') != std::string::npos || g_listing.directory_fails) return found;
   std::size_t readable = g_listing.names.size();
   if (g_listing.failing_read > 0)
-    readable = std::min(readable, (static_cast<std::size_t>(g_listing.failing_read) - 1) * g_listing.per_read);
+    readable = std::min(
+        readable, (static_cast<std::size_t>(g_listing.failing_read) - 1) * g_listing.per_read);
   for (std::size_t i = 0; i < readable; ++i) {
     const std::string& listed = g_listing.names[i];
     if (listed != name && listed.size() < 80 && SameSpelling(listed, name)) found.push_back(listed);
@@ -163,7 +163,8 @@ std::string Joined(const std::vector<std::string>& names) {
 }
 
 std::string AsString(zymro::Text text) {
-  return std::string(reinterpret_cast<const char*>(text.data()), static_cast<std::size_t>(text.length()));
+  return std::string(reinterpret_cast<const char*>(text.data()),
+                     static_cast<std::size_t>(text.length()));
 }
 
 int OpenErrorNumber() {
@@ -221,10 +222,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected = OpenErrorNumber();
   } else if (others.size() > 1) {
     expected = zymro::kFileNotFound;
-    expected_cause = ("several names differ from it only in letter case: " + Joined(others)).substr(0, 255);
+    expected_cause =
+        ("several names differ from it only in letter case: " + Joined(others)).substr(0, 255);
   } else {
     const std::size_t slash = name.rfind('/');
-    expected = slash != std::string::npos && slash > 0 ? zymro::kPathNotFound : zymro::kFileNotFound;
+    expected =
+        slash != std::string::npos && slash > 0 ? zymro::kPathNotFound : zymro::kFileNotFound;
   }
   Check(error == expected);
   zymro::Text noted_file, noted_cause;

@@ -39,13 +39,9 @@ std::vector<int> KeysOf(const std::uint8_t* data, std::size_t size) {
       keys.push_back(data[i]);
       continue;
     }
-    switch (data[++i]) {
-      case 0: keys.push_back(zymro::kKeyWithoutCode); break;
-      case 1: keys.push_back(zymro::kWoken); break;
-      case 2: keys.push_back(kBreak); break;
-      case 3: keys.push_back(zymro::kInputEnded); break;
-      default: keys.push_back(0xFE); break;
-    }
+    const int kinds[] = {zymro::kKeyWithoutCode, zymro::kWoken, kBreak, zymro::kInputEnded};
+    const std::uint8_t kind = data[++i];
+    keys.push_back(kind < 4 ? kinds[kind] : 0xFE);
   }
   return keys;
 }

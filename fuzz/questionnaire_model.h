@@ -76,7 +76,8 @@ struct ProfileModel {
   std::string first, last, city, state, upload, capture, phone, birth_date, graphics;
 };
 
-inline std::string Completed(std::string path, const std::string& suffix, const std::string& fallback) {
+inline std::string Completed(std::string path, const std::string& suffix,
+                             const std::string& fallback) {
   if (path.size() == 1) path += suffix;
   if (path.size() > 2 && path.back() != '\\') path += '\\';
   return path.empty() ? fallback : path;
@@ -95,8 +96,10 @@ inline int AskModel(const std::vector<int>& keys, ProfileModel& p) {
     p.state = editor.EnterLine();
     p.upload = Completed(editor.EnterLine(), ":\\ZYMRO\\", "C:\\ZYMRO\\");
     p.capture = Completed(editor.EnterLine(), ":\\zymro\\", "c:\\zymro\\");
-    do p.phone = editor.EnterLine(); while (p.phone.size() != 10);
-    do p.birth_date = editor.EnterLine(); while (p.birth_date.size() != 6);
+    do p.phone = editor.EnterLine();
+    while (p.phone.size() != 10);
+    do p.birth_date = editor.EnterLine();
+    while (p.birth_date.size() != 6);
     const std::string graphics = editor.EnterLine();
     p.graphics = !graphics.empty() && (graphics[0] == 'Y' || graphics[0] == 'y') ? "Y" : "N";
     const std::string confirmation = editor.EnterLine();

@@ -32,8 +32,8 @@ inline std::string Slice(const std::string& text, int index, int count) {
   return text.substr(static_cast<std::size_t>(index) - 1, static_cast<std::size_t>(count));
 }
 
-constexpr char kOwn = '.';       // a byte of the line as read
-constexpr char kAnswer = 'a';    // a byte of a user's answer put in by a replacement
+constexpr char kOwn = '.';     // a byte of the line as read
+constexpr char kAnswer = 'a';  // a byte of a user's answer put in by a replacement
 constexpr std::size_t kMost = 255;
 
 // The line and, byte for byte, where each byte came from.
