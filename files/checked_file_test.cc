@@ -32,7 +32,9 @@ struct CountedCalls {
     ++opens;
     return ::open(path, flags, mode);
   }
+  static void Reset() { reads = opens = fail_read = 0; }
 };
+const testing::ResetBeforeEachTest kResetCountedCalls(CountedCalls::Reset);
 
 // How a call that may end the run came out: the exit code (-1 when the run
 // went on) and what it wrote on standard output and standard error.
@@ -62,7 +64,6 @@ class CheckedFileTest : public ::testing::Test {
     ClearWarnings();
     static const FileCalls kCalls = {CountedCalls::Open, CountedCalls::Read};
     SetFileCalls(&kCalls);
-    CountedCalls::reads = CountedCalls::opens = CountedCalls::fail_read = 0;
   }
   void TearDown() override {
     SetFileCalls(nullptr);

@@ -114,7 +114,9 @@ struct FailingDirectory {
     ++closes;
     return ::close(fd);
   }
+  static void Reset() { opens = reads = closes = 0; }
 };
+const testing::ResetBeforeEachTest kResetFailingDirectory(FailingDirectory::Reset);
 
 TEST_F(DosNameTest, AnUnreadableDirectoryFindsNothing) {
   FailingDirectory::opens = FailingDirectory::reads = FailingDirectory::closes = 0;

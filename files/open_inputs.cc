@@ -42,4 +42,8 @@ bool FindOpenInput(dev_t device, ino_t inode, Text& name) {
   return false;
 }
 
+void ResetOpenInputsForTest() {
+  for (OpenInput& input : g_inputs) input = OpenInput{};
+}
+
 }  // namespace zymro

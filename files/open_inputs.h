@@ -17,4 +17,8 @@ void ForgetOpenInput(const void* owner);
 // The name of the open input with this identity; false when there is none.
 bool FindOpenInput(dev_t device, ino_t inode, Text& name);
 
+// Tests only: forgets every input, as at the start of the process, whatever
+// an earlier test left open.
+void ResetOpenInputsForTest();
+
 }  // namespace zymro

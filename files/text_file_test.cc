@@ -361,6 +361,7 @@ struct Injected {
   }
   static void Reset() { fail_open_errno = fail_read_errno = fail_write_errno = short_write = fail_close_errno = 0; }
 };
+const testing::ResetBeforeEachTest kResetInjected(Injected::Reset);
 
 TEST_F(TextFileTest, HostErrorsMapToErrorNumbers) {
   static const FileCalls kInjected = {Injected::Open, Injected::Read, Injected::Write, Injected::Close};
@@ -481,24 +482,30 @@ TEST_F(TextFileTest, AnOutputIsSyncedBeforeItIsClosed) {
 
 // Emptying an output is its last step before it is open: a failure there
 // closes the handle and leaves the file as it was.
-TEST_F(TextFileTest, AnOutputThatCannotBeEmptiedIsNotOpened) {
-  WriteFile("out", "old contents");
-  static int closes;
-  closes = 0;
-  FileCalls calls;
-  calls.ftruncate = [](int, off_t) {
+struct FailingTruncate {
+  static inline int closes = 0;
+  static int Ftruncate(int, off_t) {
     errno = EIO;
     return -1;
-  };
-  calls.close = [](int fd) {
+  }
+  static int Close(int fd) {
     ++closes;
     return ::close(fd);
-  };
+  }
+  static void Reset() { closes = 0; }
+};
+const testing::ResetBeforeEachTest kResetFailingTruncate(FailingTruncate::Reset);
+
+TEST_F(TextFileTest, AnOutputThatCannotBeEmptiedIsNotOpened) {
+  WriteFile("out", "old contents");
+  FileCalls calls;
+  calls.ftruncate = FailingTruncate::Ftruncate;
+  calls.close = FailingTruncate::Close;
   SetFileCalls(&calls);
   TextFile file;
   EXPECT_EQ(CreateForWriting(file, Path("out").c_str()), 160);
   EXPECT_EQ(file.mode, TextFile::Mode::kClosed);
-  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(FailingTruncate::closes, 1);
   EXPECT_EQ(ReadFile("out"), "old contents");
 }
 
@@ -548,6 +555,7 @@ struct MemoryFile {
   }
   static int Close(int) { return 0; }
 };
+const testing::ResetBeforeEachTest kResetMemoryFile([] { MemoryFile::Reset("", 128); });
 
 const FileCalls kMemoryCalls = {MemoryFile::Open, MemoryFile::Read, MemoryFile::Write,
                                 MemoryFile::Close};
@@ -756,6 +764,10 @@ ssize_t InterruptedRead(int fd, void* buffer, size_t count) {
   }
   return ::read(fd, buffer, count);
 }
+const testing::ResetBeforeEachTest kResetBreakStubs([] {
+  g_break_checks = g_interruptions = 0;
+  g_break_pressed = false;
+});
 
 TEST_F(TextFileTest, TheBreakIsLookedForAfterEveryBlockAndEveryInterruption) {
   WriteFile("in", std::string(1000, 'n'));  // 8 blocks and the end

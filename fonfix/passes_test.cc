@@ -166,6 +166,12 @@ const Console* g_console = nullptr;
 int g_distributed_fd = -1;
 int g_distributed_opens = 0;
 std::vector<ReadSeen>* g_reads = nullptr;
+const testing::ResetBeforeEachTest kResetWatch([] {
+  g_console = nullptr;
+  g_distributed_fd = -1;
+  g_distributed_opens = 0;
+  g_reads = nullptr;
+});
 
 int WatchOpen(const char* path, int flags, mode_t mode) {
   int fd = ::open(path, flags, mode);

@@ -16,6 +16,9 @@
 #include "files/text_file.h"
 #include "fonfix/fonfix.h"
 #include "fuzz/dos_lines.h"
+#include "console/console.h"
+#include "files/text_file.h"
+#include "fuzz/quiet.h"
 #include "run/run_end.h"
 #include "tests/support/memory_terminal.h"
 
@@ -49,7 +52,13 @@ ssize_t FakeWrite(int fd, const void* buffer, size_t count) {
   return static_cast<ssize_t>(count);
 }
 int FakeClose(int) { return 0; }
-const zymro::FileCalls kFake = {FakeOpen, FakeRead, FakeWrite, FakeClose};
+// Files of unknown kind and identity, whatever the process has open under
+// the same numbers.
+int FakeFstat(int, struct stat* info) {
+  *info = {};
+  return 0;
+}
+const zymro::FileCalls kFake = {FakeOpen, FakeRead, FakeWrite, FakeClose, FakeFstat};
 
 void Check(bool condition) {
   if (!condition) std::abort();
@@ -68,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   g_files[2].clear();
   zymro::SetFileCalls(&kFake);
   zymro::SetExitFunction(ThrowExit);
+  zymro::SetProgramName("fonfix");
 
   static zymro::MemoryTerminal terminal;
   static zymro::Console console(terminal);
@@ -78,10 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> distributed = ModelLines(g_files[0], 100);
 
   int code = -1;
-  try {
-    zymro::fonfix::RunFonfix(console, state);
-  } catch (const RunEnded& ended) {
-    code = ended.code;
+  {
+    QuietRun quiet;  // the report lines, reasons and warnings
+    try {
+      zymro::fonfix::RunFonfix(console, state);
+    } catch (const RunEnded& ended) {
+      code = ended.code;
+    }
   }
   zymro::SetFileCalls(nullptr);
 

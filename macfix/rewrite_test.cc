@@ -70,6 +70,9 @@ TEST_P(RewriteMacroLineTest, RewritesTheLine) {
   UserProfile profile = SampleProfile();
   c.tweak(profile);
   EXPECT_EQ(Rewrite(c.line, profile), c.expected);
+  // The model the generated lines and the fuzz target are checked against
+  // means the same on every case.
+  EXPECT_EQ(reference::RewriteMacroLine(c.line, profile), c.expected) << "the plain model";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -213,7 +216,8 @@ TEST(RewriteMacroLine, CountsThePlaceholdersItFills) {
 // The rewriting takes shortcuts (lines without a placeholder's first byte are
 // left alone, replacements whose first byte is missing are skipped, others
 // are made in one move); on generated lines it gives the same bytes as the
-// plain rewriting that runs every replacement's search over the whole line.
+// plain model on std::string, which runs every replacement as an erase and
+// an insert over the whole line.
 TEST(RewriteMacroLine, SameAsThePlainRewritingOnGeneratedLines) {
   const char* const kPieces[] = {
       "FORENAME", "SURN", "0000000000|", "000-000-0000", "000000|", "00-00-00", "~0000",
@@ -251,15 +255,14 @@ TEST(RewriteMacroLine, SameAsThePlainRewritingOnGeneratedLines) {
     for (int i = 0; i < pieces; ++i) line += kPieces[pick(sizeof kPieces / sizeof *kPieces)];
     if (line.size() > 255) line.resize(255);
     String255 fast(Bytes(line));
-    String255 plain = fast;
     RewriteMacroLine(fast, profile);
-    reference::RewriteMacroLine(plain, profile);
-    ASSERT_EQ(Str(fast), Str(plain)) << "line: " << line << " (round " << round << ")";
+    ASSERT_EQ(Str(fast), reference::RewriteMacroLine(line, profile))
+        << "line: " << line << " (round " << round << ")";
   }
 }
 
 // The search that every replacement relies on: the same position as the plain
-// memchr search for needles and texts of every length up to 255 bytes, over
+// std::string search for needles and texts of every length up to 255 bytes, over
 // a small alphabet so that near matches are frequent, with the occurrence at
 // the very start and at the very end of the text.
 TEST(Find, SameAsThePlainSearch) {
@@ -278,7 +281,8 @@ TEST(Find, SameAsThePlainSearch) {
       std::memcpy(text + at, needle, static_cast<std::size_t>(n));
     }
     ASSERT_EQ(Find(Text(needle, n), Text(text, length)),
-              reference::PlainFind(Text(needle, n), Text(text, length)))
+              reference::Find(std::string(reinterpret_cast<const char*>(needle), n),
+                              std::string(reinterpret_cast<const char*>(text), length)))
         << "length " << length << ", needle length " << n << " (round " << round << ")";
   }
 }

@@ -18,3 +18,13 @@ scripts/fuzz.sh 15
 
 ctest --test-dir build -j "$jobs" --output-on-failure
 ZYMRO_BUILD_DIR="$PWD/build-asan" ctest --test-dir build-asan -j "$jobs" --output-on-failure
+
+# CTest runs each test in a process of its own; the unit tests must also pass
+# in one process, in any order and repeated.
+for tree in build build-asan; do
+  for unit_test in "$tree"/*_test; do
+    case $(basename "$unit_test") in e2e_*) continue ;; esac
+    "$unit_test" --gtest_shuffle --gtest_repeat=3 --gtest_brief=1 >"$unit_test.shuffled.log" 2>&1 ||
+      { tail -n 40 "$unit_test.shuffled.log"; echo "$unit_test fails shuffled and repeated"; exit 1; }
+  done
+done

@@ -343,6 +343,17 @@ bool TakeRedraw() {
 
 int WakeFd() { return g_wake[0]; }
 
+void ResetTerminalHoldForTest() {
+  ReleaseTerminal();
+  g_break = 0;
+  g_redraw = 0;
+  g_continued = 0;
+  g_at_row_start = 1;
+  g_plain_colour = 1;
+  g_typed_ahead = 0;
+  ClearWakes();
+}
+
 int TakeTypedAhead(int at_most) {
   const int waiting = g_typed_ahead;
   const int taken = waiting < at_most ? waiting : at_most;

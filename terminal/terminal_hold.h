@@ -66,4 +66,8 @@ int TakeTypedAhead(int at_most);
 int WakeFd();
 void ClearWakes();
 
+// For tests only: gives back what a test left held and clears every flag,
+// so that the next test starts as the process did.
+void ResetTerminalHoldForTest();
+
 }  // namespace zymro

@@ -1,6 +1,7 @@
-// What the tests share: a run that ends without ending the test process, the
-// screen's rows as text, strings of bounded strings and DOS lines, the answers
-// a run is typed, the report line, and scratch folders.
+// What the tests share: the state every test starts from, a run that ends
+// without ending the test process, the screen's rows as text, strings of
+// bounded strings and DOS lines, the answers a run is typed, the report line,
+// and scratch folders.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,23 @@
 #include "tests/support/memory_terminal.h"
 
 namespace zymro::testing {
+
+// ---- The state every test starts from ----------------------------------
+
+// Puts everything the process keeps between tests back as it was when the
+// process started: the file calls and the break check, the end-of-run hook,
+// exit function and program name, the noted failure and warnings, the open
+// inputs, the line terminal's signal flags, the current directory, and the
+// test files' own stubs (ResetBeforeEachTest). The tests' main runs it
+// before every test, so that the tests pass in any order and repeated.
+void ResetProcessState();
+
+// A test file's own reset for the counters and pointers its stubs keep in
+// static storage, run by ResetProcessState. Define one at namespace scope
+// beside the stub: `const ResetBeforeEachTest kResetStub(Stub::Reset);`
+struct ResetBeforeEachTest {
+  explicit ResetBeforeEachTest(void (*reset)());
+};
 
 // ---- The end of a run ------------------------------------------------------
 

@@ -1,0 +1,242 @@
+// Looks for a name in a made-up directory listing, through the file calls
+// the tests swap, and checks against a plain model what the letter-case
+// search finds and what opening the name as an input gives: the name
+// itself, the one other spelling, the report of several, a missing file or
+// directory, or the error number of a failed open.
+//
+// The input: a byte of options (bits 0-2: directory entries per read, less
+// one; bit 3: the directory cannot be opened; bits 4-7: the host error every
+// file open fails with, 0 for none), the number of the directory read that
+// fails (0 for none), then the name, a line feed, and the listing's names,
+// each ended by "/" or a NUL byte.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/dos_name.h"
+#include "files/file_errors.h"
+#include "run/run_notes.h"
+#include "files/text_file.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+constexpr int kDirectoryHandle = 900;
+constexpr int kFileHandle = 901;
+
+// The host errors an open may fail with, and the error number each stands
+// for on an open for reading. An interrupted open (EINTR) is tried again and
+// then succeeds.
+struct HostError {
+  int host_errno;
+  int number;
+};
+constexpr HostError kHostErrors[16] = {
+    {0, 0},      {EACCES, 5},  {EPERM, 5},        {EISDIR, 5},  {ETXTBSY, 5}, {EMFILE, 4},
+    {ENFILE, 4}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},   {EROFS, 150}, {ENXIO, 152},
+    {EINTR, 0},  {EIO, 160},   {ENOSPC, 101},     {EBUSY, 162},
+};
+
+struct Listing {
+  std::vector<std::string> names;
+  std::size_t per_read = 1;
+  bool directory_fails = false;
+  int failing_read = 0;      // 0: none
+  int open_errno = 0;        // 0: opens of listed names succeed
+  bool interrupted = false;  // the open under way was interrupted once
+  std::size_t next = 0;      // the next name a directory read gives
+  int reads = 0;
+};
+Listing g_listing;
+
+bool Listed(const std::string& name) {
+  for (const std::string& listed : g_listing.names)
+    if (listed == name) return true;
+  return false;
+}
+
+int FakeOpen(const char* path, int flags, mode_t) {
+  if ((flags & O_DIRECTORY) != 0) {
+    Check(std::strcmp(path, ".") == 0);
+    if (g_listing.directory_fails) {
+      errno = EACCES;
+      return -1;
+    }
+    g_listing.next = 0;
+    g_listing.reads = 0;
+    return kDirectoryHandle;
+  }
+  if (!Listed(path)) {
+    errno = ENOENT;
+    return -1;
+  }
+  if (g_listing.open_errno == EINTR) {
+    g_listing.interrupted = !g_listing.interrupted;
+    if (!g_listing.interrupted) return kFileHandle;
+  }
+  if (g_listing.open_errno != 0) {
+    errno = g_listing.open_errno;
+    return -1;
+  }
+  return kFileHandle;
+}
+
+// Whole struct linux_dirent64 records, as many as asked for and fit.
+ssize_t FakeGetdents(int fd, void* buffer, size_t size) {
+  Check(fd == kDirectoryHandle);
+  if (++g_listing.reads == g_listing.failing_read) {
+    errno = EIO;
+    return -1;
+  }
+  char* out = static_cast<char*>(buffer);
+  std::size_t used = 0;
+  for (std::size_t n = 0; n < g_listing.per_read && g_listing.next < g_listing.names.size(); ++n) {
+    const std::string& name = g_listing.names[g_listing.next];
+    const std::size_t length = (19 + name.size() + 1 + 7) / 8 * 8;
+    if (used + length > size) break;
+    std::memset(out + used, 0, length);
+    const std::uint64_t inode = g_listing.next + 1;
+    const auto record_length = static_cast<unsigned short>(length);
+    std::memcpy(out + used, &inode, sizeof inode);
+    std::memcpy(out + used + 16, &record_length, sizeof record_length);
+    out[used + 18] = 8;  // a regular file
+    std::memcpy(out + used + 19, name.data(), name.size());
+    used += length;
+    ++g_listing.next;
+  }
+  return static_cast<ssize_t>(used);
+}
+
+ssize_t FakeRead(int, void*, size_t) { return 0; }  // every file is empty
+int FakeFstat(int, struct stat* info) {
+  *info = {};
+  info->st_mode = S_IFREG;  // of unknown identity
+  return 0;
+}
+int FakeClose(int) { return 0; }
+int FakeStat(const char*, struct stat*) {
+  errno = ENOENT;
+  return -1;
+}
+
+// ---- The model ---------------------------------------------------------
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameSpelling(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+// The other spellings of the name that the directory reads give before one
+// fails; names of 80 bytes or more are passed over.
+std::vector<std::string> OtherSpellings(const std::string& name) {
+  std::vector<std::string> found;
+  if (name.find('/') != std::string::npos || g_listing.directory_fails) return found;
+  std::size_t readable = g_listing.names.size();
+  if (g_listing.failing_read > 0)
+    readable = std::min(
+        readable, (static_cast<std::size_t>(g_listing.failing_read) - 1) * g_listing.per_read);
+  for (std::size_t i = 0; i < readable; ++i) {
+    const std::string& listed = g_listing.names[i];
+    if (listed != name && listed.size() < 80 && SameSpelling(listed, name)) found.push_back(listed);
+  }
+  return found;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+std::string AsString(zymro::Text text) {
+  return std::string(reinterpret_cast<const char*>(text.data()),
+                     static_cast<std::size_t>(text.length()));
+}
+
+int OpenErrorNumber() {
+  for (const HostError& error : kHostErrors)
+    if (error.host_errno == g_listing.open_errno) return error.number;
+  return -1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  g_listing = Listing();
+  g_listing.per_read = (data[0] & 7) + 1;
+  g_listing.directory_fails = (data[0] & 8) != 0;
+  g_listing.open_errno = kHostErrors[data[0] >> 4].host_errno;
+  g_listing.failing_read = data[1];
+  const std::string rest(reinterpret_cast<const char*>(data + 2), size - 2);
+  const std::size_t line_end = rest.find('\n');
+  std::string name = rest.substr(0, line_end);
+  name.erase(std::remove(name.begin(), name.end(), '\0'), name.end());
+  name = name.substr(0, 79);  // what an input's name holds
+  if (line_end != std::string::npos) {
+    std::string entry;
+    for (char c : rest.substr(line_end + 1)) {
+      if (c != '/' && c != '\0') {
+        entry += c;
+        continue;
+      }
+      if (!entry.empty()) g_listing.names.push_back(entry.substr(0, 255));
+      entry.clear();
+    }
+  }
+
+  zymro::FileCalls calls;
+  calls.open = FakeOpen;
+  calls.read = FakeRead;
+  calls.close = FakeClose;
+  calls.fstat = FakeFstat;
+  calls.stat = FakeStat;
+  calls.getdents64 = FakeGetdents;
+  zymro::SetFileCalls(&calls);
+
+  const std::vector<std::string> others = OtherSpellings(name);
+  const zymro::CaseVariants variants = zymro::FindCaseVariants(name.c_str());
+  Check(variants.count == static_cast<int>(std::min<std::size_t>(others.size(), 2)));
+  if (!others.empty()) Check(std::string(variants.first) == others[0]);
+  Check(AsString(variants.listed) == Joined(others).substr(0, 255));
+
+  zymro::TextFile file;
+  const int error = zymro::OpenForReading(file, zymro::Text(name.c_str()));
+  int expected = 0;
+  std::string expected_cause;
+  if (Listed(name) || others.size() == 1) {
+    expected = OpenErrorNumber();
+  } else if (others.size() > 1) {
+    expected = zymro::kFileNotFound;
+    expected_cause =
+        ("several names differ from it only in letter case: " + Joined(others)).substr(0, 255);
+  } else {
+    const std::size_t slash = name.rfind('/');
+    expected =
+        slash != std::string::npos && slash > 0 ? zymro::kPathNotFound : zymro::kFileNotFound;
+  }
+  Check(error == expected);
+  zymro::Text noted_file, noted_cause;
+  Check(zymro::NotedFailure(noted_file, noted_cause) == (error != 0));
+  if (!expected_cause.empty()) Check(AsString(noted_cause) == expected_cause);
+  if (error == 0) Check(zymro::CloseFile(file) == 0);
+
+  zymro::SetFileCalls(nullptr);
+  zymro::ClearFailureNote();
+  zymro::ClearWarnings();
+  return 0;
+}
