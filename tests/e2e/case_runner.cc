@@ -333,7 +333,10 @@ void ExpectFolder(const fs::path& folder, const ScratchDir& dir, const Expected&
     }
     auto file = expected.files.find(name);
     const std::string bytes = ReadBytes(entry.path());
-    if (Updating()) {
+    if (Updating() && fs::is_symlink(folder / "out" / name)) {
+      // Another case's file: that case writes it, this one must match it.
+      EXPECT_EQ(bytes, file->second) << name << " (linked to another case's)";
+    } else if (Updating()) {
       auto input = expected.inputs.find(name);
       if (input == expected.inputs.end() || input->second != bytes) {
         fs::create_directories(folder / "out");
