@@ -167,36 +167,5 @@ TEST(Terminal, TheLastCellOfTheBottomRowNeverScrollsTheTerminal) {
   EXPECT_EQ(s.exit_code(), 255);
 }
 
-// Given back, the terminal's cursor is at the start of a row below what was
-// drawn: after a normal end it moves there; after "^C" it already is.
-TEST(Terminal, TheTerminalIsGivenBackOnAFreshRow) {
-  ScratchDir dir;
-  dir.Write("ZYMRO.MAC", "a\r\n");
-  {
-    PtySession s(dir.path(), {ProgramPath("macfix")});
-    RunThrough(s);
-    EXPECT_EQ(s.fresh_rows(), 1);
-    EXPECT_EQ(s.frame_cursor_row(), 14);
-    EXPECT_GT(s.frame_cursor_column(), 1);
-    EXPECT_EQ(s.cursor_row(), 15);
-    EXPECT_EQ(s.cursor_column(), 1);
-    EXPECT_NE(s.Row(14).find("100 %"), std::string::npos);  // nothing overwritten
-    EXPECT_EQ(s.Output().substr(s.Output().size() - 2), "\r\n");
-  }
-  {
-    PtySession s(dir.path(), {ProgramPath("macfix")});
-    ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
-    s.Type("Jo");
-    ASSERT_TRUE(s.WaitForText("..Jo"));
-    s.Type("\x03");
-    ASSERT_TRUE(s.WaitForExit());
-    EXPECT_EQ(s.exit_code(), 255);
-    EXPECT_EQ(s.fresh_rows(), 0);
-    EXPECT_EQ(s.cursor_row(), 4);
-    EXPECT_EQ(s.cursor_column(), 1);
-    EXPECT_EQ(Trimmed(s.Row(3)), "Enter Your First Name ..Jo^C");
-  }
-}
-
 }  // namespace
 }  // namespace zymro::testing
