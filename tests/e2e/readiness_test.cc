@@ -1,5 +1,6 @@
-// What a Unix user expects beside the screens: reasons on standard error,
-// DOS names in any case, options, and batch runs without a terminal.
+// What a Unix user expects beside the screens and beyond the case folders:
+// several spellings of an input's name, options, closed standard streams
+// and the README.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -26,58 +27,22 @@ const char kMacro[] =
     "dial 000-000-0000 born 00-00-00\r\n"
     "(Graphics Prompt) {send |\r\n";
 
-// The nine answers and the confirmation, one a line; the phone number and the
-// birth date are first given with separators and asked again.
-const std::vector<std::string> kAnswers = {
-    "Jo", "Marsh", "East, brook", "VT", "D", "", "802-555-0143", "8025550143",
-    "4/5/1988", "040588", "yes", "y"};
-
-std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
-  std::string text;
-  for (const std::string& line : lines) text += line + end;
-  return text;
-}
-
-// Types the answers into a terminal one prompt at a time; returns the output.
-std::string TypedRun(const std::string& macro) {
+// Two other spellings of the name and not the exact one: error 2. The reason
+// lists them in the folder's order, which the file system picks, so it is
+// checked by its parts and not against a file of a case folder.
+TEST(DosNames, SeveralVariantsOfTheNameAreAnError) {
   ScratchDir dir;
-  dir.Write("ZYMRO.MAC", macro);
+  dir.Write("zymro.mac", "one\r\n");
+  dir.Write("Zymro.MAC", "two\r\n");
   PtySession s(dir.path(), {ProgramPath("macfix")});
-  for (const std::string& answer : kAnswers) {
-    s.Settle(60);
-    s.Type(answer + "\r");
-  }
-  EXPECT_TRUE(s.WaitForExit());
-  EXPECT_EQ(s.exit_code(), 0);
-  EXPECT_EQ(s.Stderr(), "");
-  return dir.Read("ZYMROUP.MAC");
-}
-
-TEST(Reasons, FileErrorsNameTheFileAndTheCause) {
-  struct Case {
-    const char* program;
-    std::vector<std::string> inputs;
-    const char* directory_in_the_way;  // a folder where the output should go
-    int code;
-    const char* reason;
-  } cases[] = {
-      {"macfix", {}, nullptr, 2, "macfix: ZYMRO.MAC: No such file or directory\n"},
-      {"macfix", {"ZYMRO.MAC"}, "ZYMROUP.MAC", 5, "macfix: ZYMROUP.MAC: Is a directory\n"},
-      {"fonfix", {"ZYMRO1.FON"}, nullptr, 2, "fonfix: ZYMRO.FON: No such file or directory\n"},
-      {"fonfix", {"ZYMRO1.FON", "ZYMRO.FON"}, "ZYMROUP.FON", 5,
-       "fonfix: ZYMROUP.FON: Is a directory\n"},
-  };
-  for (const Case& c : cases) {
-    ScratchDir dir;
-    for (const std::string& name : c.inputs) dir.Write(name, "x\r\n");
-    if (c.directory_in_the_way != nullptr) ::mkdir(dir.File(c.directory_in_the_way).c_str(), 0755);
-    PtySession s(dir.path(), {ProgramPath(c.program)});
-    ASSERT_TRUE(s.WaitForExit());
-    EXPECT_EQ(s.exit_code(), c.code) << c.reason;
-    EXPECT_TRUE(IsReportLine(s.Stdout(), c.code)) << c.reason;
-    EXPECT_EQ(s.Stderr(), c.reason);
-    EXPECT_TRUE(s.SettingsRestored());
-  }
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exit_code(), 2);
+  EXPECT_EQ(s.Stdout().substr(0, 17), "Runtime error 002");
+  std::string reason = s.Stderr();
+  EXPECT_EQ(reason.rfind("macfix: ZYMRO.MAC: ", 0), 0u) << reason;
+  EXPECT_NE(reason.find("zymro.mac"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("Zymro.MAC"), std::string::npos) << reason;
+  EXPECT_FALSE(dir.Exists("ZYMROUP.MAC"));
 }
 
 #ifdef ZYMRO_FAULT_LIB
@@ -127,46 +92,6 @@ TEST(Reasons, AnOutputThatIsAnInputIsRefusedBeforeItIsEmptied) {
   }
 }
 
-TEST(DosNames, InputsAreFoundInAnyLetterCase) {
-  ScratchDir dir;
-  dir.Write("zymro1.fon", "{Gull Point}+++0123456789/rest\r\n");
-  dir.Write("Zymro.Fon", "{Gull}+++{abc}==========\r\n");
-  PtySession s(dir.path(), {ProgramPath("fonfix")});
-  ASSERT_TRUE(s.WaitForExit());
-  EXPECT_EQ(s.exit_code(), 0) << s.Stdout() << s.Stderr();
-  EXPECT_EQ(dir.Read("ZYMROUP.FON"), "{Gull Point}+++{abc}     /rest\r\n");
-  EXPECT_FALSE(dir.Exists("zymroup.fon"));
-}
-
-TEST(DosNames, TheExactNameWinsAndSeveralVariantsAreAnError) {
-  {
-    ScratchDir dir;
-    dir.Write("ZYMRO.MAC", "exact\r\n");
-    dir.Write("zymro.mac", "variant\r\n");
-    SessionOptions options;
-    options.stdin_from_terminal = false;
-    options.stdin_bytes = Joined(kAnswers, "\n");
-    PtySession s(dir.path(), {ProgramPath("macfix"), "--batch"}, options);
-    ASSERT_TRUE(s.WaitForExit());
-    EXPECT_EQ(s.exit_code(), 0);
-    EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "exact\r\n");
-  }
-  {
-    ScratchDir dir;
-    dir.Write("zymro.mac", "one\r\n");
-    dir.Write("Zymro.MAC", "two\r\n");
-    PtySession s(dir.path(), {ProgramPath("macfix")});
-    ASSERT_TRUE(s.WaitForExit());
-    EXPECT_EQ(s.exit_code(), 2);
-    EXPECT_EQ(s.Stdout().substr(0, 17), "Runtime error 002");
-    std::string reason = s.Stderr();
-    EXPECT_EQ(reason.rfind("macfix: ZYMRO.MAC: ", 0), 0u) << reason;
-    EXPECT_NE(reason.find("zymro.mac"), std::string::npos) << reason;
-    EXPECT_NE(reason.find("Zymro.MAC"), std::string::npos) << reason;
-    EXPECT_FALSE(dir.Exists("ZYMROUP.MAC"));
-  }
-}
-
 TEST(Options, HelpVersionAndWrongArgumentsTouchNoFile) {
   struct Case {
     const char* program;
@@ -207,85 +132,6 @@ TEST(Options, HelpVersionAndWrongArgumentsTouchNoFile) {
   }
 }
 
-// A batch run of the macro updater: the answers as lines of standard input.
-struct BatchCase {
-  const char* name;
-  std::string macro;
-  std::string input;
-  bool batch_option;  // --batch; else no controlling terminal at all
-  int code;
-  std::string reason;   // standard error
-  bool same_as_typed;   // the output is the typed run's; else output
-  std::string output;
-};
-
-std::vector<std::string> AnswersWith(std::size_t index, const std::string& answer) {
-  std::vector<std::string> answers = kAnswers;
-  answers[index] = answer;
-  return answers;
-}
-
-std::string FirstAnswers(std::size_t given) {
-  return Joined({kAnswers.begin(), kAnswers.begin() + static_cast<long>(given)}, "\n");
-}
-
-const char kEndedEarly[] = "macfix: standard input: ended before every question was answered\n";
-
-std::vector<BatchCase> BatchCases() {
-  std::vector<std::string> with_control_bytes = AnswersWith(0, "J\to\x1b");
-  with_control_bytes[1] = std::string(130, 'M');
-  return {
-      {"BatchOption", kMacro, Joined(kAnswers, "\n"), true, 0, "", true, ""},
-      {"NoTerminal", kMacro, Joined(kAnswers, "\n"), false, 0, "", true, ""},
-      {"CrLfLines", kMacro, Joined(kAnswers, "\r\n"), true, 0, "", true, ""},
-      // Tab and Esc are dropped ("Jo"); a long line is cut at 126.
-      {"ControlBytesDroppedAndLinesCut", "FORENAME|SURN\r\n",
-       Joined(with_control_bytes, "\n"), true, 0, "", false, "Jo|" + std::string(126, 'M') + "\r\n"},
-      // The input ending early is an error and leaves the output empty.
-      {"NoInput", kMacro, FirstAnswers(0), true, 1, kEndedEarly, false, ""},
-      {"EndsAfterThreeAnswers", kMacro, FirstAnswers(3), true, 1, kEndedEarly, false, ""},
-      {"EndsBeforeTheConfirmation", kMacro, FirstAnswers(kAnswers.size() - 1), true, 1,
-       kEndedEarly, false, ""},
-      // Rejected answers end quietly.
-      {"Rejected", kMacro, Joined(AnswersWith(kAnswers.size() - 1, "no"), "\n"), true, 0, "",
-       false, ""},
-  };
-}
-
-void PrintTo(const BatchCase& c, std::ostream* out) { *out << c.name; }
-
-class BatchRun : public ::testing::TestWithParam<BatchCase> {};
-
-TEST_P(BatchRun, DrawsNothingAndWritesTheOutput) {
-  const BatchCase& c = GetParam();
-  ScratchDir dir;
-  dir.Write("ZYMRO.MAC", c.macro);
-  SessionOptions options;
-  options.stdin_from_terminal = false;
-  options.no_terminal = !c.batch_option;
-  options.stdin_bytes = c.input;
-  std::vector<std::string> argv = {ProgramPath("macfix")};
-  if (c.batch_option) argv.push_back("--batch");
-  PtySession s(dir.path(), argv, options);
-  ASSERT_TRUE(s.WaitForExit());
-  EXPECT_EQ(s.exit_code(), c.code) << s.Stderr();
-  EXPECT_EQ(s.Stdout(), "");
-  EXPECT_EQ(s.Stderr(), c.reason);
-  EXPECT_EQ(s.bytes_received(), 0);  // nothing drawn
-  if (c.same_as_typed) {
-    static const std::string typed = TypedRun(kMacro);
-    ASSERT_NE(typed, "");
-    EXPECT_EQ(dir.Read("ZYMROUP.MAC"), typed);
-  } else {
-    EXPECT_EQ(dir.Read("ZYMROUP.MAC"), c.output);
-  }
-  EXPECT_EQ(dir.Read("ZYMRO.MAC"), c.macro);
-  EXPECT_TRUE(s.SettingsRestored());
-}
-
-INSTANTIATE_TEST_SUITE_P(Batch, BatchRun, ::testing::ValuesIn(BatchCases()),
-                         [](const auto& test) { return std::string(test.param.name); });
-
 TEST(Batch, ClosedStandardStreamsNeverReceiveTheOutputFile) {
   // With standard output and error closed, the files would take their
   // numbers and the reason line would be written into ZYMROUP.MAC.
@@ -298,46 +144,6 @@ TEST(Batch, ClosedStandardStreamsNeverReceiveTheOutputFile) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "");
   EXPECT_EQ(dir.Read("ZYMRO.MAC"), kMacro);
-}
-
-TEST(Batch, FonfixDoesItsWholeJobWithoutATerminal) {
-  const std::string updated = "Heading\r\n{Gull Point}+++0123456789/rest\r\n{Harbor View}+++0123456789\r\n";
-  const std::string old = "{Gull}+++{abc}==========\r\n{Old Mill}+++{qq}==========\r\n";
-  std::string on_screen;
-  {
-    ScratchDir dir;
-    dir.Write("ZYMRO1.FON", updated);
-    dir.Write("ZYMRO.FON", old);
-    PtySession s(dir.path(), {ProgramPath("fonfix")});
-    ASSERT_TRUE(s.WaitForExit());
-    ASSERT_EQ(s.exit_code(), 0);
-    on_screen = dir.Read("ZYMROUP.FON");
-  }
-  // --batch, no terminal at all, and a terminal that cannot place the cursor
-  // (which gets nothing at all).
-  const struct {
-    bool option;
-    bool no_terminal;
-    const char* term;
-  } cases[] = {{true, false, "TERM=xterm"}, {false, true, "TERM=xterm"},
-               {false, false, "TERM=dumb"}, {false, false, "TERM"}};
-  for (const auto& c : cases) {
-    ScratchDir dir;
-    dir.Write("ZYMRO1.FON", updated);
-    dir.Write("ZYMRO.FON", old);
-    SessionOptions options;
-    options.no_terminal = c.no_terminal;
-    options.environment = {c.term};
-    std::vector<std::string> argv = {ProgramPath("fonfix")};
-    if (c.option) argv.push_back("--batch");
-    PtySession s(dir.path(), argv, options);
-    ASSERT_TRUE(s.WaitForExit());
-    EXPECT_EQ(s.exit_code(), 0);
-    EXPECT_EQ(s.Stdout(), "");
-    EXPECT_EQ(s.Stderr(), "");
-    EXPECT_EQ(s.bytes_received(), 0);
-    EXPECT_EQ(dir.Read("ZYMROUP.FON"), on_screen);
-  }
 }
 
 }  // namespace

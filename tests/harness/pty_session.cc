@@ -155,8 +155,12 @@ void BecomeJob(const SessionOptions& options, const std::string& job_path) {
   // The emulator reading the terminal back is an xterm, whatever the tests
   // were started from; a test sets another type through its environment.
   ::setenv("TERM", "xterm", 1);
-  for (const std::string& entry : options.environment)
-    ::putenv(const_cast<char*>(entry.c_str()));
+  for (const std::string& entry : options.environment) {
+    if (entry.find('=') == std::string::npos)
+      ::unsetenv(entry.c_str());
+    else
+      ::putenv(const_cast<char*>(entry.c_str()));
+  }
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);

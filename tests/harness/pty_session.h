@@ -33,7 +33,8 @@ std::string ProgramPath(const std::string& name);
 struct SessionOptions {
   int rows = 25;
   int columns = 80;
-  // Environment entries to add or replace (NAME=value).
+  // Environment entries to add or replace (NAME=value), or to remove (a
+  // bare NAME).
   std::vector<std::string> environment;
   // The program's standard input: the terminal, or this file's bytes.
   bool stdin_from_terminal = true;
