@@ -74,7 +74,12 @@ class BoundedString {
     return *this;
   }
 
-  operator Text() const { return Text(chars_, length_); }  // NOLINT
+  operator Text() const {  // NOLINT
+    // The length never exceeds the capacity; said here, the optimiser knows
+    // every copy out of this string stays inside it.
+    if (length_ > C) __builtin_unreachable();
+    return Text(chars_, length_);
+  }
 
   int length() const { return length_; }
   bool empty() const { return length_ == 0; }

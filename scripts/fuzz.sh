@@ -10,11 +10,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-15}
 shift || true
-scripts/deps.sh
+scripts/deps.sh fuzz
 
-cmake -S . -B build-fuzz -G Ninja -DZYMRO_FUZZ=ON -DZYMRO_TESTS=OFF \
+scripts/configure.sh build-fuzz -DZYMRO_FUZZ=ON -DZYMRO_TESTS=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build-fuzz --target fuzzers -j "$(nproc)"
+cmake --build build-fuzz --target fuzzers -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

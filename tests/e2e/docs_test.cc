@@ -16,10 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string SourceRoot() {
-  const std::string source = __FILE__;
-  return source.substr(0, source.rfind("/tests/e2e/"));
-}
+// The build maps the source folder out of __FILE__, so CMake names it.
+std::string SourceRoot() { return ZYMRO_SOURCE_DIR; }
 
 std::string SourceFile(const std::string& name) {
   std::ifstream in(SourceRoot() + "/" + name, std::ios::binary);

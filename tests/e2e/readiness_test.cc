@@ -177,9 +177,7 @@ namespace zymro::testing {
 namespace {
 
 std::string SourceFile(const std::string& name) {
-  const std::string source = __FILE__;
-  const std::string root = source.substr(0, source.rfind("/tests/e2e/"));
-  std::ifstream in(root + "/" + name, std::ios::binary);
+  std::ifstream in(std::string(ZYMRO_SOURCE_DIR) + "/" + name, std::ios::binary);
   EXPECT_TRUE(in.good()) << name;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
