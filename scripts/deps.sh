@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libvterm-dev
-          man-db mandoc lintian clang libclang-rt-dev dpkg-dev file)
+          man-db mandoc lintian clang libclang-rt-dev dpkg-dev file locales)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

@@ -96,6 +96,26 @@ TEST(BatchAnswers, LinesThatAreNotUtf8AreTakenByteForByte) {
   EXPECT_EQ(out.substr(0, out.find('\n') + 1), "Jos\x82|R\xc3\xa9my\x82|Oslo|VT\r\n");
 }
 
+// In a Latin-1 locale every line is read in Latin-1, as that terminal types
+// it: UTF-8 too is read a byte at a time, and a byte that is a C1 control
+// there gives nothing.
+TEST(BatchAnswers, InALatin1LocaleLinesAreReadInLatin1) {
+  const TestLocale locale = LocaleOf("ISO-8859-1");
+  if (locale.environment.empty()) GTEST_SKIP() << locale.problem;
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", kMacro);
+  SessionOptions options;
+  options.environment = locale.environment;
+  options.stdin_from_terminal = false;
+  options.stdin_bytes =
+      "Zo\xeb\nM\xfcller\nR\xe9my\x82\xc3\xab\nVT\nD\n\n8025550143\n040588\ny\ny\n";
+  PtySession s(dir.path(), {ProgramPath("macfix"), "--batch"}, options);
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exit_code(), 0) << s.Stderr();
+  const std::string out = dir.Read("ZYMROUP.MAC");
+  EXPECT_EQ(out.substr(0, out.find('\n') + 1), "Zo\x89|M\x81ller|R\x82my\xae|VT\r\n");
+}
+
 // A line is judged UTF-8 or not on the whole of it, however long: this one
 // is UTF-8 for its first 4,096 bytes and not at its end, so it is taken byte
 // for byte, and its erasures leave the bytes typed first.
