@@ -147,11 +147,9 @@ Charset ByName() {
 void SetUpTerminalCharset() {
   g_known = true;
   if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    // The name is copied: the set is built with the locale still in place,
-    // and going back to the C locale may free it.
-    char codeset[64] = {};
-    std::strncpy(codeset, ::nl_langinfo(CODESET), sizeof codeset - 1);
-    g_terminal = Charset::ForCodeset(codeset);
+    // Built while the locale is in place: the codeset's name lasts only as
+    // long as it.
+    g_terminal = Charset::ForCodeset(::nl_langinfo(CODESET));
   } else {
     g_terminal = ByName();
   }

@@ -86,6 +86,7 @@ RawRun RunOnRawTerminal(const ScratchDir& dir, const std::string& program,
   pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
     if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    ::setenv("LC_ALL", "C.UTF-8", 1);  // a UTF-8 terminal, unless told otherwise
     for (const std::string& entry : environment) {
       if (entry.find('=') == std::string::npos)
         ::unsetenv(entry.c_str());

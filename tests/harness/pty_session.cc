@@ -152,9 +152,12 @@ void BecomeJob(const SessionOptions& options, const std::string& job_path) {
 }
 
 [[noreturn]] void ExecProgram(const std::vector<std::string>& argv, const SessionOptions& options) {
-  // The emulator reading the terminal back is an xterm, whatever the tests
-  // were started from; a test sets another type through its environment.
+  // The emulator reading the terminal back is an xterm that takes UTF-8,
+  // whatever the tests were started from (the programs take the terminal's
+  // character set from the locale); a test sets another type or locale
+  // through its environment.
   ::setenv("TERM", "xterm", 1);
+  ::setenv("LC_ALL", "C.UTF-8", 1);
   for (const std::string& entry : options.environment)
     ::putenv(const_cast<char*>(entry.c_str()));
   std::vector<char*> args;
