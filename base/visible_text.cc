@@ -1,7 +1,6 @@
 #include "base/visible_text.h"
 
-#include <cstdlib>
-
+#include "base/charset.h"
 #include "base/cp437.h"
 #include "base/write_all.h"
 
@@ -62,20 +61,6 @@ int Character(const unsigned char* bytes, int length, bool utf8, bool& shown) {
   return 1;
 }
 
-bool NamesUtf8(const char* value) {
-  for (const char* p = value; *p != '\0'; ++p) {
-    auto is = [&](const char* word) {
-      for (int i = 0; word[i] != '\0'; ++i)
-        if (p[i] == '\0' || (p[i] | 0x20) != word[i]) return false;
-      return true;
-    };
-    if (is("utf-8") || is("utf8")) return true;
-  }
-  return false;
-}
-
-int g_reader_utf8 = -1;  // not yet known
-
 }  // namespace
 
 int VisibleForm(Text text, char* out, int capacity, bool utf8) {
@@ -107,20 +92,6 @@ int VisibleForm(Text text, char* out, int capacity, bool utf8) {
   return n;
 }
 
-bool LocaleTakesUtf8(const char* lc_all, const char* lc_ctype, const char* lang) {
-  const char* const values[] = {lc_all, lc_ctype, lang};
-  for (const char* value : values)
-    if (value != nullptr && value[0] != '\0') return NamesUtf8(value);
-  return false;
-}
-
-bool ReaderTakesUtf8() {
-  if (g_reader_utf8 < 0)
-    g_reader_utf8 =
-        LocaleTakesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
-  return g_reader_utf8 == 1;
-}
-
 MessageLine& MessageLine::Own(Text text) {
   for (int i = 1; i <= text.length() && length_ < kCapacity; ++i)
     bytes_[length_++] = static_cast<char>(text.at(i));
@@ -128,7 +99,7 @@ MessageLine& MessageLine::Own(Text text) {
 }
 
 MessageLine& MessageLine::Outside(Text text) {
-  length_ += VisibleForm(text, bytes_ + length_, kCapacity - length_, ReaderTakesUtf8());
+  length_ += VisibleForm(text, bytes_ + length_, kCapacity - length_, TerminalCharset().Utf8());
   return *this;
 }
 

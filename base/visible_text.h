@@ -32,13 +32,6 @@ constexpr int kVisibleByteWidth = 4;
 // form would not fit whole. utf8: the reader takes UTF-8.
 int VisibleForm(Text text, char* out, int capacity, bool utf8);
 
-// Whether the reader of the messages takes UTF-8, as the locale's variables
-// say: the first of LC_ALL, LC_CTYPE and LANG that is set and not empty
-// names a UTF-8 character set ("en_GB.UTF-8", "C.utf8"). Read once.
-bool ReaderTakesUtf8();
-// The same judgement on given values (nullptr for a variable not set).
-bool LocaleTakesUtf8(const char* lc_all, const char* lc_ctype, const char* lang);
-
 // One line for standard error, built in place: the program's own words as
 // they stand, outside text in its visible form, counts with thousands
 // separators. What does not fit is cut; the line's end always fits.
@@ -48,7 +41,9 @@ class MessageLine {
 
   // The program's own words, written as they stand.
   MessageLine& Own(Text text);
-  // Text from outside the program, in its visible form for this reader.
+  // Text from outside the program, in its visible form for the reader the
+  // locale tells of (base/charset.h: UTF-8, or 8-bit for any other set and
+  // for none told).
   MessageLine& Outside(Text text);
   // A count: 312, 1,353, 1,000,000.
   MessageLine& Count(std::int64_t number);

@@ -63,15 +63,6 @@ TEST(VisibleForm, AFormThatDoesNotFitEndsBeforeIt) {
   EXPECT_EQ(Visible("\xc3\xab\xc3\xab", true, 3), "\xc3\xab");
 }
 
-TEST(VisibleForm, TheLocaleSaysWhetherTheReaderTakesUtf8) {
-  EXPECT_TRUE(LocaleTakesUtf8(nullptr, nullptr, "en_GB.UTF-8"));
-  EXPECT_TRUE(LocaleTakesUtf8(nullptr, "C.utf8", "de_DE.ISO-8859-1"));
-  EXPECT_FALSE(LocaleTakesUtf8("de_DE.ISO-8859-1", "C.UTF-8", "en_GB.UTF-8"));  // LC_ALL first
-  EXPECT_TRUE(LocaleTakesUtf8("", "", "en_US.UTF-8"));  // empty ones do not count
-  EXPECT_FALSE(LocaleTakesUtf8(nullptr, nullptr, nullptr));  // the C locale
-  EXPECT_FALSE(LocaleTakesUtf8(nullptr, nullptr, "POSIX"));
-}
-
 TEST(MessageLine, OwnWordsOutsideTextAndCounts) {
   MessageLine line;
   line.Own("macfix: unrecognized option '").Outside("--\x1b[2J").Own("'");

@@ -26,7 +26,8 @@ What is measured:
   of the three files, and as many bytes to the terminal in as many writes).
 - Peak memory of each program against trivial.c, which opens the terminal
   and ends; heap allocations of the whole process, before main and from main
-  on (count_alloc.c, preloaded).
+  on, besides those the C library makes to read the locale's character set at
+  the start of main, shown apart (count_alloc.c, preloaded).
 - Bytes sent to the terminal for the first screen, for a clear and the title
   screen, and for each bar cell.
 
@@ -481,9 +482,11 @@ def measure_memory(runner, table, helpers, work, build, fon_folder):
                 runner.batch(argv + ["--batch"], cwd, stdin=stdin, env=env)
             else:
                 runner.terminal(argv, cwd, keys=keys, env=env)
-            before, after = (int(x) for x in read(log).split())
+            before, after, set_up = (int(x) for x in read(log).split())
             table.add(f"{name} {mode}, heap allocations before main", before, exactly(0), fmt="{:d}")
             table.add(f"{name} {mode}, heap allocations from main on", after, exactly(0), fmt="{:d}")
+            table.add(f"{name} {mode}, heap allocations reading the locale at start, apart", set_up,
+                      fmt="{:d}")
 
 
 def measure_terminal_bytes(runner, table, build, work):

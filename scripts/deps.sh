@@ -56,6 +56,8 @@ if [ "$step" = test ]; then
   need lintian command -v lintian
   need dpkg-dev command -v dpkg-shlibdeps
   need file command -v file
+  # The character maps the Latin-1 terminal tests build their locale from.
+  need locales test -e /usr/share/i18n/charmaps/ISO-8859-1.gz
 fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/charset.h"
 #include "base/visible_text.h"
 #include "base/write_all.h"
 #include "files/file_errors.h"
@@ -205,6 +206,9 @@ bool TerminalIsDumb() {
 }  // namespace
 
 int ProgramMain(int argc, char** argv, const ProgramInfo& info) {
+  // First of all, while the heap may still be used: the locale's character
+  // set, which the messages below follow as well as the terminal.
+  SetUpTerminalCharset();
   SetProgramName(info.name);
   IgnoreWriteSignals();
   // A standard stream that was closed at start would hand its number to the

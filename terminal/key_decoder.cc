@@ -1,5 +1,6 @@
 #include "terminal/key_decoder.h"
 
+#include "base/charset.h"
 #include "base/control_codes.h"
 #include "base/cp437.h"
 
@@ -17,6 +18,10 @@ int KeyOfCharacter(char32_t code_point) {
 bool IsFinal(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
 
 }  // namespace
+
+const Charset& KeyDecoder::Set() const {
+  return charset_ != nullptr ? *charset_ : TerminalCharset();
+}
 
 void KeyDecoder::SetEraseByte(unsigned char byte) {
   // Bytes that already have a meaning of their own here keep it.
@@ -85,6 +90,10 @@ void KeyDecoder::FeedGround(unsigned char byte) {
     return;
   }
   after_escape_ = false;
+  if (Set().EightBit()) {
+    Push(KeyOfCharacter(Set().CharacterOf(byte)));
+    return;
+  }
   if (byte >= 0xC2 && byte <= 0xDF) {
     utf8_needed_ = 1;
     utf8_value_ = byte & 0x1F;
@@ -156,7 +165,7 @@ void KeyDecoder::FeedEscape(unsigned char byte, bool paused) {
     FeedEscape(byte, false);
     return;
   }
-  if (byte >= 0xC2 && byte <= 0xF4) {  // Alt with a non-ASCII character
+  if (byte >= 0xC2 && byte <= 0xF4 && !Set().EightBit()) {  // Alt with a non-ASCII character
     FeedGround(byte);
     after_escape_ = true;
     return;

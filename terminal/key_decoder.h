@@ -1,4 +1,6 @@
-// Turns the bytes a UTF-8 terminal sends for key presses into keys.
+// Turns the bytes a terminal sends for key presses into keys. The terminal
+// speaks UTF-8, or a set of one byte a character (base/charset.h): there a
+// byte from 128 is the character the set has at it.
 //
 // A key is a character code 0 to 255 (code page 437), or kKeyWithoutCode for
 // keys that give none: arrows, function keys, Home, End, Insert, Delete, Page
@@ -38,11 +40,19 @@
 
 namespace zymro {
 
+class Charset;
+
 constexpr int kKeyWithoutCode = -1;
 constexpr int kNoKeyYet = -2;
 
 class KeyDecoder {
  public:
+  // Reads the bytes in the set given, or without one in the terminal's
+  // (TerminalCharset(), looked up as the bytes come).
+  explicit KeyDecoder(const Charset* charset = nullptr) : charset_(charset) {}
+  // The set the bytes are read in.
+  const Charset& Set() const;
+
   // The terminal's erase character (c_cc[VERASE]); 0 for none.
   void SetEraseByte(unsigned char byte);
 
@@ -94,6 +104,7 @@ class KeyDecoder {
   void GiveBackHeld();
   void Push(int key);
 
+  const Charset* charset_;
   State state_ = State::kGround;
   bool meta_ = false;          // an ESC came before the ESC of this sequence
   bool paused_ = false;        // the next byte comes after a pause

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/charset.h"
 #include "base/cp437.h"
 
 namespace zymro {
@@ -18,8 +19,9 @@ void Collect(KeyDecoder& decoder, int key, std::vector<int>& keys) {
 }
 
 // Feeds the bytes and returns every key, with a time-out after the last byte.
-std::vector<int> Keys(const std::string& bytes, unsigned char erase = 0) {
-  KeyDecoder decoder;
+std::vector<int> Keys(const std::string& bytes, unsigned char erase = 0,
+                      const Charset* charset = nullptr) {
+  KeyDecoder decoder(charset);
   decoder.SetEraseByte(erase);
   std::vector<int> keys;
   for (unsigned char byte : bytes) Collect(decoder, decoder.Feed(byte), keys);
@@ -76,6 +78,29 @@ TEST(KeyDecoder, Keys) {
       {"\xf0\x9f\x98\x80", {N}},        // outside the BMP
   };
   for (const Case& c : cases) EXPECT_EQ(Keys(c.bytes), c.keys) << c.bytes;
+}
+
+// A terminal of one byte a character: a byte from 128 is the character its
+// set has there, typed as its code page 437 byte, or nothing.
+TEST(KeyDecoder, ATerminalOfOneByteACharacterTypesItsSetsCharacters) {
+  char32_t upper[128];
+  for (int i = 0; i < 128; ++i) upper[i] = static_cast<char32_t>(0x80 + i);  // ISO-8859-1
+  const Charset latin1 = Charset::ForBytes(upper);
+  struct Case {
+    std::string bytes;
+    std::vector<int> keys;
+  } cases[] = {
+      {"Zo\xeb", {'Z', 'o', 0x89}},
+      {"M\xfcller", {'M', 0x81, 'l', 'l', 'e', 'r'}},
+      {"\xe9\xb0\xbd", {130, 0xF8, 0xAB}},  // e acute, degree sign, one half
+      {"\xa4", {N}},                        // the currency sign: not in code page 437
+      {"\xa7", {N}},                        // the section sign, a control code's glyph there
+      {"\x9b" "A", {N, 'A'}},               // a C1 control
+      {"\xc3\xab", {N, 0xAE}},              // UTF-8 read in this set: two characters
+      {"\x1b\xeb", {N}},                    // Alt with a character of the set
+      {"\x1b[A\xeb\x7f", {N, 0x89, 8}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Keys(c.bytes, 0, &latin1), c.keys) << c.bytes;
 }
 
 // Feeds the chunks with a pause before each but the first, as a person types

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/cp437.h"
+#include "base/charset.h"
 #include "base/write_all.h"
 #include "terminal/terminal_hold.h"
 
@@ -36,9 +36,10 @@ void LineTerminal::TakeOver() {
   }
   struct termios lines = saved;
   lines.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG;
-  // The terminal speaks UTF-8, as on the screen: an erase takes a whole
-  // character.
+  // The terminal speaks its set, as on the screen: an erase takes a whole
+  // UTF-8 character, or one byte in a set of one byte a character.
   lines.c_iflag |= ICRNL | IUTF8;
+  if (TerminalCharset().EightBit()) lines.c_iflag &= ~static_cast<tcflag_t>(IUTF8);
   lines.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
   lines.c_oflag |= OPOST | ONLCR;
   held_ = HoldTerminal(fd_, saved, lines, "\n", nullptr) == 0;
@@ -98,7 +99,7 @@ void LineTerminal::Present(Screen& screen) {
   screen.bells = 0;
 }
 
-// Sends the text collected so far as UTF-8, the last line without its end:
+// Sends the text collected so far in the terminal's set, the last line without its end:
 // that is the question the answer is typed after.
 void LineTerminal::Send() {
   if (text_length_ == 0) return;
@@ -120,7 +121,7 @@ void LineTerminal::Send() {
       question_length_ = 0;
       continue;
     }
-    const int size = EncodeUtf8(kCp437[byte], out + length);
+    const int size = TerminalCharset().Glyph(byte, out + length);
     if (question_length_ + size <= static_cast<int>(sizeof question_)) {
       std::memcpy(question_ + question_length_, out + length, static_cast<std::size_t>(size));
       question_length_ += size;

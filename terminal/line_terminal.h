@@ -1,9 +1,9 @@
 // The console on a terminal that cannot place the cursor (TERM unset, empty
 // or "dumb"): nothing is drawn and no escape sequence is sent. The text the
 // program writes before it asks for an answer goes to the terminal as plain
-// lines (code page 437 as UTF-8), and the answer is read as a line in the
-// terminal's own line editing, with echo; the line's characters then reach
-// the program as the keys typing them would give. Text written after the
+// lines (code page 437 in the terminal's set, base/charset.h), and the answer
+// is read as a line in the terminal's own line editing, with echo; the line's
+// characters then reach the program as the keys typing them would give. Text written after the
 // last answer (the title screen, the progress bars) is never shown.
 #pragma once
 

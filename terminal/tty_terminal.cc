@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/cp437.h"
+#include "base/charset.h"
 #include "base/write_all.h"
 #include "terminal/terminal_hold.h"
 
@@ -277,7 +277,7 @@ void TtyTerminal::Draw(Screen& screen, bool full) {
       // A blank looks the same in any colour: it goes out in the colour set.
       if (cell.byte != ' ') EmitColour(cell.colour);
       unsigned char glyph[3];
-      int length = EncodeUtf8(kCp437[cell.byte], glyph);
+      int length = TerminalCharset().Glyph(cell.byte, glyph);
       Emit(reinterpret_cast<const char*>(glyph), length);
       shown = cell;
       // In the terminal's last column the cursor waits to wrap; it is placed

@@ -13,7 +13,10 @@
 //   CR LF              when the terminal is given back with the cursor not at
 //                      the start of a row, so that what follows starts on a
 //                      fresh row below the screen
-// Code page 437 bytes go out as the UTF-8 of their Unicode characters.
+// Code page 437 bytes go out in the terminal's set (base/charset.h): as the
+// UTF-8 of their Unicode characters, or as the byte of a set of one byte a
+// character (an ASCII stand-in for a character it lacks); typed bytes are read
+// in the same set.
 // Autowrap is left on: after a cell in the terminal's last column the cursor
 // is always placed explicitly before anything else is written, so no frame
 // wraps or scrolls the terminal.

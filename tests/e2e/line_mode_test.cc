@@ -86,6 +86,7 @@ RawRun RunOnRawTerminal(const ScratchDir& dir, const std::string& program,
   pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
     if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    ::setenv("LC_ALL", "C.UTF-8", 1);  // a UTF-8 terminal, unless told otherwise
     for (const std::string& entry : environment) {
       if (entry.find('=') == std::string::npos)
         ::unsetenv(entry.c_str());
@@ -202,6 +203,27 @@ TEST(LineMode, MacfixAsksInPlainLines) {
 // UTF-8 were switched on for the answers) and leaves the terminal on a fresh
 // row: the break key, the end of input, every signal that ends the process,
 // the answers rejected.
+// A Latin-1 terminal edits an answer in its own bytes, an erase taking one
+// (0xBD, a continuation byte in UTF-8, too), and the answers are stored in
+// code page 437.
+TEST(LineMode, ALatin1TerminalEditsAndAnswersInItsBytes) {
+  const TestLocale locale = LocaleOf("ISO-8859-1");
+  if (locale.environment.empty()) GTEST_SKIP() << locale.problem;
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", kMacro);
+  std::vector<std::string> environment = locale.environment;
+  environment.push_back("TERM=dumb");
+  std::vector<Step> answers = kAnswers;
+  answers[0] = {"Name ..", "Zo\xbd\x7f"};
+  answers[1] = {"name.........", "M\xfcller\n"};
+  answers.insert(answers.begin() + 1, {"", "\xeb\n"});
+  const RawRun run = RunOnRawTerminal(dir, "macfix", environment, answers);
+  EXPECT_EQ(run.code, 0) << run.err;
+  const std::string out = dir.Read("ZYMROUP.MAC");
+  EXPECT_EQ(out.substr(0, out.find('\r')), "Hello Zo\x89 M\x81ller from East brook VT");
+  EXPECT_TRUE(run.settings_restored);
+}
+
 TEST(LineMode, TheEndsOfALineRun) {
   struct Case {
     std::string name;

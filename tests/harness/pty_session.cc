@@ -152,9 +152,12 @@ void BecomeJob(const SessionOptions& options, const std::string& job_path) {
 }
 
 [[noreturn]] void ExecProgram(const std::vector<std::string>& argv, const SessionOptions& options) {
-  // The emulator reading the terminal back is an xterm, whatever the tests
-  // were started from; a test sets another type through its environment.
+  // The emulator reading the terminal back is an xterm that takes UTF-8,
+  // whatever the tests were started from (the programs take the terminal's
+  // character set from the locale); a test sets another type or locale
+  // through its environment.
   ::setenv("TERM", "xterm", 1);
+  ::setenv("LC_ALL", "C.UTF-8", 1);
   for (const std::string& entry : options.environment) {
     if (entry.find('=') == std::string::npos)
       ::unsetenv(entry.c_str());
@@ -175,6 +178,45 @@ std::string ProgramPath(const std::string& name) {
   return std::string(dir != nullptr ? dir : ZYMRO_DEFAULT_BUILD_DIR) + "/" + name;
 }
 
+TestLocale LocaleOf(const std::string& charmap, bool fresh_name) {
+  // The installed ones, by their normalised names ("de_DE.iso88591").
+  if (!fresh_name && charmap == "ISO-8859-1") {
+    if (FILE* pipe = ::popen("locale -a 2>/dev/null", "r")) {
+      char line[256];
+      std::string found;
+      while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        std::string name(line);
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        if (found.empty() && name.size() > 9 && name.compare(name.size() - 9, 9, ".iso88591") == 0)
+          found = name;
+      }
+      ::pclose(pipe);
+      if (!found.empty()) return {{"LC_ALL=" + found}, ""};
+    }
+  }
+  // One made for the tests of this process, in a folder removed at its end.
+  struct Folder {
+    std::string path;
+    ~Folder() {
+      if (!path.empty()) (void)!std::system(("rm -rf '" + path + "'").c_str());
+    }
+  };
+  static Folder folder;
+  if (folder.path.empty()) {
+    char made[] = "/tmp/zymro-locales-XXXXXX";
+    if (::mkdtemp(made) == nullptr) return {{}, "mkdtemp failed"};
+    folder.path = made;
+  }
+  const std::string name = "zz_ZZ";
+  const std::string dir = folder.path + "/" + charmap;
+  const std::string command = "mkdir -p '" + dir + "' && localedef -i C -f '" + charmap + "' '" +
+                              dir + "/" + name + "' >/dev/null 2>&1";
+  if (::access((dir + "/" + name).c_str(), F_OK) != 0 && std::system(command.c_str()) != 0)
+    return {{}, "no " + charmap + " locale is installed, and localedef could not make one"
+                " (the locales package holds what it needs)"};
+  return {{"LC_ALL=" + name, "LOCPATH=" + dir}, ""};
+}
+
 std::string Utf8FromCp437(const std::string& bytes) {
   std::string out;
   for (unsigned char b : bytes) AppendUtf8(out, b == 0 ? U' ' : kCp437[b]);
@@ -186,6 +228,7 @@ std::string Utf8FromCp437(const std::string& bytes) {
 PtySession::PtySession(const std::string& directory, const std::vector<std::string>& argv,
                        const SessionOptions& options) {
   MakeCaptureFiles(options);
+  latin1_ = options.latin1_terminal;
   const int slave = OpenTerminal(options);
   vterm_ = vterm_new(options.rows, options.columns);
   vterm_set_utf8(vterm_, 1);
@@ -295,9 +338,17 @@ bool PtySession::Pump(int timeout_ms) {
   return true;
 }
 
-void PtySession::Feed(const char* bytes, std::size_t length) {
+void PtySession::Feed(const char* sent, std::size_t sent_length) {
   std::size_t from = output_.size() >= 5 ? output_.size() - 5 : 0;
-  output_.append(bytes, length);
+  output_.append(sent, sent_length);
+  // The emulator reads UTF-8: a Latin-1 terminal's bytes are given to it as
+  // the UTF-8 of their characters.
+  std::string latin1;
+  if (latin1_)
+    for (std::size_t i = 0; i < sent_length; ++i)
+      AppendUtf8(latin1, static_cast<unsigned char>(sent[i]));
+  const char* bytes = latin1_ ? latin1.data() : sent;
+  const std::size_t length = latin1_ ? latin1.size() : sent_length;
   std::size_t off = output_.rfind("\033[?7l");
   std::size_t on = output_.rfind("\033[?7h");
   if (off != std::string::npos && off >= from && (on == std::string::npos || off > on))

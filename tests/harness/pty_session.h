@@ -62,7 +62,23 @@ struct SessionOptions {
   // the terminal has taken them, and what was echoed is not counted as the
   // program's output.
   std::string typed_ahead;
+  // The terminal shows ISO-8859-1, not UTF-8: each byte the program sends is
+  // the Latin-1 character of that number (128 to 159 the C1 controls), and
+  // the screen is read back as such. Output() keeps the bytes as sent.
+  bool latin1_terminal = false;
 };
+
+// The environment entries (LC_ALL, and LOCPATH when it had to be made) of a
+// locale whose character set is the charmap named ("ISO-8859-1", "UTF-8").
+// An installed one is used when its name says the set (Latin-1 only);
+// otherwise, or with fresh_name, one is made with localedef in a folder of
+// its own, named "zz_ZZ" so that its name says nothing of the set. Empty,
+// with the reason in problem, when none can be had.
+struct TestLocale {
+  std::vector<std::string> environment;
+  std::string problem;
+};
+TestLocale LocaleOf(const std::string& charmap, bool fresh_name = false);
 
 class PtySession {
  public:
@@ -152,6 +168,7 @@ class PtySession {
   long bytes_received_ = 0;
   std::string output_;
   bool autowrap_ = true;
+  bool latin1_ = false;
   std::string job_path_;
   int job_pid_ = -1;
   int fresh_rows_ = 0;
