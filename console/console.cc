@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "base/control_codes.h"
-#include "run/run_end.h"
 
 namespace zymro {
 
@@ -95,14 +94,14 @@ void Console::TestBreak() {
   terminal_.DiscardTypeAhead();
   ConsoleWrite("^C");
   ConsoleNewLine();
-  EndProgram(255);
+  run_.EndProgram(255);
 }
 
 // The end of the input is the end of the run: nobody is left to answer.
 void Console::EndAtEndOfInput() {
   const InputEnd end = terminal_.EndOfInput();
   NoteFailure(Text(end.input), Text(end.cause));
-  EndWithReason(1);
+  run_.EndWithReason(1);
 }
 
 // A key for the line editor; the break key and the end of the input end the

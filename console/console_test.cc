@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "run/run_end.h"
 #include "terminal/key_decoder.h"
 #include "tests/support/test_support.h"
 
@@ -12,13 +11,9 @@ namespace zymro {
 namespace {
 
 using testing::ExitCodeOf;
-using testing::ThrowExit;
 
 class ConsoleTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetExitFunction(ThrowExit); }
-  void TearDown() override { SetExitFunction(nullptr); }
-
   std::string RowText(int row) const { return testing::TrimmedRowText(console.screen(), row); }
   int Column() const { return console.screen().column; }
   int Row() const { return console.screen().row; }
@@ -28,8 +23,9 @@ class ConsoleTest : public ::testing::Test {
     return testing::Str(field);
   }
 
+  testing::TestRun run;
   MemoryTerminal terminal;
-  Console console{terminal};
+  Console console{terminal, run};
 };
 
 TEST_F(ConsoleTest, WritingWrapsAndScrolls) {
@@ -116,7 +112,7 @@ TEST_F(ConsoleTest, LineEditorKeys) {
   };
   for (const Case& c : cases) {
     MemoryTerminal t;
-    Console con(t);
+    Console con(t, run);
     con.ClearScreen();
     t.Type(c.keys.c_str());
     String255 field;
@@ -166,7 +162,7 @@ TEST_F(ConsoleTest, TemplateRecall) {
   };
   for (const Case& c : cases) {
     MemoryTerminal t;
-    Console con(t);
+    Console con(t, run);
     t.Type(c.first.c_str());
     t.Type(c.second.c_str());
     String255 field;
@@ -187,7 +183,7 @@ TEST_F(ConsoleTest, RecallDoesNothingOnTheFirstLine) {
   terminal.Type("\x04\x06" "a\r");
   EXPECT_EQ(ReadLine(), "a");
   MemoryTerminal t;
-  Console con(t);
+  Console con(t, run);
   t.Type("abc\x1b\x06\r");  // typed and removed again: recalled
   String255 field;
   con.ConsoleReadLine(field);
@@ -255,7 +251,7 @@ TEST_F(ConsoleTest, EndOfInputEndsTheRunWithItsReason) {
   SetProgramName("zymro");
   for (const char* typed : {"", "ab"}) {
     MemoryTerminal input;
-    Console reader(input);
+    Console reader(input, run);
     input.Type(typed);
     input.TypeEndOfInput();
     ::testing::internal::CaptureStderr();

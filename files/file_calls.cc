@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "run/run_control.h"
+
 namespace zymro {
 namespace {
 
@@ -30,8 +32,6 @@ const FileCalls kRealCalls = {RealOpen,  RealRead, RealWrite,     RealClose,    
                               RealStat, RealLock, RealFtruncate, RealGetdents64};
 FileCalls g_calls = kRealCalls;
 
-void (*g_break_check)() = nullptr;
-
 }  // namespace
 
 void SetFileCalls(const FileCalls* calls) {
@@ -49,11 +49,7 @@ void SetFileCalls(const FileCalls* calls) {
 
 const FileCalls& Calls() { return g_calls; }
 
-void SetBreakCheck(void (*check)()) { g_break_check = check; }
-
-void CheckBreak() {
-  if (g_break_check != nullptr) g_break_check();
-}
+void CheckBreak() { CurrentRun().CheckBreak(); }
 
 bool TryAgain() {
   if (errno != EINTR) return false;

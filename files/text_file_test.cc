@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_support.h"
+
 namespace zymro {
 namespace {
 
@@ -568,7 +570,8 @@ ssize_t InterruptedRead(int fd, void* buffer, size_t count) {
 
 TEST_F(TextFileTest, TheBreakIsLookedForAfterEveryBlockAndEveryInterruption) {
   WriteFile("in", std::string(1000, 'n'));  // 8 blocks and the end
-  SetBreakCheck(CountBreakChecks);
+  testing::TestRun run;
+  run.SetBreakFunction(CountBreakChecks);
   g_break_checks = 0;
   g_break_pressed = false;
   TextFile file;
@@ -598,7 +601,7 @@ TEST_F(TextFileTest, TheBreakIsLookedForAfterEveryBlockAndEveryInterruption) {
   TextFile other;
   EXPECT_THROW(OpenForReading(other, Path("in").c_str()), RunEnded);
   EXPECT_EQ(other.mode, TextFile::Mode::kClosed);
-  SetBreakCheck(nullptr);
+  run.SetBreakFunction(nullptr);
   SetFileCalls(nullptr);
   g_break_pressed = false;
   EXPECT_EQ(CloseFile(file), 0);

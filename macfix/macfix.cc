@@ -6,7 +6,7 @@
 #include "files/checked_file.h"
 #include "macfix/call_sites.h"
 #include "macfix/macfix.h"
-#include "run/run_end.h"
+#include "run/run_control.h"
 
 namespace zymro::macfix {
 namespace {

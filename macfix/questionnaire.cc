@@ -2,7 +2,7 @@
 // answers into the profile and lets the user confirm or abandon them.
 #include "macfix/macfix.h"
 
-#include "run/run_end.h"
+#include "run/run_control.h"
 
 namespace zymro::macfix {
 namespace {

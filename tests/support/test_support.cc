@@ -10,7 +10,20 @@
 
 namespace zymro::testing {
 
-void ThrowExit(int code) { throw RunEnded{code}; }
+namespace {
+
+[[noreturn]] void ThrowExit(int code) { throw RunEnded{code}; }
+
+}  // namespace
+
+TestRun::TestRun() : previous_(SetCurrentRun(this)) { SetExitFunction(ThrowExit); }
+
+TestRun::~TestRun() { SetCurrentRun(previous_); }
+
+void TestRun::SetBreakFunction(void (*check)()) {
+  function_check_.check = check;
+  SetBreakCheck(check != nullptr ? &function_check_ : nullptr);
+}
 
 std::string Str(Text text) {
   return std::string(reinterpret_cast<const char*>(text.data()),
