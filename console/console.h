@@ -45,8 +45,9 @@ class Console : public RunControl::BreakCheck {
   const Screen& screen() const { return screen_; }
   std::uint8_t current_colour() const { return colour_; }
   std::uint8_t startup_colour() const { return startup_colour_; }
-  // Shows the screen now, for the ways out of the run.
-  void Present() { terminal_.Present(screen_); }
+  // Shows the screen now (a write, a clear and a key read do it too, and
+  // the ways out of the run), and starts the next changes afresh.
+  void Present();
   // Ends the run as the break key does ("^C", a new line, exit code 255)
   // when the key was pressed since the last look; returns otherwise. For
   // work that writes nothing to the console for a while, such as a file
@@ -54,6 +55,7 @@ class Console : public RunControl::BreakCheck {
   void CheckBreak() override { TestBreak(); }
 
  private:
+  void AddWritten(unsigned char byte);
   void Put(unsigned char byte);
   void LineFeed();
   void TestBreak();

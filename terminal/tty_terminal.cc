@@ -233,7 +233,7 @@ void TtyTerminal::SkipBlanks(int row, int column) {
   cursor_column_ = column;
 }
 
-void TtyTerminal::Draw(Screen& screen, bool full) {
+void TtyTerminal::Draw(const Screen& screen, bool full) {
   screen_ = &screen;
   if (screen.untouched) return;
   if (!started_) {
@@ -288,13 +288,13 @@ void TtyTerminal::Draw(Screen& screen, bool full) {
         cursor_row_ = 0;
     }
   }
-  for (; screen.bells > 0; --screen.bells) Emit("\a");
-  screen.dirty_rows = 0;
-  screen.cleared = false;
+  for (; bells_ > 0; --bells_) Emit("\a");
   EmitMove(screen.row - top, screen.column <= columns_ ? screen.column : columns_);
 }
 
-void TtyTerminal::Present(Screen& screen) {
+void TtyTerminal::Present(const Screen& screen) {
+  // Bells rung while the terminal cannot be taken ring once it is again.
+  bells_ += screen.bells;
   if (RetakeTerminal() < 0) return;
   const bool full = TakeRedraw();
   if (full) QuerySize();

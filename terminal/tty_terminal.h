@@ -56,7 +56,7 @@ class TtyTerminal : public Terminal {
   // drawn (or the cursor at a prompt), says so on standard error.
   void Restore();
 
-  void Present(Screen& screen) override;
+  void Present(const Screen& screen) override;
   int ReadKey() override;
   bool TakeBreak() override;
   void DiscardTypeAhead() override;
@@ -72,7 +72,7 @@ class TtyTerminal : public Terminal {
   void SkipBlanks(int row, int column);
   void Flush();
   void QuerySize();
-  void Draw(Screen& screen, bool full);
+  void Draw(const Screen& screen, bool full);
   // How a cell looks on this terminal: all blanks alike, no colour with
   // NO_COLOR.
   Cell Shown(const Cell& cell) const;
@@ -89,7 +89,8 @@ class TtyTerminal : public Terminal {
   int columns_ = kColumns;
   int top_ = 0;  // screen rows above the terminal's first row (small windows)
   bool hidden_ = false;  // a drawn cell, or a prompt's cursor, fell outside
-  Screen* screen_ = nullptr;
+  const Screen* screen_ = nullptr;  // the screen last shown, to draw anew
+  int bells_ = 0;  // rung and not yet sent
   KeyDecoder decoder_;
   unsigned char input_[64] = {};
   int input_next_ = 0;
