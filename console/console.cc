@@ -3,13 +3,28 @@
 #include <cstring>
 
 #include "base/control_codes.h"
-#include "run/run_end.h"
 
 namespace zymro {
 
 // ---- Writing -------------------------------------------------------------
 
+void Console::Present() {
+  terminal_.Present(screen_);
+  // What the terminal now shows is no longer a change.
+  screen_.dirty_rows = 0;
+  screen_.cleared = false;
+  screen_.bells = 0;
+  screen_.written_length = 0;
+}
+
+// A line terminal reads what was written as lines (Screen::written).
+void Console::AddWritten(unsigned char byte) {
+  if (screen_.written_length == Screen::kWrittenCapacity) Present();
+  screen_.written[screen_.written_length++] = byte;
+}
+
 void Console::LineFeed() {
+  AddWritten('\n');
   if (screen_.row < kRows) {
     ++screen_.row;
     return;
@@ -37,6 +52,7 @@ void Console::Put(unsigned char byte) {
     default:
       break;
   }
+  AddWritten(byte);
   screen_.cells[screen_.row - 1][screen_.column - 1] = Cell{byte, colour_};
   screen_.MarkChanged(screen_.row, screen_.column, screen_.column);
   if (screen_.column < kColumns) {
@@ -49,7 +65,7 @@ void Console::Put(unsigned char byte) {
 
 void Console::ConsoleWrite(Text text) {
   for (int i = 1; i <= text.length(); ++i) Put(text.at(i));
-  terminal_.Present(screen_);
+  Present();
   TestBreak();
 }
 
@@ -68,7 +84,7 @@ void Console::ClearScreen() {
   screen_.untouched = false;
   screen_.cleared = true;
   screen_.MarkAllChanged();
-  terminal_.Present(screen_);
+  Present();
 }
 
 void Console::MoveCursor(int column, int row) {
@@ -95,21 +111,21 @@ void Console::TestBreak() {
   terminal_.DiscardTypeAhead();
   ConsoleWrite("^C");
   ConsoleNewLine();
-  EndProgram(255);
+  run_.EndProgram(255);
 }
 
 // The end of the input is the end of the run: nobody is left to answer.
 void Console::EndAtEndOfInput() {
   const InputEnd end = terminal_.EndOfInput();
   NoteFailure(Text(end.input), Text(end.cause));
-  EndWithReason(1);
+  run_.EndWithReason(1);
 }
 
 // A key for the line editor; the break key and the end of the input end the
 // run from here. Whatever else the terminal gives (kWoken, kKeyWithoutCode)
 // the editor passes over.
 int Console::ReadKey() {
-  terminal_.Present(screen_);
+  Present();
   int key = terminal_.ReadKey();
   TestBreak();
   if (key == kInputEnded) EndAtEndOfInput();

@@ -6,19 +6,21 @@
 // batch terminal, or a terminal in memory in the tests. Writing, wrapping
 // and scrolling happen here, never in the terminal, so the screen is the
 // same whatever the terminal does. The break key and the end of the input
-// end the run from here.
+// end the run from here, through the run control it is handed; on the
+// screen the console is also the run's break check (run/run_control.h).
 #pragma once
 
 #include <cstdint>
 
 #include "base/bounded_string.h"
+#include "run/run_control.h"
 #include "terminal/terminal.h"
 
 namespace zymro {
 
-class Console {
+class Console : public RunControl::BreakCheck {
  public:
-  explicit Console(Terminal& terminal) : terminal_(terminal) {}
+  Console(Terminal& terminal, const RunControl& run) : terminal_(terminal), run_(run) {}
 
   void ClearScreen();
   void MoveCursor(int column, int row);
@@ -43,15 +45,17 @@ class Console {
   const Screen& screen() const { return screen_; }
   std::uint8_t current_colour() const { return colour_; }
   std::uint8_t startup_colour() const { return startup_colour_; }
-  // Shows the screen now, for the ways out of the run.
-  void Present() { terminal_.Present(screen_); }
+  // Shows the screen now (a write, a clear and a key read do it too, and
+  // the ways out of the run), and starts the next changes afresh.
+  void Present();
   // Ends the run as the break key does ("^C", a new line, exit code 255)
   // when the key was pressed since the last look; returns otherwise. For
   // work that writes nothing to the console for a while, such as a file
   // read that blocks or a long pass over a file.
-  void CheckBreak() { TestBreak(); }
+  void CheckBreak() override { TestBreak(); }
 
  private:
+  void AddWritten(unsigned char byte);
   void Put(unsigned char byte);
   void LineFeed();
   void TestBreak();
@@ -63,6 +67,7 @@ class Console {
   int ReadLineInto(unsigned char* dest, int capacity);
 
   Terminal& terminal_;
+  const RunControl& run_;
   Screen screen_;
   std::uint8_t startup_colour_ = kDefaultForeground;
   std::uint8_t colour_ = kDefaultForeground;

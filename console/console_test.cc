@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "run/run_end.h"
 #include "terminal/key_decoder.h"
 #include "tests/support/test_support.h"
 
@@ -12,13 +12,9 @@ namespace zymro {
 namespace {
 
 using testing::ExitCodeOf;
-using testing::ThrowExit;
 
 class ConsoleTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetExitFunction(ThrowExit); }
-  void TearDown() override { SetExitFunction(nullptr); }
-
   std::string RowText(int row) const { return testing::TrimmedRowText(console.screen(), row); }
   int Column() const { return console.screen().column; }
   int Row() const { return console.screen().row; }
@@ -28,8 +24,9 @@ class ConsoleTest : public ::testing::Test {
     return testing::Str(field);
   }
 
+  testing::TestRun run;
   MemoryTerminal terminal;
-  Console console{terminal};
+  Console console{terminal, run};
 };
 
 TEST_F(ConsoleTest, WritingWrapsAndScrolls) {
@@ -67,6 +64,49 @@ TEST_F(ConsoleTest, ControlBytesMoveTheCursor) {
   console.ConsoleWrite("\n");
   EXPECT_EQ(Row(), 2);
   EXPECT_EQ(Column(), 1);
+}
+
+// A terminal that keeps what each frame brought: the text written, as the
+// console tells it, and the rows it said had changed.
+class FrameTerminal final : public MemoryTerminal {
+ public:
+  void Present(const Screen& screen) override {
+    MemoryTerminal::Present(screen);
+    written.emplace_back(reinterpret_cast<const char*>(screen.written),
+                         static_cast<std::size_t>(screen.written_length));
+    dirty_rows.push_back(screen.dirty_rows);
+  }
+  std::vector<std::string> written;
+  std::vector<std::uint32_t> dirty_rows;
+};
+
+// Each frame brings only what changed since the last one: the console, not
+// the terminal, starts the changes afresh. What was written comes as lines,
+// a row filled up ending one as a line feed does, and a write longer than
+// the log is shown in pieces, none of it lost.
+TEST_F(ConsoleTest, EachFrameBringsWhatWasWrittenSinceTheLastAsLines) {
+  FrameTerminal frames;
+  Console con(frames, run);
+  con.ClearScreen();
+  con.ConsoleWrite("ab\ac\r\n");
+  con.ConsoleWrite(std::string(82, 'w').c_str());
+  con.Present();
+  con.MoveCursor(5, 9);
+  con.ConsoleWrite(std::string(600, 'x').c_str());
+  ASSERT_EQ(frames.written.size(), 6u);
+  EXPECT_EQ(frames.written[0], "");
+  EXPECT_EQ(frames.written[1], "abc\n");
+  EXPECT_EQ(frames.written[2], std::string(80, 'w') + "\nww");
+  EXPECT_EQ(frames.written[3], "");  // nothing new
+  EXPECT_EQ(frames.written[4] + frames.written[5],
+            std::string(76, 'x') + "\n" + std::string(80, 'x') + "\n" + std::string(80, 'x') +
+                "\n" + std::string(80, 'x') + "\n" + std::string(80, 'x') + "\n" +
+                std::string(80, 'x') + "\n" + std::string(80, 'x') + "\n" + std::string(44, 'x'));
+  EXPECT_EQ(frames.written[4].size(), static_cast<std::size_t>(Screen::kWrittenCapacity));
+  EXPECT_EQ(frames.dirty_rows[1], 1u);
+  EXPECT_EQ(frames.dirty_rows[2], 0b110u);
+  EXPECT_EQ(frames.dirty_rows[3], 0u);
+  EXPECT_EQ(frames.bells(), 1);
 }
 
 TEST_F(ConsoleTest, MoveCursorOutsideTheScreenIsIgnored) {
@@ -116,7 +156,7 @@ TEST_F(ConsoleTest, LineEditorKeys) {
   };
   for (const Case& c : cases) {
     MemoryTerminal t;
-    Console con(t);
+    Console con(t, run);
     con.ClearScreen();
     t.Type(c.keys.c_str());
     String255 field;
@@ -166,7 +206,7 @@ TEST_F(ConsoleTest, TemplateRecall) {
   };
   for (const Case& c : cases) {
     MemoryTerminal t;
-    Console con(t);
+    Console con(t, run);
     t.Type(c.first.c_str());
     t.Type(c.second.c_str());
     String255 field;
@@ -187,7 +227,7 @@ TEST_F(ConsoleTest, RecallDoesNothingOnTheFirstLine) {
   terminal.Type("\x04\x06" "a\r");
   EXPECT_EQ(ReadLine(), "a");
   MemoryTerminal t;
-  Console con(t);
+  Console con(t, run);
   t.Type("abc\x1b\x06\r");  // typed and removed again: recalled
   String255 field;
   con.ConsoleReadLine(field);
@@ -255,7 +295,7 @@ TEST_F(ConsoleTest, EndOfInputEndsTheRunWithItsReason) {
   SetProgramName("zymro");
   for (const char* typed : {"", "ab"}) {
     MemoryTerminal input;
-    Console reader(input);
+    Console reader(input, run);
     input.Type(typed);
     input.TypeEndOfInput();
     ::testing::internal::CaptureStderr();

@@ -27,7 +27,8 @@ MeterLayout Layout(MeterLayout::Direction direction, MeterLayout::Variant varian
 // row: '#' where a cell was drawn, '.' where the background stays.
 std::string Pass(const MeterLayout& layout, int n) {
   MemoryTerminal terminal;
-  Console console(terminal);
+  testing::TestRun run;
+  Console console(terminal, run);
   console.ClearScreen();
   console.MoveCursor(1, layout.row);
   ProgressMeter meter{layout};
@@ -49,7 +50,8 @@ std::string Reversed(std::string s) { return {s.rbegin(), s.rend()}; }
 
 TEST(ProgressMeter, DrawsLabelsAndBackground) {
   MemoryTerminal terminal;
-  Console console(terminal);
+  testing::TestRun run;
+  Console console(terminal, run);
   console.ClearScreen();
   MeterLayout layout = Layout(MeterLayout::Direction::kLeftToRight, MeterLayout::Variant::kAdvanceOnly);
   console.MoveCursor(1, 5);
@@ -103,7 +105,8 @@ TEST(ProgressMeter, CellsForEachVariant) {
 // Which item draws which cell: for 90 items, cells after items 3, 5, ..., 89.
 TEST(ProgressMeter, WholeNumberPointsDrawOneItemLater) {
   MemoryTerminal terminal;
-  Console console(terminal);
+  testing::TestRun run;
+  Console console(terminal, run);
   MeterLayout layout = Layout(MeterLayout::Direction::kLeftToRight, MeterLayout::Variant::kAdvanceOnly);
   ProgressMeter meter{layout};
   for (int n : {45, 90}) {
@@ -123,7 +126,8 @@ TEST(ProgressMeter, WholeNumberPointsDrawOneItemLater) {
 
 TEST(ProgressMeter, LeadCellShowsTheNextCellEarly) {
   MemoryTerminal terminal;
-  Console console(terminal);
+  testing::TestRun run;
+  Console console(terminal, run);
   console.ClearScreen();
   MeterLayout layout = Layout(MeterLayout::Direction::kLeftToRight, MeterLayout::Variant::kLeadCell);
   ProgressMeter meter{layout};

@@ -9,7 +9,7 @@
 
 #include "base/bounded_string.h"
 #include "files/text_file.h"
-#include "run/run_end.h"
+#include "run/run_control.h"
 
 namespace zymro {
 

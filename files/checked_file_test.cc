@@ -16,7 +16,6 @@ namespace zymro {
 namespace {
 
 using testing::RunEnded;
-using testing::ThrowExit;
 
 // Reads and opens that count themselves, the Nth read failing with EIO.
 struct CountedCalls {
@@ -58,7 +57,6 @@ class CheckedFileTest : public ::testing::Test {
     char pattern[] = "/tmp/zymro-checked-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    SetExitFunction(ThrowExit);
     SetProgramName("prog");
     ClearFailureNote();
     ClearWarnings();
@@ -67,7 +65,6 @@ class CheckedFileTest : public ::testing::Test {
   }
   void TearDown() override {
     SetFileCalls(nullptr);
-    SetExitFunction(nullptr);
     ClearFailureNote();
     ClearWarnings();
     (void)!std::system(("rm -rf '" + dir_ + "'").c_str());
@@ -102,6 +99,7 @@ class CheckedFileTest : public ::testing::Test {
     o.err = Drain(err[0]);
     return o;
   }
+  testing::TestRun run_;
   std::string dir_;
 };
 

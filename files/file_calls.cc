@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "run/run_control.h"
+
 namespace zymro {
 namespace {
 
@@ -37,8 +39,6 @@ const FileCalls kRealCalls = {RealOpen,      RealRead,       RealWrite,     Real
                               RealGetdents64, RealFdatasync, RealPpoll,     RealSetFlags};
 FileCalls g_calls = kRealCalls;
 
-void (*g_break_check)() = nullptr;
-
 }  // namespace
 
 void SetFileCalls(const FileCalls* calls) {
@@ -59,11 +59,7 @@ void SetFileCalls(const FileCalls* calls) {
 
 const FileCalls& Calls() { return g_calls; }
 
-void SetBreakCheck(void (*check)()) { g_break_check = check; }
-
-void CheckBreak() {
-  if (g_break_check != nullptr) g_break_check();
-}
+void CheckBreak() { CurrentRun().CheckBreak(); }
 
 bool TryAgain() {
   if (errno != EINTR) return false;

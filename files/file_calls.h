@@ -44,16 +44,13 @@ void SetFileCalls(const FileCalls* calls);
 // The calls in force.
 const FileCalls& Calls();
 
-// Called after every block read and whenever a call on a file was
-// interrupted by a signal: the console's test for the break key, which ends
-// the run when the key was pressed. An interrupted call is tried again only
-// when the check returns. Null (the default) checks nothing. The break key
-// is SIGINT; an open runs the check with SIGINT held (blocked), so that a
-// break that comes after the check waits for the open's wait to let it in
-// (text_file.cc).
-void SetBreakCheck(void (*check)());
-
-// For the file layers: runs the break check.
+// For the file layers, after every block read, before an open (which may
+// block) and whenever a call on a file was interrupted by a signal: the break
+// check of the run in force (run/run_control.h), which ends the run when the
+// break key was pressed and returns otherwise. An interrupted call is tried
+// again only when the check returns. The break key is SIGINT; an open runs
+// the check with SIGINT held (blocked), so that a break that comes after the
+// check waits for the open's wait to let it in (text_file.cc).
 void CheckBreak();
 // For the file layers: true when the call that just failed was interrupted
 // by a signal and is to be tried again, the break check having returned (so

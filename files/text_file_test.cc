@@ -771,7 +771,8 @@ const testing::ResetBeforeEachTest kResetBreakStubs([] {
 
 TEST_F(TextFileTest, TheBreakIsLookedForAfterEveryBlockAndEveryInterruption) {
   WriteFile("in", std::string(1000, 'n'));  // 8 blocks and the end
-  SetBreakCheck(CountBreakChecks);
+  testing::TestRun run;
+  run.SetBreakFunction(CountBreakChecks);
   g_break_checks = 0;
   g_break_pressed = false;
   TextFile file;
@@ -802,7 +803,7 @@ TEST_F(TextFileTest, TheBreakIsLookedForAfterEveryBlockAndEveryInterruption) {
   EXPECT_THROW(OpenForReading(other, Path("in").c_str()), RunEnded);
   LetSigintIn();
   EXPECT_EQ(other.mode, TextFile::Mode::kClosed);
-  SetBreakCheck(nullptr);
+  run.SetBreakFunction(nullptr);
   SetFileCalls(nullptr);
   g_break_pressed = false;
   EXPECT_EQ(CloseFile(file), 0);
@@ -839,7 +840,8 @@ TEST_F(TextFileTest, ABreakJustBeforeTheOpenOfAFifoEndsItsWait) {
       if (fd >= 0) ::close(fd);
     });
     g_break_signal = 0;
-    SetBreakCheck(EndOnBreakSignal);
+    testing::TestRun run;
+    run.SetBreakFunction(EndOnBreakSignal);
     SetFileCalls(&calls);
     TextFile file;
     const auto start = std::chrono::steady_clock::now();
@@ -849,7 +851,6 @@ TEST_F(TextFileTest, ABreakJustBeforeTheOpenOfAFifoEndsItsWait) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, std::chrono::milliseconds(400)) << (reading ? "input" : "output");
     SetFileCalls(nullptr);
-    SetBreakCheck(nullptr);
     LetSigintIn();
     other_end.join();
   }

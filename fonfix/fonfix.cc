@@ -10,7 +10,7 @@
 #include "files/checked_file.h"
 #include "fonfix/call_sites.h"
 #include "fonfix/merge.h"
-#include "run/run_end.h"
+#include "run/run_control.h"
 
 namespace zymro::fonfix {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fonfix/fonfix.h"
-#include "run/run_end.h"
+#include "run/run_control.h"
 #include "tests/support/test_support.h"
 
 namespace zymro::fonfix {
@@ -51,7 +51,6 @@ inline std::vector<IndexEntry> IndexOf(const Directory& directory) {
 class FonfixTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetExitFunction(testing::ThrowExit);
     ClearFailureNote();
     ClearWarnings();
     char pattern[] = "/tmp/fonfix_test_XXXXXX";
@@ -63,7 +62,6 @@ class FonfixTest : public ::testing::Test {
   void TearDown() override {
     std::filesystem::current_path(old_folder_);
     std::filesystem::remove_all(folder_);
-    SetExitFunction(nullptr);
     SetFileCalls(nullptr);
     ClearFailureNote();
     ClearWarnings();
@@ -97,8 +95,9 @@ class FonfixTest : public ::testing::Test {
   std::string RowText(int row) const { return testing::RowText(console.screen(), row); }
   int ColourAt(int column, int row) const { return console.screen().at(column, row).colour; }
 
+  testing::TestRun run;
   MemoryTerminal terminal;
-  Console console{terminal};
+  Console console{terminal, run};
   std::unique_ptr<FonfixState> state = std::make_unique<FonfixState>();
 
  private:

@@ -22,7 +22,7 @@
 #include "terminal/batch_terminal.h"
 #include "console/console.h"
 #include "base/cp437.h"
-#include "run/run_end.h"
+#include "run/run_control.h"
 
 namespace {
 
@@ -143,9 +143,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // last line.
   const int answers = StandardInput(input);
   zymro::BatchTerminal terminal(answers);
-  zymro::Console console(terminal);
   zymro::macfix::UserProfile profile;
-  zymro::SetExitFunction(ThrowExit);
+  static zymro::RunControl run;
+  run.SetExitFunction(ThrowExit);
+  zymro::SetCurrentRun(&run);
+  zymro::Console console(terminal, run);
   int code = -1;
   {
     QuietRun quiet;  // the reason for an input that ended
@@ -155,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       code = ended.code;
     }
   }
-  zymro::SetExitFunction(nullptr);
+  zymro::SetCurrentRun(nullptr);
   zymro::Text file, cause;
   if (code == 1) {
     Check(zymro::NotedFailure(file, cause));

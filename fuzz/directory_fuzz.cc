@@ -19,7 +19,7 @@
 #include "console/console.h"
 #include "files/text_file.h"
 #include "fuzz/quiet.h"
-#include "run/run_end.h"
+#include "run/run_control.h"
 #include "tests/support/memory_terminal.h"
 
 namespace {
@@ -76,11 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   g_files[1] = split == std::string::npos ? "" : input.substr(split + 1);
   g_files[2].clear();
   zymro::SetFileCalls(&kFake);
-  zymro::SetExitFunction(ThrowExit);
+  static zymro::RunControl run;
+  run.SetExitFunction(ThrowExit);
+  zymro::SetCurrentRun(&run);
   zymro::SetProgramName("fonfix");
 
   static zymro::MemoryTerminal terminal;
-  static zymro::Console console(terminal);
+  static zymro::Console console(terminal, run);
   // A fresh state for every run, in the same storage.
   alignas(zymro::fonfix::FonfixState) static unsigned char storage[sizeof(zymro::fonfix::FonfixState)];
   zymro::fonfix::FonfixState& state = *new (storage) zymro::fonfix::FonfixState;

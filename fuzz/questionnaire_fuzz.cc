@@ -15,7 +15,7 @@
 #include "macfix/macfix.h"
 #include "console/console.h"
 #include "terminal/key_decoder.h"
-#include "run/run_end.h"
+#include "run/run_control.h"
 #include "tests/support/memory_terminal.h"
 
 namespace {
@@ -57,9 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else
       terminal.TypeKey(key);
   }
-  zymro::Console console(terminal);
   zymro::macfix::UserProfile profile;
-  zymro::SetExitFunction(ThrowExit);
+  static zymro::RunControl run;
+  run.SetExitFunction(ThrowExit);
+  zymro::SetCurrentRun(&run);
+  zymro::Console console(terminal, run);
   int code = -1;
   {
     QuietRun quiet;  // the reason for an input that ended
@@ -69,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       code = ended.code;
     }
   }
-  zymro::SetExitFunction(nullptr);
+  zymro::SetCurrentRun(nullptr);
   zymro::ClearFailureNote();
 
   questionnaire_model::ProfileModel expected;

@@ -11,6 +11,7 @@
 #include "files/checked_file.h"
 #include "macfix/call_sites.h"
 #include "macfix/rewrite.h"
+#include "run/run_control.h"
 #include "run/run_end.h"
 
 namespace zymro::macfix {

@@ -10,7 +10,7 @@
 
 #include "console/palette.h"
 #include "macfix/profile.h"
-#include "run/run_end.h"
+#include "run/run_control.h"
 
 namespace zymro::macfix {
 namespace {

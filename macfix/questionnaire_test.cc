@@ -4,7 +4,6 @@
 
 #include "base/cp437.h"
 #include "macfix/macfix.h"
-#include "run/run_end.h"
 #include "tests/e2e/screen_capture.h"
 #include "tests/support/test_support.h"
 
@@ -37,9 +36,6 @@ struct Answers {
 
 class QuestionnaireTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetExitFunction(testing::ThrowExit); }
-  void TearDown() override { SetExitFunction(nullptr); }
-
   // Runs the dialogue on the typed keys; the exit code when it ended the run,
   // -1 when it returned.
   int Run(const std::string& keys) {
@@ -50,8 +46,9 @@ class QuestionnaireTest : public ::testing::Test {
   std::string RowText(int row) const { return testing::TrimmedRowText(console.screen(), row); }
   int ColourAt(int column, int row) const { return console.screen().at(column, row).colour; }
 
+  testing::TestRun run;
   MemoryTerminal terminal;
-  Console console{terminal};
+  Console console{terminal, run};
   MacfixState state;
   const UserProfile& profile = state.Profile;
 };

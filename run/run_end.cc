@@ -8,20 +8,8 @@
 namespace zymro {
 namespace {
 
-void (*g_run_end_hook)() = nullptr;
-void (*g_exit_function)(int) = nullptr;
 const char* g_program_name = "";
 bool g_verbose = false;
-
-void GiveTerminalBack() {
-  if (g_run_end_hook != nullptr) g_run_end_hook();
-}
-
-[[noreturn]] void Exit(int code) {
-  GiveTerminalBack();
-  if (g_exit_function != nullptr) g_exit_function(code);
-  ::_exit(code);
-}
 
 // "program: file: cause" and a new line on standard error; without a file,
 // "program: cause". The file's name and the cause may hold text from
@@ -35,27 +23,10 @@ void WriteFileLine(Text file, Text cause) {
   line.WriteTo(STDERR_FILENO);
 }
 
-void WriteWarnings() {
-  for (int i = 0; i < WarningCount(); ++i) {
-    Text file, cause;
-    NotedWarning(i, file, cause);
-    WriteFileLine(file, cause);
-  }
-}
-
-// The noted failure's reason, then the warnings.
-void WriteReason() {
-  Text file, cause;
-  if (NotedFailure(file, cause)) WriteFileLine(file, cause);
-  WriteWarnings();
-}
-
 }  // namespace
 
 void SetProgramName(const char* name) { g_program_name = name; }
 void SetVerbose(bool verbose) { g_verbose = verbose; }
-void SetRunEndHook(void (*hook)()) { g_run_end_hook = hook; }
-void SetExitFunction(void (*exit_function)(int)) { g_exit_function = exit_function; }
 
 int FormatRunTimeError(int number, CallSite site, char* out) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -74,33 +45,30 @@ int FormatRunTimeError(int number, CallSite site, char* out) {
   return n;
 }
 
-void EndProgram(int code) {
-  // The break key ends a run with nothing more said.
-  if (code != 255) {
-    GiveTerminalBack();
-    WriteWarnings();
-  }
-  if (code == 0 && g_verbose && !NotedSummary().empty()) {
-    MessageLine line;
-    line.Own(g_program_name).Own(": ").Own(NotedSummary());
-    line.WriteTo(STDERR_FILENO);
-  }
-  Exit(code);
-}
-
-void EndWithRunTimeError(int number, CallSite site) {
-  // Give the terminal back first, so neither line disturbs the drawn screen.
-  GiveTerminalBack();
+void WriteRunTimeError(int number, CallSite site) {
   char line[40];
   WriteAll(STDOUT_FILENO, line, FormatRunTimeError(number, site, line));
-  WriteReason();
-  Exit(number);
 }
 
-void EndWithReason(int code) {
-  GiveTerminalBack();
-  WriteReason();
-  Exit(code);
+void WriteWarnings() {
+  for (int i = 0; i < WarningCount(); ++i) {
+    Text file, cause;
+    NotedWarning(i, file, cause);
+    WriteFileLine(file, cause);
+  }
+}
+
+void WriteReason() {
+  Text file, cause;
+  if (NotedFailure(file, cause)) WriteFileLine(file, cause);
+  WriteWarnings();
+}
+
+void WriteSummary() {
+  if (!g_verbose || NotedSummary().empty()) return;
+  MessageLine line;
+  line.Own(g_program_name).Own(": ").Own(NotedSummary());
+  line.WriteTo(STDERR_FILENO);
 }
 
 }  // namespace zymro

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "run/run_control.h"
+
 namespace zymro {
 namespace {
 

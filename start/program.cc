@@ -15,7 +15,7 @@
 #include "base/write_all.h"
 #include "files/file_errors.h"
 #include "files/text_file.h"
-#include "run/run_end.h"
+#include "run/run_control.h"
 #include "terminal/batch_terminal.h"
 #include "terminal/line_terminal.h"
 #include "terminal/tty_terminal.h"
@@ -33,23 +33,34 @@ const char kVersionNotice[] =
 TtyTerminal g_tty;
 LineTerminal g_line;
 BatchTerminal g_batch(STDIN_FILENO);
+// The control of the run: the console and the file layer end the run
+// through it, and it gives back whichever terminal the run holds.
+RunControl g_run;
 // The one console of the run, built in place on the terminal chosen.
 alignas(Console) unsigned char g_console_storage[sizeof(Console)];
 Console* g_console = nullptr;
 
 Console& MakeConsole(Terminal& terminal) {
-  g_console = new (g_console_storage) Console(terminal);
+  g_console = new (g_console_storage) Console(terminal, g_run);
   return *g_console;
 }
 
-void GiveTerminalBack() {
-  if (g_console != nullptr) g_console->Present();
-  g_tty.Restore();
-}
+// The screen is given back showing the console's last frame.
+class HeldScreen final : public RunControl::HeldTerminal {
+ public:
+  void GiveBack() override {
+    if (g_console != nullptr) g_console->Present();
+    g_tty.Restore();
+  }
+};
+HeldScreen g_held_screen;
 
-void CheckBreakKey() {
-  if (g_console != nullptr) g_console->CheckBreak();
-}
+// Line mode gives back the terminal's settings; nothing is drawn.
+class HeldLines final : public RunControl::HeldTerminal {
+ public:
+  void GiveBack() override { g_line.Restore(); }
+};
+HeldLines g_held_lines;
 
 // A write past the file-size limit fails with EFBIG and a write to a stream
 // whose reader has gone fails with EPIPE; either is then reported as any
@@ -58,8 +69,6 @@ void IgnoreWriteSignals() {
   ::signal(SIGXFSZ, SIG_IGN);
   ::signal(SIGPIPE, SIG_IGN);
 }
-
-void GiveLinesBack() { g_line.Restore(); }
 
 // Writes all of the text; returns 0 or the errno of the failed write.
 int Say(int fd, const char* text) {
@@ -192,8 +201,8 @@ void ChangeDirectories(int argc, char** argv, const ProgramInfo& info) {
     // An empty name would leave nothing before the colon.
     NoteFailure(Text(optarg[0] != '\0' ? optarg : "''"),
                 Text("cannot change to this directory: ") + Text(std::strerror(error)));
-    EndWithRunTimeError(ErrorNumberFor(FileOperation::kChangeDirectory, error),
-                        info.change_directory);
+    g_run.EndWithRunTimeError(ErrorNumberFor(FileOperation::kChangeDirectory, error),
+                              info.change_directory);
   }
 }
 
@@ -206,6 +215,7 @@ bool TerminalIsDumb() {
 }  // namespace
 
 int ProgramMain(int argc, char** argv, const ProgramInfo& info) {
+  SetCurrentRun(&g_run);
   // First of all, while the heap may still be used: the locale's character
   // set, which the messages below follow as well as the terminal.
   SetUpTerminalCharset();
@@ -235,19 +245,21 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info) {
     info.run(MakeConsole(g_batch));
   } else if (TerminalIsDumb()) {
     if (g_line.Open() == 0) {
-      SetRunEndHook(GiveLinesBack);
+      g_run.SetHeldTerminal(&g_held_lines);
       info.run(MakeConsole(g_line));
     } else {
       info.run(MakeConsole(g_batch));
     }
   } else if (g_tty.Open(info.name) == 0) {
-    SetRunEndHook(GiveTerminalBack);
-    SetBreakCheck(CheckBreakKey);
-    info.run(MakeConsole(g_tty));
+    g_run.SetHeldTerminal(&g_held_screen);
+    Console& console = MakeConsole(g_tty);
+    // On the screen a file read that blocks looks for the break key too.
+    g_run.SetBreakCheck(&console);
+    info.run(console);
   } else {
     info.run(MakeConsole(g_batch));
   }
-  EndProgram(0);
+  g_run.EndProgram(0);
 }
 
 }  // namespace zymro

@@ -9,11 +9,8 @@ namespace zymro {
 
 // ---- BatchTerminal -------------------------------------------------------
 
-void BatchTerminal::Present(Screen& screen) {
-  screen.dirty_rows = 0;
-  screen.cleared = false;
-  screen.bells = 0;
-}
+// Nothing is shown.
+void BatchTerminal::Present(const Screen&) {}
 
 int BatchTerminal::NextByte() {
   while (next_ >= end_) {

@@ -12,7 +12,7 @@ class BatchTerminal : public Terminal {
  public:
   explicit BatchTerminal(int input_fd = 0) : fd_(input_fd) {}
 
-  void Present(Screen& screen) override;
+  void Present(const Screen& screen) override;
   // The next key of the current line of standard input; the line's end is
   // Enter. When the input ends, a last unterminated line is entered, and
   // after it comes kInputEnded; a failed read gives kInputEnded at once.

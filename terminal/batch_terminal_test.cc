@@ -11,6 +11,7 @@
 
 #include "base/cp437.h"
 #include "console/console.h"
+#include "tests/support/test_support.h"
 
 namespace zymro {
 namespace {
@@ -22,7 +23,8 @@ std::string Answer(const std::string& input) {
   EXPECT_EQ(::write(pipe_ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
   ::close(pipe_ends[1]);
   BatchTerminal terminal(pipe_ends[0]);
-  Console console(terminal);
+  testing::TestRun run;
+  Console console(terminal, run);
   String255 field;
   console.ConsoleReadLine(field);
   ::close(pipe_ends[0]);

@@ -12,11 +12,6 @@
 #include "terminal/terminal_hold.h"
 
 namespace zymro {
-namespace {
-
-constexpr std::uint32_t kAllRows = (1u << kRows) - 1;
-
-}  // namespace
 
 int LineTerminal::Open(const char* path) {
   fd_ = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -54,13 +49,9 @@ void LineTerminal::Restore() {
 
 // ---- What the program writes ----------------------------------------------
 
-void LineTerminal::Collect(const Screen& screen, int row, int from_column, int to_column) {
-  if (row < 1 || row > kRows) return;
-  for (int column = from_column; column <= to_column && column <= kColumns; ++column) {
-    if (text_length_ >= static_cast<int>(sizeof text_) - 1) return;
-    const unsigned char byte = screen.at(column, row).byte;
-    text_[text_length_++] = byte == 0 ? ' ' : byte;
-  }
+void LineTerminal::Collect(unsigned char byte) {
+  if (text_length_ >= static_cast<int>(sizeof text_) - 1) return;
+  text_[text_length_++] = byte == 0 ? ' ' : byte;
 }
 
 void LineTerminal::EndLine() {
@@ -68,35 +59,23 @@ void LineTerminal::EndLine() {
   if (text_length_ < static_cast<int>(sizeof text_)) text_[text_length_++] = '\n';
 }
 
-// The console writes by moving its cursor over the screen: the text is what
-// the cursor passed over since the last look. A line feed on the last row
-// scrolls the screen, and the row the cursor was on moves up by one.
-void LineTerminal::Present(Screen& screen) {
+// The console says what it wrote since the last look, as lines
+// (Screen::written); a cleared screen ends a line left open.
+void LineTerminal::Present(const Screen& screen) {
   if (screen.cleared) {
     if (text_length_ > 0 && text_[text_length_ - 1] != '\n') EndLine();
   } else if (echoing_) {
     // The console echoes the answer, which the terminal has echoed already.
     if (entered_) echoing_ = entered_ = false;
   } else {
-    const bool scrolled = screen.dirty_rows == kAllRows && screen.row == kRows;
-    const int old_row = scrolled ? row_ - 1 : row_;
-    if (screen.row == old_row && screen.column >= column_) {
-      Collect(screen, old_row, column_, screen.column - 1);
-    } else if (screen.row > old_row) {
-      Collect(screen, old_row, column_, kColumns);
-      EndLine();
-      for (int row = old_row + 1; row < screen.row; ++row) {
-        Collect(screen, row, 1, kColumns);
+    for (int i = 0; i < screen.written_length; ++i) {
+      const unsigned char byte = screen.written[i];
+      if (byte == '\n')
         EndLine();
-      }
-      Collect(screen, screen.row, 1, screen.column - 1);
+      else
+        Collect(byte);
     }
   }
-  row_ = screen.row;
-  column_ = screen.column;
-  screen.dirty_rows = 0;
-  screen.cleared = false;
-  screen.bells = 0;
 }
 
 // Sends the text collected so far in the terminal's set, the last line without its end:

@@ -16,7 +16,7 @@ namespace zymro {
 
 class LineTerminal : public Terminal {
  public:
-  void Present(Screen& screen) override;
+  void Present(const Screen& screen) override;
   int ReadKey() override;
   bool TakeBreak() override;
   void DiscardTypeAhead() override;
@@ -33,7 +33,7 @@ class LineTerminal : public Terminal {
 
  private:
   void TakeOver();
-  void Collect(const Screen& screen, int row, int from_column, int to_column);
+  void Collect(unsigned char byte);
   void EndLine();
   void Send();
   void ReadLine();
@@ -48,8 +48,6 @@ class LineTerminal : public Terminal {
   unsigned char question_[512] = {};  // the question's row as last sent
   int question_length_ = 0;
   int text_length_ = 0;
-  int row_ = 1;  // the cursor as last seen: the text before it is collected
-  int column_ = 1;
   bool echoing_ = false;    // the console is echoing the keys of a line
   bool entered_ = false;    // ... up to the Enter just delivered
 

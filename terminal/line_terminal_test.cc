@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "console/console.h"
+#include "tests/support/test_support.h"
 
 namespace zymro {
 namespace {
@@ -78,7 +79,8 @@ TEST_F(LineTerminalTest, QuestionsGoOutAsPlainLinesAndAnswersComeBackAsKeys) {
   ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &raw), 0);
   LineTerminal terminal;
   ASSERT_EQ(terminal.Open(name_.c_str()), 0);
-  Console console(terminal);
+  testing::TestRun run;
+  Console console(terminal, run);
   console.ClearScreen();
   console.SetTextColor(11);
   console.ConsoleWrite("   Title   ");
@@ -111,7 +113,8 @@ TEST_F(LineTerminalTest, QuestionsGoOutAsPlainLinesAndAnswersComeBackAsKeys) {
 TEST_F(LineTerminalTest, TextThatScrolledOffTheScreenIsShownInFull) {
   LineTerminal terminal;
   ASSERT_EQ(terminal.Open(name_.c_str()), 0);
-  Console console(terminal);
+  testing::TestRun run;
+  Console console(terminal, run);
   console.ClearScreen();
   std::string expected;
   for (int i = 1; i <= 30; ++i) {

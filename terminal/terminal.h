@@ -43,6 +43,14 @@ struct Screen {
   std::uint8_t dirty_from[kRows] = {};
   std::uint8_t dirty_to[kRows] = {};
   int bells = 0;  // bells rung since last shown
+  // The text written since last shown, for a terminal that shows lines, not
+  // the screen: each byte placed on the screen, and '\n' wherever the cursor
+  // went down a row (a line feed, or a row filled up); the other control
+  // codes and the cursor's moves leave nothing. It never holds more than
+  // its capacity: the screen is shown before it would.
+  static constexpr int kWrittenCapacity = 512;
+  unsigned char written[kWrittenCapacity] = {};
+  int written_length = 0;
 
   // Notes that the cells from column from to column to of the row changed.
   void MarkChanged(int row_number, int from, int to) {
@@ -86,9 +94,11 @@ struct InputEnd {
 class Terminal {
  public:
   virtual ~Terminal() = default;
-  // Makes the terminal show the screen; clears its dirty rows, bells and
-  // cleared flag.
-  virtual void Present(Screen& screen) = 0;
+  // Makes the terminal show the screen: what changed since the last time
+  // (the dirty rows, the bells, the cleared flag, the text written), which
+  // the console clears after. A full frame drawn anew (after a stop, say)
+  // needs none of it.
+  virtual void Present(const Screen& screen) = 0;
   // Blocks for the next key: 0 to 255, kKeyWithoutCode, kWoken or
   // kInputEnded.
   virtual int ReadKey() = 0;

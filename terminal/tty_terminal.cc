@@ -1,6 +1,5 @@
 #include "terminal/tty_terminal.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include "base/charset.h"
 #include "base/write_all.h"
 #include "terminal/terminal_hold.h"
+#include "terminal/tty_settings.h"
 
 namespace zymro {
 namespace {
@@ -24,11 +24,6 @@ constexpr int kEscapeWaitMs = 120;
 // terminal sends the bytes of a key (an Alt combination among them) in one
 // piece, and no one types two keys this close together.
 constexpr int kOnePieceMs = 10;
-
-// The terminal's settings as found and as the run holds them; terminal_hold
-// sets the held ones and gives the found ones back on every way out.
-struct termios g_saved;
-struct termios g_raw;
 
 void PutNumber(char* out, int& length, int value) {
   char digits[12];
@@ -44,48 +39,18 @@ void PutNumber(char* out, int& length, int value) {
 const int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
                                  90, 94, 92, 96, 91, 95, 93, 97};
 
-// The raw settings from the saved ones: no echo, no line editing, no flow
-// control, Ctrl-C the interrupt key, Ctrl-Z and Ctrl-\ as plain bytes.
-void MakeRawSettings() {
-  g_raw = g_saved;
-  g_raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
-  g_raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  g_raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-  g_raw.c_lflag |= ISIG;
-  // Ctrl-C is the break key whatever the saved interrupt character is; the
-  // saved erase character stays an erase key (read as Backspace).
-  g_raw.c_cc[VINTR] = 3;
-  g_raw.c_cc[VQUIT] = _POSIX_VDISABLE;
-  g_raw.c_cc[VSUSP] = _POSIX_VDISABLE;
-  g_raw.c_cc[VMIN] = 1;
-  g_raw.c_cc[VTIME] = 0;
-}
-
 }  // namespace
 
 int TtyTerminal::Open(const char* program_name) {
   program_name_ = program_name != nullptr ? program_name : program_invocation_short_name;
-  fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) return errno;
-  int got;
-  do {
-    got = ::tcgetattr(fd_, &g_saved);
-  } while (got != 0 && errno == EINTR);
-  if (got != 0) {
-    int error = errno;
-    ::close(fd_);
-    fd_ = -1;
-    return error;
-  }
-  MakeRawSettings();
-  erase_ = g_saved.c_cc[VERASE] == _POSIX_VDISABLE || g_saved.c_cc[VERASE] == 3
-               ? 0
-               : g_saved.c_cc[VERASE];
-  decoder_.SetEraseByte(erase_);
+  struct termios found;
+  if (const int error = OpenControllingTerminal(fd_, found); error != 0) return error;
+  settings_ = MakeTtySettings(found);
+  decoder_.SetEraseByte(settings_.erase);
   const char* no_colour = std::getenv("NO_COLOR");
   no_colour_ = no_colour != nullptr && no_colour[0] != '\0';
 
-  int error = HoldTerminal(fd_, g_saved, g_raw, "\r\n", program_name_);
+  int error = HoldTerminal(fd_, settings_.found, settings_.raw, "\r\n", program_name_);
   if (error != 0) {
     // No terminal to take after all: the run goes on without one.
     ::close(fd_);
@@ -233,7 +198,7 @@ void TtyTerminal::SkipBlanks(int row, int column) {
   cursor_column_ = column;
 }
 
-void TtyTerminal::Draw(Screen& screen, bool full) {
+void TtyTerminal::Draw(const Screen& screen, bool full) {
   screen_ = &screen;
   if (screen.untouched) return;
   if (!started_) {
@@ -288,13 +253,13 @@ void TtyTerminal::Draw(Screen& screen, bool full) {
         cursor_row_ = 0;
     }
   }
-  for (; screen.bells > 0; --screen.bells) Emit("\a");
-  screen.dirty_rows = 0;
-  screen.cleared = false;
+  for (; bells_ > 0; --bells_) Emit("\a");
   EmitMove(screen.row - top, screen.column <= columns_ ? screen.column : columns_);
 }
 
-void TtyTerminal::Present(Screen& screen) {
+void TtyTerminal::Present(const Screen& screen) {
+  // Bells rung while the terminal cannot be taken ring once it is again.
+  bells_ += screen.bells;
   if (RetakeTerminal() < 0) return;
   const bool full = TakeRedraw();
   if (full) QuerySize();
@@ -303,20 +268,6 @@ void TtyTerminal::Present(Screen& screen) {
 }
 
 // ---- Input ---------------------------------------------------------------
-
-namespace {
-
-// A byte typed before the terminal was taken, as it was typed: the saved
-// settings turned Enter (CR) into LF and the end-of-file key into NUL.
-unsigned char AsTyped(unsigned char byte) {
-  if (byte == '\n' && (g_saved.c_iflag & ICRNL) != 0 && (g_saved.c_iflag & IGNCR) == 0)
-    return '\r';
-  if (byte == 0 && (g_saved.c_lflag & ICANON) != 0 && g_saved.c_cc[VEOF] != _POSIX_VDISABLE)
-    return g_saved.c_cc[VEOF];
-  return byte;
-}
-
-}  // namespace
 
 // A terminal that fails or hangs up leaves nobody to answer: that ends the
 // run as the break key does.
@@ -333,7 +284,7 @@ int TtyTerminal::ReadKey() {
     if (key != kNoKeyYet) return key;
     while (input_next_ < input_end_) {
       unsigned char byte = input_[input_next_];
-      if (input_next_ < input_typed_before_) byte = AsTyped(byte);
+      if (input_next_ < input_typed_before_) byte = AsTyped(settings_.found, byte);
       ++input_next_;
       key = decoder_.Feed(byte);
       if (key != kNoKeyYet) return key;
@@ -382,7 +333,7 @@ void TtyTerminal::DiscardTypeAhead() {
   input_next_ = input_end_ = input_typed_before_ = 0;
   waited_ = false;
   decoder_ = KeyDecoder();
-  decoder_.SetEraseByte(erase_);
+  decoder_.SetEraseByte(settings_.erase);
   ::tcflush(fd_, TCIFLUSH);
   TakeTypedAhead(0x7fffffff);
 }

@@ -21,29 +21,28 @@
 // is always placed explicitly before anything else is written, so no frame
 // wraps or scrolls the terminal.
 //
-// Keys typed before the terminal was taken went through its saved settings
+// Keys typed before the terminal was taken went through its found settings
 // (Enter turned into LF, the end-of-file key into NUL) and are read as they
 // were typed. An open escape sequence waits up to 120 ms for its next byte;
 // one that does not come within 10 ms comes after a pause, which the key
 // decoder weighs (Esc and then a key, or a sequence from a slow link).
 //
-// The terminal is switched to raw input (no echo, no line editing, no flow
-// control, Ctrl-C the interrupt key, Ctrl-Z and Ctrl-\ as plain bytes) and
-// back to exactly the saved settings on every way out: a normal end, a
-// run-time error, the break key, and every catchable signal whose default
-// action ends the process (terminal_hold.h). A program started in the
-// background says so once and waits, stopped, until it is in the foreground
-// before taking the terminal. A stop from elsewhere (SIGTSTP) gives the
+// Here the terminal is drawn on and its keys read; its settings
+// (tty_settings.h) and the signals around it (terminal_hold.h) are kept
+// apart. It is switched to raw input and back to exactly the found settings
+// on every way out: a normal end, a run-time error, the break key, and every
+// catchable signal whose default action ends the process. A program started
+// in the background says so once and waits, stopped, until it is in the
+// foreground before taking the terminal. A stop from elsewhere (SIGTSTP) gives the
 // terminal back and stops; on continuing (after SIGSTOP as well, which leaves
 // the terminal in whatever settings the shell put back) the terminal is taken
 // again at once, once in the foreground, and the screen drawn anew; a change
 // of the window size draws it anew too.
 #pragma once
 
-#include <termios.h>
-
 #include "terminal/key_decoder.h"
 #include "terminal/terminal.h"
+#include "terminal/tty_settings.h"
 
 namespace zymro {
 
@@ -59,7 +58,7 @@ class TtyTerminal : public Terminal {
   // drawn (or the cursor at a prompt), says so on standard error.
   void Restore();
 
-  void Present(Screen& screen) override;
+  void Present(const Screen& screen) override;
   int ReadKey() override;
   bool TakeBreak() override;
   void DiscardTypeAhead() override;
@@ -75,7 +74,7 @@ class TtyTerminal : public Terminal {
   void SkipBlanks(int row, int column);
   void Flush();
   void QuerySize();
-  void Draw(Screen& screen, bool full);
+  void Draw(const Screen& screen, bool full);
   // How a cell looks on this terminal: all blanks alike, no colour with
   // NO_COLOR.
   Cell Shown(const Cell& cell) const;
@@ -87,12 +86,13 @@ class TtyTerminal : public Terminal {
   bool started_ = false;  // the first frame has been sent
   bool no_colour_ = false;
   const char* program_name_ = nullptr;
-  unsigned char erase_ = 0;  // the saved settings' erase character
+  TtySettings settings_ = {};
   int rows_ = kRows;
   int columns_ = kColumns;
   int top_ = 0;  // screen rows above the terminal's first row (small windows)
   bool hidden_ = false;  // a drawn cell, or a prompt's cursor, fell outside
-  Screen* screen_ = nullptr;
+  const Screen* screen_ = nullptr;  // the screen last shown, to draw anew
+  int bells_ = 0;  // rung and not yet sent
   KeyDecoder decoder_;
   unsigned char input_[64] = {};
   int input_next_ = 0;

@@ -34,6 +34,8 @@ const std::string& StartingDirectory() {
   return directory;
 }
 
+[[noreturn]] void ThrowExit(int code) { throw RunEnded{code}; }
+
 }  // namespace
 
 ResetBeforeEachTest::ResetBeforeEachTest(void (*reset)()) { StubResets().push_back(reset); }
@@ -41,9 +43,7 @@ ResetBeforeEachTest::ResetBeforeEachTest(void (*reset)()) { StubResets().push_ba
 void ResetProcessState() {
   if (::chdir(StartingDirectory().c_str()) != 0) throw std::runtime_error("chdir failed");
   SetFileCalls(nullptr);
-  SetBreakCheck(nullptr);
-  SetRunEndHook(nullptr);
-  SetExitFunction(nullptr);
+  SetCurrentRun(nullptr);
   SetProgramName("");
   ClearFailureNote();
   ClearWarnings();
@@ -52,7 +52,14 @@ void ResetProcessState() {
   for (void (*reset)() : StubResets()) reset();
 }
 
-void ThrowExit(int code) { throw RunEnded{code}; }
+TestRun::TestRun() : previous_(SetCurrentRun(this)) { SetExitFunction(ThrowExit); }
+
+TestRun::~TestRun() { SetCurrentRun(previous_); }
+
+void TestRun::SetBreakFunction(void (*check)()) {
+  function_check_.check = check;
+  SetBreakCheck(check != nullptr ? &function_check_ : nullptr);
+}
 
 std::string Str(Text text) {
   return std::string(reinterpret_cast<const char*>(text.data()),

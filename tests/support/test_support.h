@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/bounded_string.h"
+#include "run/run_control.h"
 #include "terminal/terminal.h"
 #include "tests/support/memory_terminal.h"
 
@@ -34,15 +35,35 @@ struct ResetBeforeEachTest {
 
 // ---- The end of a run ------------------------------------------------------
 
-// Thrown by ThrowExit in place of ending the process.
+// Thrown in place of ending the process.
 struct RunEnded {
   int code;
 };
-// The exit function for SetExitFunction in the tests.
-[[noreturn]] void ThrowExit(int code);
 
-// Runs f, with ThrowExit set as the exit function; the exit code when the
-// run ended, -1 when f returned.
+// The run control of a test: its ends throw RunEnded instead of ending the
+// process, and it is the run in force while it lives (the file layer and the
+// programs' own sequences end the run through it too); the run in force
+// before it is put back when it goes. Hand it to a console built in the test.
+class TestRun : public RunControl {
+ public:
+  TestRun();
+  ~TestRun();
+  TestRun(const TestRun&) = delete;
+  TestRun& operator=(const TestRun&) = delete;
+  // A break check made of a plain function; null checks nothing.
+  void SetBreakFunction(void (*check)());
+
+ private:
+  struct FunctionCheck final : BreakCheck {
+    void CheckBreak() override { check(); }
+    void (*check)() = nullptr;
+  };
+  FunctionCheck function_check_;
+  const RunControl* previous_;
+};
+
+// Runs f; the exit code when the run ended (a TestRun in force, or handed
+// to the console that ended it), -1 when f returned.
 template <typename F>
 int ExitCodeOf(F&& f) {
   try {
