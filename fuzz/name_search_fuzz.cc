@@ -2,13 +2,17 @@
 // the tests swap, and checks against a plain model what the letter-case
 // search finds and what opening the name as an input gives: the name
 // itself, the one other spelling, the report of several, a missing file or
-// directory, or the error number of a failed open.
+// directory, a folder that cannot be listed (nothing is taken from a listing
+// that failed part way: another spelling may be in the part unread), a
+// current folder that was removed, or the error number of a failed open.
 //
 // The input: a byte of options (bits 0-2: directory entries per read, less
 // one; bit 3: the directory cannot be opened; bits 4-7: the host error every
-// file open fails with, 0 for none), the number of the directory read that
-// fails (0 for none), then the name, a line feed, and the listing's names,
-// each ended by "/" or a NUL byte.
+// file open fails with, 0 for none), a byte whose bit 7 tells that the
+// current folder was removed (it lists nothing and holds nothing) and whose
+// bits 0-6 are the number of the directory read that fails (0 for none),
+// then the name, a line feed, and the listing's names, each ended by "/" or
+// a NUL byte.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -51,6 +55,7 @@ struct Listing {
   std::vector<std::string> names;
   std::size_t per_read = 1;
   bool directory_fails = false;
+  bool folder_removed = false;
   int failing_read = 0;      // 0: none
   int open_errno = 0;        // 0: opens of listed names succeed
   bool interrupted = false;  // the open under way was interrupted once
@@ -124,9 +129,17 @@ int FakeFstat(int, struct stat* info) {
   return 0;
 }
 int FakeClose(int) { return 0; }
-int FakeStat(const char*, struct stat*) {
-  errno = ENOENT;
-  return -1;
+// The current folder, which has no links left once it was removed; nothing
+// else is there to look at.
+int FakeStat(const char* path, struct stat* info) {
+  if (std::strcmp(path, ".") != 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  *info = {};
+  info->st_mode = S_IFDIR;
+  info->st_nlink = g_listing.folder_removed ? 0 : 2;
+  return 0;
 }
 
 // ---- The model ---------------------------------------------------------
@@ -140,19 +153,27 @@ bool SameSpelling(const std::string& a, const std::string& b) {
   return true;
 }
 
-// The other spellings of the name that the directory reads give before one
-// fails; names of 80 bytes or more are passed over.
+// Why the folder cannot be listed to look for the name in another letter
+// case, 0 when it can or when the name is not looked for (it has a
+// directory part). The listing takes as many reads as it needs to give every
+// name, and one more that gives nothing.
+int ListingErrno(const std::string& name) {
+  if (name.find('/') != std::string::npos) return 0;
+  if (g_listing.directory_fails) return EACCES;
+  const std::size_t reads =
+      (g_listing.names.size() + g_listing.per_read - 1) / g_listing.per_read + 1;
+  if (g_listing.failing_read > 0 && static_cast<std::size_t>(g_listing.failing_read) <= reads)
+    return EIO;
+  return 0;
+}
+
+// The other spellings of the name in a listing that was read to its end;
+// names of 80 bytes or more are passed over.
 std::vector<std::string> OtherSpellings(const std::string& name) {
   std::vector<std::string> found;
-  if (name.find('/') != std::string::npos || g_listing.directory_fails) return found;
-  std::size_t readable = g_listing.names.size();
-  if (g_listing.failing_read > 0)
-    readable = std::min(
-        readable, (static_cast<std::size_t>(g_listing.failing_read) - 1) * g_listing.per_read);
-  for (std::size_t i = 0; i < readable; ++i) {
-    const std::string& listed = g_listing.names[i];
+  if (name.find('/') != std::string::npos || ListingErrno(name) != 0) return found;
+  for (const std::string& listed : g_listing.names)
     if (listed != name && listed.size() < 80 && SameSpelling(listed, name)) found.push_back(listed);
-  }
   return found;
 }
 
@@ -181,7 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   g_listing.per_read = (data[0] & 7) + 1;
   g_listing.directory_fails = (data[0] & 8) != 0;
   g_listing.open_errno = kHostErrors[data[0] >> 4].host_errno;
-  g_listing.failing_read = data[1];
+  g_listing.folder_removed = (data[1] & 0x80) != 0;
+  g_listing.failing_read = data[1] & 0x7F;
   const std::string rest(reinterpret_cast<const char*>(data + 2), size - 2);
   const std::size_t line_end = rest.find('\n');
   std::string name = rest.substr(0, line_end);
@@ -198,6 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       entry.clear();
     }
   }
+  if (g_listing.folder_removed) g_listing.names.clear();
 
   zymro::FileCalls calls;
   calls.open = FakeOpen;
@@ -209,7 +232,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zymro::SetFileCalls(&calls);
 
   const std::vector<std::string> others = OtherSpellings(name);
+  const int listing_errno = ListingErrno(name);
   const zymro::CaseVariants variants = zymro::FindCaseVariants(name.c_str());
+  Check(variants.list_errno == listing_errno);
   Check(variants.count == static_cast<int>(std::min<std::size_t>(others.size(), 2)));
   if (!others.empty()) Check(std::string(variants.first) == others[0]);
   Check(AsString(variants.listed) == Joined(others).substr(0, 255));
@@ -224,10 +249,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected = zymro::kFileNotFound;
     expected_cause =
         ("several names differ from it only in letter case: " + Joined(others)).substr(0, 255);
+  } else if (g_listing.folder_removed && name.find('/') == std::string::npos) {
+    expected = zymro::kPathNotFound;
+    expected_cause = "the current folder was removed (cd into it again)";
+  } else if (listing_errno != 0) {
+    expected = zymro::kFileNotFound;
+    expected_cause =
+        std::string("not found, and the folder cannot be listed to look for other letter cases: ") +
+        std::strerror(listing_errno);
   } else {
+    // Of the folders, only the current one is there.
     const std::size_t slash = name.rfind('/');
-    expected =
-        slash != std::string::npos && slash > 0 ? zymro::kPathNotFound : zymro::kFileNotFound;
+    const bool folder_missing =
+        slash != std::string::npos && slash > 0 && name.substr(0, slash) != ".";
+    expected = folder_missing ? zymro::kPathNotFound : zymro::kFileNotFound;
   }
   Check(error == expected);
   zymro::Text noted_file, noted_cause;
