@@ -5,6 +5,9 @@
 // directory, a folder that cannot be listed (nothing is taken from a listing
 // that failed part way: another spelling may be in the part unread), a
 // current folder that was removed, or the error number of a failed open.
+// The names found go into the reason the run would write, so the visible
+// form of that reason, for a reader that takes UTF-8 and for one that does
+// not, is checked against a plain model too.
 //
 // The input: a byte of options (bits 0-2: directory entries per read, less
 // one; bit 3: the directory cannot be opened; bits 4-7: the host error every
@@ -19,11 +22,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/visible_text.h"
 #include "files/dos_name.h"
 #include "files/file_errors.h"
 #include "run/run_notes.h"
@@ -188,6 +193,102 @@ std::string AsString(zymro::Text text) {
                      static_cast<std::size_t>(text.length()));
 }
 
+// The length of the well-formed UTF-8 character at the start of the bytes
+// (shortest form, no surrogate, none beyond U+10FFFF) and its code point, or
+// 0 when none starts there.
+std::size_t Utf8Character(const std::string& bytes, std::size_t at, char32_t& code_point) {
+  const unsigned char lead = static_cast<unsigned char>(bytes[at]);
+  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC0 && lead < 0xE0 ? 2
+                           : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xF0 && lead < 0xF8 ? 4 : 0;
+  if (length == 0 || at + length > bytes.size()) return 0;
+  const unsigned char lead_bits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  code_point = lead & lead_bits[length];
+  for (std::size_t k = 1; k < length; ++k) {
+    const unsigned char next = static_cast<unsigned char>(bytes[at + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code_point = (code_point << 6) | (next & 0x3F);
+  }
+  const char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code_point < shortest[length] || (code_point >= 0xD800 && code_point <= 0xDFFF) ||
+      code_point > 0x10FFFF)
+    return 0;
+  return length;
+}
+
+std::string Escaped(unsigned char byte) {
+  switch (byte) {
+    case '\t': return "\\t";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\\': return "\\\\";
+    default: break;
+  }
+  char form[8];
+  std::snprintf(form, sizeof form, byte < 0x80 ? "\\%03o" : "\\x%02x", byte);
+  return form;
+}
+
+// The visible form of outside text as the pieces that are written whole or
+// not at all: printable ASCII as it stands; for a UTF-8 reader a well-formed
+// character from U+00A0 on as it stands, and one below it (a C1 control)
+// escaped whole; for another reader a byte from 160 on as it stands, and a
+// well-formed UTF-8 character that holds a byte from 128 to 159 escaped whole;
+// every other byte escaped alone.
+std::vector<std::string> VisiblePieces(const std::string& text, bool utf8) {
+  std::vector<std::string> pieces;
+  for (std::size_t at = 0; at < text.size();) {
+    const unsigned char byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+      pieces.push_back(byte >= 32 && byte < 127 && byte != '\\' ? std::string(1, text[at])
+                                                                  : Escaped(byte));
+      ++at;
+      continue;
+    }
+    char32_t code_point = 0;
+    const std::size_t length = Utf8Character(text, at, code_point);
+    bool shown;
+    std::size_t taken = 1;
+    if (utf8) {
+      shown = length > 0 && code_point >= 0xA0;
+      if (length > 0) taken = length;
+    } else {
+      bool holds_c1 = false;
+      for (std::size_t k = 0; k < length; ++k)
+        if (static_cast<unsigned char>(text[at + k]) < 0xA0) holds_c1 = true;
+      shown = !holds_c1 && byte >= 0xA0;
+      if (holds_c1) taken = length;
+    }
+    std::string piece;
+    for (std::size_t k = 0; k < taken; ++k)
+      piece += shown ? std::string(1, text[at + k])
+                     : Escaped(static_cast<unsigned char>(text[at + k]));
+    pieces.push_back(piece);
+    at += taken;
+  }
+  return pieces;
+}
+
+// The visible form through the product, whole and cut to half its length,
+// against the model's pieces.
+void CheckVisibleForm(zymro::Text text) {
+  const std::string bytes = AsString(text);
+  for (bool utf8 : {true, false}) {
+    const std::vector<std::string> pieces = VisiblePieces(bytes, utf8);
+    std::string whole;
+    for (const std::string& piece : pieces) whole += piece;
+    for (std::size_t capacity : {whole.size(), whole.size() / 2}) {
+      std::string expected;
+      for (const std::string& piece : pieces) {
+        if (expected.size() + piece.size() > capacity) break;
+        expected += piece;
+      }
+      std::vector<char> out(capacity + 1);
+      const int n = zymro::VisibleForm(text, out.data(), static_cast<int>(capacity), utf8);
+      Check(std::string(out.data(), static_cast<std::size_t>(n)) == expected);
+    }
+  }
+}
+
 int OpenErrorNumber() {
   for (const HostError& error : kHostErrors)
     if (error.host_errno == g_listing.open_errno) return error.number;
@@ -268,6 +369,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zymro::Text noted_file, noted_cause;
   Check(zymro::NotedFailure(noted_file, noted_cause) == (error != 0));
   if (!expected_cause.empty()) Check(AsString(noted_cause) == expected_cause);
+  if (error != 0) {
+    CheckVisibleForm(noted_file);
+    CheckVisibleForm(noted_cause);
+  }
   if (error == 0) Check(zymro::CloseFile(file) == 0);
 
   zymro::SetFileCalls(nullptr);
