@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "base/cp437.h"
+#include "console/console.h"
 #include "fuzz/questionnaire_model.h"
 #include "fuzz/quiet.h"
 #include "macfix/macfix.h"
-#include "terminal/batch_terminal.h"
-#include "console/console.h"
-#include "base/cp437.h"
 #include "run/run_end.h"
+#include "terminal/batch_terminal.h"
 
 namespace {
 

@@ -31,8 +31,8 @@
 #include "base/visible_text.h"
 #include "files/dos_name.h"
 #include "files/file_errors.h"
-#include "run/run_notes.h"
 #include "files/text_file.h"
+#include "run/run_notes.h"
 
 namespace {
 
@@ -198,8 +198,11 @@ std::string AsString(zymro::Text text) {
 // 0 when none starts there.
 std::size_t Utf8Character(const std::string& bytes, std::size_t at, char32_t& code_point) {
   const unsigned char lead = static_cast<unsigned char>(bytes[at]);
-  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC0 && lead < 0xE0 ? 2
-                           : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xF0 && lead < 0xF8 ? 4 : 0;
+  const std::size_t length = lead < 0x80                   ? 1
+                             : lead >= 0xC0 && lead < 0xE0 ? 2
+                             : lead >= 0xE0 && lead < 0xF0 ? 3
+                             : lead >= 0xF0 && lead < 0xF8 ? 4
+                                                           : 0;
   if (length == 0 || at + length > bytes.size()) return 0;
   const unsigned char lead_bits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
   code_point = lead & lead_bits[length];
@@ -217,11 +220,16 @@ std::size_t Utf8Character(const std::string& bytes, std::size_t at, char32_t& co
 
 std::string Escaped(unsigned char byte) {
   switch (byte) {
-    case '\t': return "\\t";
-    case '\n': return "\\n";
-    case '\r': return "\\r";
-    case '\\': return "\\\\";
-    default: break;
+    case '\t':
+      return "\\t";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\\':
+      return "\\\\";
+    default:
+      break;
   }
   char form[8];
   std::snprintf(form, sizeof form, byte < 0x80 ? "\\%03o" : "\\x%02x", byte);
@@ -240,7 +248,7 @@ std::vector<std::string> VisiblePieces(const std::string& text, bool utf8) {
     const unsigned char byte = static_cast<unsigned char>(text[at]);
     if (byte < 0x80) {
       pieces.push_back(byte >= 32 && byte < 127 && byte != '\\' ? std::string(1, text[at])
-                                                                  : Escaped(byte));
+                                                                : Escaped(byte));
       ++at;
       continue;
     }
@@ -260,8 +268,8 @@ std::vector<std::string> VisiblePieces(const std::string& text, bool utf8) {
     }
     std::string piece;
     for (std::size_t k = 0; k < taken; ++k)
-      piece += shown ? std::string(1, text[at + k])
-                     : Escaped(static_cast<unsigned char>(text[at + k]));
+      piece +=
+          shown ? std::string(1, text[at + k]) : Escaped(static_cast<unsigned char>(text[at + k]));
     pieces.push_back(piece);
     at += taken;
   }

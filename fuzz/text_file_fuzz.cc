@@ -128,8 +128,9 @@ std::vector<std::string> ModelWarnings(const std::string& data) {
     dropped += line.size() - 100;
   }
   if (cut > 0)
-    warnings.push_back(Grouped(cut) + (cut == 1 ? " line longer than 100 characters was cut ("
-                                                : " lines longer than 100 characters were cut (") +
+    warnings.push_back(Grouped(cut) +
+                       (cut == 1 ? " line longer than 100 characters was cut ("
+                                 : " lines longer than 100 characters were cut (") +
                        Grouped(dropped) + (dropped == 1 ? " byte dropped)" : " bytes dropped)"));
   return warnings;
 }
