@@ -1,13 +1,15 @@
 // Gives arbitrary bytes as the standard input of a batch run and checks the
 // keys the batch terminal makes of them against a plain model: each line
-// (up to LF; a last line without one is entered too) gives the keys typing it
-// would, then Enter, and the end of the input comes after the last line. A
-// line of well-formed UTF-8 gives the code page 437 byte of each character
-// (a character the code page lacks, or one it keeps below 32, gives
-// nothing); any other line is taken byte for byte. DEL and BS are Backspace,
-// other control bytes give nothing. The same input is then answered to the
-// questionnaire, through the console, which must come out as the model of
-// the questionnaire (questionnaire_model.h) says for those keys.
+// (up to LF; a last line without one is entered too), however long, gives
+// the characters that the line editor keeps of typing it, then Enter, and
+// the end of the input comes after the last line. Typing a line of
+// well-formed UTF-8 types the code page 437 byte of each character (a
+// character the code page lacks, or one it keeps below 32, types nothing);
+// any other line is typed byte for byte. DEL and BS are Backspace, other
+// control bytes type nothing, and the editor keeps at most 126 characters.
+// The same input is then answered to the questionnaire, through the console,
+// which must come out as the model of the questionnaire
+// (questionnaire_model.h) says for those keys.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -16,13 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "base/cp437.h"
+#include "console/console.h"
 #include "fuzz/questionnaire_model.h"
 #include "fuzz/quiet.h"
 #include "macfix/macfix.h"
-#include "terminal/batch_terminal.h"
-#include "console/console.h"
-#include "base/cp437.h"
 #include "run/run_control.h"
+#include "terminal/batch_terminal.h"
 
 namespace {
 
@@ -43,10 +45,6 @@ int StandardInput(const std::string& input) {
   Check(::lseek(fd, 0, SEEK_SET) == 0);
   return fd;
 }
-
-// The terminal reads a line of this many bytes or more, and judges it, a
-// piece at a time; the model leaves such lines alone.
-constexpr std::size_t kLongestModelled = 4096;
 
 // The code points of a line of well-formed UTF-8, or false: every character
 // in its shortest form, none a surrogate, none beyond U+10FFFF.
@@ -87,25 +85,41 @@ int KeyOfByte(unsigned char byte) {
   return byte < 32 ? -1 : byte;
 }
 
-void AddLineKeys(const std::string& line, std::vector<int>& keys) {
+// The keys typing the line gives.
+std::vector<int> TypedKeys(const std::string& line) {
+  std::vector<int> typed;
   std::vector<char32_t> code_points;
   if (!DecodeUtf8(line, code_points)) {
     for (char c : line)
-      if (const int key = KeyOfByte(static_cast<unsigned char>(c)); key >= 0) keys.push_back(key);
-  } else {
-    for (char32_t c : code_points) {
-      if (c < 128) {
-        if (const int key = KeyOfByte(static_cast<unsigned char>(c)); key >= 0) keys.push_back(key);
-        continue;
-      }
-      for (int byte = 32; byte < 256; ++byte) {
-        if (zymro::kCp437[byte] == c) {
-          keys.push_back(byte);
-          break;
-        }
+      if (const int key = KeyOfByte(static_cast<unsigned char>(c)); key >= 0) typed.push_back(key);
+    return typed;
+  }
+  for (char32_t c : code_points) {
+    if (c < 128) {
+      if (const int key = KeyOfByte(static_cast<unsigned char>(c)); key >= 0) typed.push_back(key);
+      continue;
+    }
+    for (int byte = 32; byte < 256; ++byte) {
+      if (zymro::kCp437[byte] == c) {
+        typed.push_back(byte);
+        break;
       }
     }
   }
+  return typed;
+}
+
+// The characters the line editor keeps of the typed keys, then Enter.
+void AddLineKeys(const std::string& line, std::vector<int>& keys) {
+  std::vector<int> kept;
+  for (int key : TypedKeys(line)) {
+    if (key == 8) {
+      if (!kept.empty()) kept.pop_back();
+    } else if (kept.size() < 126) {
+      kept.push_back(key);
+    }
+  }
+  keys.insert(keys.end(), kept.begin(), kept.end());
   keys.push_back(13);
 }
 
@@ -128,15 +142,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ::close(fd);
 
   std::vector<int> expected;
-  bool modelled = true;
   for (std::size_t at = 0; at < input.size();) {
     std::size_t end = input.find('\n', at);
     if (end == std::string::npos) end = input.size();
-    if (end - at >= kLongestModelled) modelled = false;
     AddLineKeys(input.substr(at, end - at), expected);
     at = end + 1;
   }
-  if (!modelled) return 0;
   Check(got == expected);
 
   // The questionnaire answered from the same input: no key comes after the

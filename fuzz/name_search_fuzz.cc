@@ -2,28 +2,37 @@
 // the tests swap, and checks against a plain model what the letter-case
 // search finds and what opening the name as an input gives: the name
 // itself, the one other spelling, the report of several, a missing file or
-// directory, or the error number of a failed open.
+// directory, a folder that cannot be listed (nothing is taken from a listing
+// that failed part way: another spelling may be in the part unread), a
+// current folder that was removed, or the error number of a failed open.
+// The names found go into the reason the run would write, so the visible
+// form of that reason, for a reader that takes UTF-8 and for one that does
+// not, is checked against a plain model too.
 //
 // The input: a byte of options (bits 0-2: directory entries per read, less
 // one; bit 3: the directory cannot be opened; bits 4-7: the host error every
-// file open fails with, 0 for none), the number of the directory read that
-// fails (0 for none), then the name, a line feed, and the listing's names,
-// each ended by "/" or a NUL byte.
+// file open fails with, 0 for none), a byte whose bit 7 tells that the
+// current folder was removed (it lists nothing and holds nothing) and whose
+// bits 0-6 are the number of the directory read that fails (0 for none),
+// then the name, a line feed, and the listing's names, each ended by "/" or
+// a NUL byte.
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/visible_text.h"
 #include "files/dos_name.h"
 #include "files/file_errors.h"
-#include "run/run_notes.h"
 #include "files/text_file.h"
+#include "run/run_notes.h"
 
 namespace {
 
@@ -51,6 +60,7 @@ struct Listing {
   std::vector<std::string> names;
   std::size_t per_read = 1;
   bool directory_fails = false;
+  bool folder_removed = false;
   int failing_read = 0;      // 0: none
   int open_errno = 0;        // 0: opens of listed names succeed
   bool interrupted = false;  // the open under way was interrupted once
@@ -124,9 +134,17 @@ int FakeFstat(int, struct stat* info) {
   return 0;
 }
 int FakeClose(int) { return 0; }
-int FakeStat(const char*, struct stat*) {
-  errno = ENOENT;
-  return -1;
+// The current folder, which has no links left once it was removed; nothing
+// else is there to look at.
+int FakeStat(const char* path, struct stat* info) {
+  if (std::strcmp(path, ".") != 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  *info = {};
+  info->st_mode = S_IFDIR;
+  info->st_nlink = g_listing.folder_removed ? 0 : 2;
+  return 0;
 }
 
 // ---- The model ---------------------------------------------------------
@@ -140,19 +158,27 @@ bool SameSpelling(const std::string& a, const std::string& b) {
   return true;
 }
 
-// The other spellings of the name that the directory reads give before one
-// fails; names of 80 bytes or more are passed over.
+// Why the folder cannot be listed to look for the name in another letter
+// case, 0 when it can or when the name is not looked for (it has a
+// directory part). The listing takes as many reads as it needs to give every
+// name, and one more that gives nothing.
+int ListingErrno(const std::string& name) {
+  if (name.find('/') != std::string::npos) return 0;
+  if (g_listing.directory_fails) return EACCES;
+  const std::size_t reads =
+      (g_listing.names.size() + g_listing.per_read - 1) / g_listing.per_read + 1;
+  if (g_listing.failing_read > 0 && static_cast<std::size_t>(g_listing.failing_read) <= reads)
+    return EIO;
+  return 0;
+}
+
+// The other spellings of the name in a listing that was read to its end;
+// names of 80 bytes or more are passed over.
 std::vector<std::string> OtherSpellings(const std::string& name) {
   std::vector<std::string> found;
-  if (name.find('/') != std::string::npos || g_listing.directory_fails) return found;
-  std::size_t readable = g_listing.names.size();
-  if (g_listing.failing_read > 0)
-    readable = std::min(
-        readable, (static_cast<std::size_t>(g_listing.failing_read) - 1) * g_listing.per_read);
-  for (std::size_t i = 0; i < readable; ++i) {
-    const std::string& listed = g_listing.names[i];
+  if (name.find('/') != std::string::npos || ListingErrno(name) != 0) return found;
+  for (const std::string& listed : g_listing.names)
     if (listed != name && listed.size() < 80 && SameSpelling(listed, name)) found.push_back(listed);
-  }
   return found;
 }
 
@@ -165,6 +191,110 @@ std::string Joined(const std::vector<std::string>& names) {
 std::string AsString(zymro::Text text) {
   return std::string(reinterpret_cast<const char*>(text.data()),
                      static_cast<std::size_t>(text.length()));
+}
+
+// The length of the well-formed UTF-8 character at the start of the bytes
+// (shortest form, no surrogate, none beyond U+10FFFF) and its code point, or
+// 0 when none starts there.
+std::size_t Utf8Character(const std::string& bytes, std::size_t at, char32_t& code_point) {
+  const unsigned char lead = static_cast<unsigned char>(bytes[at]);
+  const std::size_t length = lead < 0x80                   ? 1
+                             : lead >= 0xC0 && lead < 0xE0 ? 2
+                             : lead >= 0xE0 && lead < 0xF0 ? 3
+                             : lead >= 0xF0 && lead < 0xF8 ? 4
+                                                           : 0;
+  if (length == 0 || at + length > bytes.size()) return 0;
+  const unsigned char lead_bits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  code_point = lead & lead_bits[length];
+  for (std::size_t k = 1; k < length; ++k) {
+    const unsigned char next = static_cast<unsigned char>(bytes[at + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code_point = (code_point << 6) | (next & 0x3F);
+  }
+  const char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code_point < shortest[length] || (code_point >= 0xD800 && code_point <= 0xDFFF) ||
+      code_point > 0x10FFFF)
+    return 0;
+  return length;
+}
+
+std::string Escaped(unsigned char byte) {
+  switch (byte) {
+    case '\t':
+      return "\\t";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\\':
+      return "\\\\";
+    default:
+      break;
+  }
+  char form[8];
+  std::snprintf(form, sizeof form, byte < 0x80 ? "\\%03o" : "\\x%02x", byte);
+  return form;
+}
+
+// The visible form of outside text as the pieces that are written whole or
+// not at all: printable ASCII as it stands; for a UTF-8 reader a well-formed
+// character from U+00A0 on as it stands, and one below it (a C1 control)
+// escaped whole; for another reader a byte from 160 on as it stands, and a
+// well-formed UTF-8 character that holds a byte from 128 to 159 escaped whole;
+// every other byte escaped alone.
+std::vector<std::string> VisiblePieces(const std::string& text, bool utf8) {
+  std::vector<std::string> pieces;
+  for (std::size_t at = 0; at < text.size();) {
+    const unsigned char byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+      pieces.push_back(byte >= 32 && byte < 127 && byte != '\\' ? std::string(1, text[at])
+                                                                : Escaped(byte));
+      ++at;
+      continue;
+    }
+    char32_t code_point = 0;
+    const std::size_t length = Utf8Character(text, at, code_point);
+    bool shown;
+    std::size_t taken = 1;
+    if (utf8) {
+      shown = length > 0 && code_point >= 0xA0;
+      if (length > 0) taken = length;
+    } else {
+      bool holds_c1 = false;
+      for (std::size_t k = 0; k < length; ++k)
+        if (static_cast<unsigned char>(text[at + k]) < 0xA0) holds_c1 = true;
+      shown = !holds_c1 && byte >= 0xA0;
+      if (holds_c1) taken = length;
+    }
+    std::string piece;
+    for (std::size_t k = 0; k < taken; ++k)
+      piece +=
+          shown ? std::string(1, text[at + k]) : Escaped(static_cast<unsigned char>(text[at + k]));
+    pieces.push_back(piece);
+    at += taken;
+  }
+  return pieces;
+}
+
+// The visible form through the product, whole and cut to half its length,
+// against the model's pieces.
+void CheckVisibleForm(zymro::Text text) {
+  const std::string bytes = AsString(text);
+  for (bool utf8 : {true, false}) {
+    const std::vector<std::string> pieces = VisiblePieces(bytes, utf8);
+    std::string whole;
+    for (const std::string& piece : pieces) whole += piece;
+    for (std::size_t capacity : {whole.size(), whole.size() / 2}) {
+      std::string expected;
+      for (const std::string& piece : pieces) {
+        if (expected.size() + piece.size() > capacity) break;
+        expected += piece;
+      }
+      std::vector<char> out(capacity + 1);
+      const int n = zymro::VisibleForm(text, out.data(), static_cast<int>(capacity), utf8);
+      Check(std::string(out.data(), static_cast<std::size_t>(n)) == expected);
+    }
+  }
 }
 
 int OpenErrorNumber() {
@@ -181,7 +311,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   g_listing.per_read = (data[0] & 7) + 1;
   g_listing.directory_fails = (data[0] & 8) != 0;
   g_listing.open_errno = kHostErrors[data[0] >> 4].host_errno;
-  g_listing.failing_read = data[1];
+  g_listing.folder_removed = (data[1] & 0x80) != 0;
+  g_listing.failing_read = data[1] & 0x7F;
   const std::string rest(reinterpret_cast<const char*>(data + 2), size - 2);
   const std::size_t line_end = rest.find('\n');
   std::string name = rest.substr(0, line_end);
@@ -198,6 +329,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       entry.clear();
     }
   }
+  if (g_listing.folder_removed) g_listing.names.clear();
 
   zymro::FileCalls calls;
   calls.open = FakeOpen;
@@ -209,7 +341,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zymro::SetFileCalls(&calls);
 
   const std::vector<std::string> others = OtherSpellings(name);
+  const int listing_errno = ListingErrno(name);
   const zymro::CaseVariants variants = zymro::FindCaseVariants(name.c_str());
+  Check(variants.list_errno == listing_errno);
   Check(variants.count == static_cast<int>(std::min<std::size_t>(others.size(), 2)));
   if (!others.empty()) Check(std::string(variants.first) == others[0]);
   Check(AsString(variants.listed) == Joined(others).substr(0, 255));
@@ -224,15 +358,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected = zymro::kFileNotFound;
     expected_cause =
         ("several names differ from it only in letter case: " + Joined(others)).substr(0, 255);
+  } else if (g_listing.folder_removed && name.find('/') == std::string::npos) {
+    expected = zymro::kPathNotFound;
+    expected_cause = "the current folder was removed (cd into it again)";
+  } else if (listing_errno != 0) {
+    expected = zymro::kFileNotFound;
+    expected_cause =
+        std::string("not found, and the folder cannot be listed to look for other letter cases: ") +
+        std::strerror(listing_errno);
   } else {
+    // Of the folders, only the current one is there.
     const std::size_t slash = name.rfind('/');
-    expected =
-        slash != std::string::npos && slash > 0 ? zymro::kPathNotFound : zymro::kFileNotFound;
+    const bool folder_missing =
+        slash != std::string::npos && slash > 0 && name.substr(0, slash) != ".";
+    expected = folder_missing ? zymro::kPathNotFound : zymro::kFileNotFound;
   }
   Check(error == expected);
   zymro::Text noted_file, noted_cause;
   Check(zymro::NotedFailure(noted_file, noted_cause) == (error != 0));
   if (!expected_cause.empty()) Check(AsString(noted_cause) == expected_cause);
+  if (error != 0) {
+    CheckVisibleForm(noted_file);
+    CheckVisibleForm(noted_cause);
+  }
   if (error == 0) Check(zymro::CloseFile(file) == 0);
 
   zymro::SetFileCalls(nullptr);
