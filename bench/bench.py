@@ -52,8 +52,9 @@ What is measured:
   way. (The wait status's ru_maxrss would count the memory of whatever
   process forked it before the exec: Python's here, taskset's or time's in
   a wrapper.)
-- Heap allocations of the whole process, before main and from main on
-  (count_alloc.c, preloaded).
+- Heap allocations of the whole process, before main and from main on,
+  besides those the C library makes to read the locale's character set at
+  the start of main, shown apart (count_alloc.c, preloaded).
 - Bytes sent to the terminal for the first screen, for a clear and the title
   screen, and for each bar cell.
 """
@@ -643,9 +644,11 @@ def measure_memory(runner, table, helpers, work, build, mac_folder, fon_folder):
                 runner.batch(argv + ["--batch"], cwd, stdin=stdin, env=env)
             else:
                 runner.terminal(argv, cwd, keys=keys, env=env)
-            before, after = (int(x) for x in read(log).split())
+            before, after, set_up = (int(x) for x in read(log).split())
             table.add(f"{name} {mode}, heap allocations (before main + from main on)", before + after,
                       exactly(0), fmt="{:d}")
+            table.add(f"{name} {mode}, heap allocations reading the locale at start, apart", set_up,
+                      fmt="{:d}")
 
 
 def measure_terminal_bytes(runner, table, build, work, folder):

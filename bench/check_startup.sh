@@ -1,7 +1,11 @@
 #!/bin/sh
 # Checks that the programs start lean: no exception runtime linked in (its
 # guard functions and heap pool would come with it), and no heap allocation
-# anywhere in a whole run, before main or after.
+# anywhere in a whole run, before main or after, but for what the C library
+# allocates to read the locale's character set at the start of main (setlocale
+# and iconv; count_alloc.c counts that apart and says how it finds its end).
+# One run is made under a Latin-1 locale, so that the set's table is built
+# with iconv too.
 #   check_startup.sh PROGRAM_DIR COUNTER_LIBRARY
 set -eu
 dir=$1
@@ -18,16 +22,37 @@ done
 printf '{send FORENAME SURN} CITY STATE 0000000000| (Graphics Prompt) {send N|\r\n' >"$work/ZYMRO.MAC"
 printf '{Gull Point}+++0000000000/board\r\n' >"$work/ZYMRO1.FON"
 printf '{Gull}+++{12}==========\r\n{Mill}+++{34}==========\r\n' >"$work/ZYMRO.FON"
-cd "$work"
+cd /
+# The options (getopt_long, -C, the summary of -v) and a wrong option's
+# message count too.
 printf 'Jo\nMarsh\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n' |
-  LD_PRELOAD="$counter" ZYMRO_ALLOC_LOG="$work/macfix.log" "$dir/macfix" --batch >/dev/null
-LD_PRELOAD="$counter" ZYMRO_ALLOC_LOG="$work/fonfix.log" "$dir/fonfix" --batch </dev/null >/dev/null
-for program in macfix fonfix; do
-  read -r before after <"$work/$program.log"
+  LD_PRELOAD="$counter" ZYMRO_ALLOC_LOG="$work/macfix.log" "$dir/macfix" -v -C "$work" --batch \
+    >/dev/null 2>&1
+LD_PRELOAD="$counter" ZYMRO_ALLOC_LOG="$work/fonfix.log" "$dir/fonfix" --verb --directory="$work" \
+  --batch </dev/null >/dev/null 2>&1
+LD_PRELOAD="$counter" ZYMRO_ALLOC_LOG="$work/wrong.log" "$dir/macfix" "--ver$(printf '\033')" \
+  >/dev/null 2>&1 || true
+runs="macfix fonfix wrong"
+mkdir "$work/locales"
+if localedef -i en_US -f ISO-8859-1 "$work/locales/en_US.ISO-8859-1" >/dev/null 2>&1; then
+  mkdir -p "$work/latin1"
+  cp "$work/ZYMRO.MAC" "$work/latin1/"
+  printf 'Zo\353\nM\374ller\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n' |
+    LOCPATH="$work/locales" LC_ALL=en_US.ISO-8859-1 LD_PRELOAD="$counter" \
+      ZYMRO_ALLOC_LOG="$work/latin1.log" "$dir/macfix" -C "$work/latin1" --batch >/dev/null 2>&1
+  runs="$runs latin1"
+  [ -s "$work/latin1/ZYMROUP.MAC" ] || { echo "the Latin-1 run wrote nothing" >&2; status=1; }
+else
+  echo "note: no Latin-1 locale could be made (localedef); that run is left out" >&2
+fi
+for program in $runs; do
+  read -r before after set_up <"$work/$program.log"
   if [ "$before" != 0 ] || [ "$after" != 0 ]; then
-    echo "$program: $before heap allocations before main, $after from main on" >&2
+    echo "$program: $before heap allocations before main, $after from main on" \
+         "(besides $set_up reading the locale)" >&2
     status=1
   fi
 done
 [ -s "$work/ZYMROUP.MAC" ] && [ -s "$work/ZYMROUP.FON" ] || { echo "a run wrote nothing" >&2; status=1; }
+for program in $runs; do echo "$program: $(cat "$work/$program.log")"; done
 exit $status

@@ -4,14 +4,25 @@
  * aligned_alloc, memalign and posix_memalign made by the program, the C and
  * C++ runtimes or the C library counts, whenever it happens; the counter's
  * own symbol lookups do not. __libc_start_main is wrapped so that the count
- * is split into what happens before main and what happens from main on. At
- * the end of the process ("_exit", or a return from main through exit) the
- * two counts are written, as "BEFORE AFTER\n", to the file named by
- * ZYMRO_ALLOC_LOG.
+ * is split into what happens before main and what happens from main on.
+ *
+ * One part is counted apart: the programs read the locale's character set
+ * first thing in main, and the C library allocates for that inside
+ * setlocale and iconv_open, iconv and iconv_close. What these calls allocate
+ * from main's start until the set-up ends, which the programs mark by giving
+ * the C locale back (setlocale(..., "C")), is the set-up's; anything they
+ * allocate later, and every other allocation, counts as before.
+ *
+ * At the end of the process ("_exit", or a return from main through exit)
+ * the counts are written, as "BEFORE AFTER SETUP\n", to the file named by
+ * ZYMRO_ALLOC_LOG: before main, from main on, and the set-up's part (not in
+ * AFTER).
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <iconv.h>
+#include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -26,9 +37,16 @@ static volatile int own_call = 0;  /* set while the counter calls dlsym */
 static volatile long allocations = 0;
 static volatile long before_main = -1;  /* the count when main was entered */
 static volatile int reported = 0;
+static volatile int in_locale_call = 0;  /* inside setlocale or iconv's calls */
+static volatile int set_up = 0;          /* the set-up has ended */
+static volatile long set_up_allocations = 0;
 
 static void count(void) {
-  if (!own_call) ++allocations;
+  if (own_call) return;
+  if (in_locale_call > 0 && before_main >= 0 && !set_up)
+    ++set_up_allocations;
+  else
+    ++allocations;
 }
 
 void* malloc(size_t size) {
@@ -66,6 +84,44 @@ static void* lookup(const char* name) {
   return f;
 }
 
+/* The locale calls, passed on to the C library's own. */
+char* setlocale(int category, const char* locale) {
+  char* (*real)(int, const char*);
+  *(void**)(&real) = lookup("setlocale");
+  ++in_locale_call;
+  char* result = real(category, locale);
+  --in_locale_call;
+  if (locale != NULL && strcmp(locale, "C") == 0 && before_main >= 0) set_up = 1;
+  return result;
+}
+
+iconv_t iconv_open(const char* to, const char* from) {
+  iconv_t (*real)(const char*, const char*);
+  *(void**)(&real) = lookup("iconv_open");
+  ++in_locale_call;
+  iconv_t result = real(to, from);
+  --in_locale_call;
+  return result;
+}
+
+size_t iconv(iconv_t cd, char** in, size_t* in_left, char** out, size_t* out_left) {
+  size_t (*real)(iconv_t, char**, size_t*, char**, size_t*);
+  *(void**)(&real) = lookup("iconv");
+  ++in_locale_call;
+  size_t result = real(cd, in, in_left, out, out_left);
+  --in_locale_call;
+  return result;
+}
+
+int iconv_close(iconv_t cd) {
+  int (*real)(iconv_t);
+  *(void**)(&real) = lookup("iconv_close");
+  ++in_locale_call;
+  int result = real(cd);
+  --in_locale_call;
+  return result;
+}
+
 static void report(void) {
   if (reported) return;
   reported = 1;
@@ -75,8 +131,9 @@ static void report(void) {
   int fd = open(log, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return;
   const long before = before_main < 0 ? total : before_main;
-  char line[64];
-  int n = snprintf(line, sizeof line, "%ld %ld\n", before, total - before);
+  char line[96];
+  int n = snprintf(line, sizeof line, "%ld %ld %ld\n", before, total - before,
+                   (long)set_up_allocations);
   (void)!write(fd, line, (size_t)n);
   close(fd);
 }

@@ -1,6 +1,6 @@
 /* The least that a run of fonfix has to do: read the distributed and the
  * user's directory twice each and write the merged one once, all in blocks
- * of 128 bytes, and send the terminal as many bytes in as many writes as
+ * of 128 bytes, sync it, and send the terminal as many bytes in as many writes as
  * fonfix does. The bench measures fonfix against it.
  *
  *   floor_fon BYTES TERMINAL_BYTES TERMINAL_WRITES
@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
     if (n > (long)sizeof cells) n = (long)sizeof cells;
     if (write(tty, cells, (size_t)n) != n) fail();
   }
+  /* The output reaches the disk before the run is done, as fonfix's does. */
+  if (fdatasync(out) != 0) fail();
   if (close(out) != 0) fail();
   return 0;
 }

@@ -2,14 +2,6 @@
 
 namespace zymro::fonfix {
 
-bool IsEntry(Text line) { return Find("{", line) > 0; }
-
-EntryName NameOf(Text line) {
-  const int close = Find("}", line);
-  const int open = Find("{", line);
-  return EntryName(Slice(line, open + 1, close - open - 1));
-}
-
 std::uint64_t ByteSet(Text text) {
   std::uint64_t set = std::uint64_t{1} << 63;
   for (int i = 1; i <= text.length(); ++i) set |= std::uint64_t{1} << (text.at(i) % 63);

@@ -5,18 +5,14 @@
 
 #include <cstdint>
 
-#include "shared/bounded_string.h"
+#include "base/bounded_string.h"
+#include "fonfix/entry_line.h"
 
 namespace zymro::fonfix {
 
 // How many lines the table holds, and how many entries the index.
 constexpr int kTableLines = 300;
 constexpr int kIndexEntries = 300;
-
-// A directory line as stored (longer lines are cut when they are read), and
-// an entry's name, cut to 15 characters.
-using DirectoryLine = BoundedString<100>;
-using EntryName = BoundedString<15>;
 
 // One distributed entry: its name and the table line it came from.
 struct NameEntry {
@@ -37,13 +33,6 @@ struct Directory {
   // The framed header over the user's unmatched entries is in the table.
   bool HeaderWritten = false;
 };
-
-// A line is an entry when it holds a "{".
-bool IsEntry(Text line);
-
-// An entry's name: what stands between its first "{" and its first "}" (empty
-// when the "}" is missing or comes first), cut to 15 characters.
-EntryName NameOf(Text line);
 
 // The set of the bytes the text holds: bit b % 63 for byte b, and bit 63
 // always, so that no set, not even an empty text's, is 0.

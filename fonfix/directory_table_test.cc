@@ -7,31 +7,6 @@
 namespace zymro::fonfix {
 namespace {
 
-TEST(NameOf, TakesTheFirstBracedNameCutTo15) {
-  const struct {
-    const char* line;
-    bool entry;
-    const char* name;
-  } cases[] = {
-      {"{Gull Point}+++0000000000 2400", true, "Gull Point"},
-      {"{Lighthouse Keepers Lodge}+++0", true, "Lighthouse Keep"},
-      {"{ Reef }+++0", true, " Reef "},
-      {"{Mill}+++{x}y{z}", true, "Mill"},
-      {"{}+++0000000000", true, ""},
-      {"{no close", true, ""},
-      {"closed} before {open", true, ""},
-      {"a} b {c} d", true, ""},
-      {"Spring directory", false, ""},
-      {"", false, ""},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(IsEntry(c.line), c.entry) << c.line;
-    if (c.entry) {
-      EXPECT_EQ(Str(NameOf(c.line)), c.name) << c.line;
-    }
-  }
-}
-
 TEST(LoadLine, StoresEveryLineAndIndexesEveryEntry) {
   const auto directory = std::make_unique<Directory>();
   ClearDirectory(*directory);

@@ -1,34 +1,36 @@
 // The passes of the phone directory updater, each with the screen it draws.
-// The directory logic itself is in directory_table.h and merge.h.
+// The directory logic itself is in entry_line.h, directory_table.h and merge.h.
 #include "fonfix/fonfix.h"
 
 #include <cstdint>
 
+#include "base/visible_text.h"
+#include "console/palette.h"
+#include "console/title_screen.h"
+#include "files/checked_file.h"
 #include "fonfix/call_sites.h"
 #include "fonfix/merge.h"
-#include "shared/checked_file.h"
-#include "shared/run_end.h"
-#include "shared/title_screen.h"
+#include "run/run_control.h"
 
 namespace zymro::fonfix {
 namespace {
 
 constexpr unsigned char kDarkShade = 178;
 
-const char kUpdatedName[] = "ZYMRO1.FON";
-const char kOldName[] = "ZYMRO.FON";
-const char kMergedName[] = "ZYMROUP.FON";
+const char kDistributedFileName[] = "ZYMRO1.FON";
+const char kUserFileName[] = "ZYMRO.FON";
+const char kMergedFileName[] = "ZYMROUP.FON";
 
 // Ends the run with error 201 for a directory larger than the table.
 [[noreturn]] void EndWithFullTable(Text file, Text cause, CallSite site) {
   NoteFailure(file, cause);
-  EndWithRunTimeError(kTableFull, site);
+  EndWithRunTimeError(kTableFullError, site);
 }
 
 // The heading of a later pass, a line below row, and its bar beneath.
 void DrawPassHeading(Console& console, int row, const char* title, const ProgressMeter& bar) {
   console.MoveCursor(1, row);
-  console.SetTextColor(15);
+  console.SetTextColor(palette::kWhite);
   console.ConsoleNewLine();
   TitleLine(console, title);
   DrawMeter(console, bar);
@@ -37,27 +39,59 @@ void DrawPassHeading(Console& console, int row, const char* title, const Progres
 }  // namespace
 
 const MeterLayout kLoadingBar = {
-    14,         "             0 ", 15, kDarkShade, 14, " 100 %", 15, kDarkShade, 9,
-    MeterLayout::Direction::kLeftToRight, MeterLayout::Variant::kClosingCell};
+    .row = 14,
+    .left_label = "             0 ",
+    .left_colour = palette::kWhite,
+    .background = kDarkShade,
+    .background_colour = palette::kYellow,
+    .right_label = " 100 %",
+    .right_colour = palette::kWhite,
+    .cell = kDarkShade,
+    .cell_colour = palette::kLightBlue,
+    .direction = MeterLayout::Direction::kLeftToRight,
+    .variant = MeterLayout::Variant::kClosingCell,
+};
+
 const MeterLayout kMergeBar = {
-    17,         "          100% ", 15, kDarkShade, 11, " 0 %", 15, kDarkShade, 13,
-    MeterLayout::Direction::kRightToLeft, MeterLayout::Variant::kAdvanceOnly};
+    .row = 17,
+    .left_label = "          100% ",
+    .left_colour = palette::kWhite,
+    .background = kDarkShade,
+    .background_colour = palette::kLightCyan,
+    .right_label = " 0 %",
+    .right_colour = palette::kWhite,
+    .cell = kDarkShade,
+    .cell_colour = palette::kLightMagenta,
+    .direction = MeterLayout::Direction::kRightToLeft,
+    .variant = MeterLayout::Variant::kAdvanceOnly,
+};
+
 const MeterLayout kWritingBar = {
-    20,         "             0 ", 15, kDarkShade, 7, " 100 %", 15, kDarkShade, 10,
-    MeterLayout::Direction::kLeftToRight, MeterLayout::Variant::kLeadCell};
+    .row = 20,
+    .left_label = "             0 ",
+    .left_colour = palette::kWhite,
+    .background = kDarkShade,
+    .background_colour = palette::kLightGrey,
+    .right_label = " 100 %",
+    .right_colour = palette::kWhite,
+    .cell = kDarkShade,
+    .cell_colour = palette::kLightGreen,
+    .direction = MeterLayout::Direction::kLeftToRight,
+    .variant = MeterLayout::Variant::kLeadCell,
+};
 
 // ---- Opening and closing the files -----------------------------------------
 
 void OpenDirectoryFiles(Console& console, FonfixState& state) {
-  CheckedOpenForReading(state.UpdatedDirectory, kUpdatedName, kOpenUpdated);
-  CheckedOpenForReading(state.OldDirectory, kOldName, kOpenOld);
-  CheckedCreateForWriting(state.MergedDirectory, kMergedName, kCreateMerged);
+  CheckedOpenForReading(state.UpdatedDirectory, kDistributedFileName, kOpenDistributed);
+  CheckedOpenForReading(state.OldDirectory, kUserFileName, kOpenUser);
+  CheckedCreateForWriting(state.MergedDirectory, kMergedFileName, kCreateMerged);
   console.RestoreTextColor();
 }
 
 void CloseDirectoryFiles(Console& console, FonfixState& state) {
-  CheckedClose(state.UpdatedDirectory, kCloseUpdated);
-  CheckedClose(state.OldDirectory, kCloseOld);
+  CheckedClose(state.UpdatedDirectory, kCloseDistributed);
+  CheckedClose(state.OldDirectory, kCloseUser);
   console.RestoreTextColor();
 }
 
@@ -69,9 +103,9 @@ constexpr int kNoticeColumn = 32;
 constexpr int kNoticeRow = 22;
 
 void DrawTitleScreen(Console& console, const ProgressMeter& bar) {
-  console.SetTextColor(7);
+  console.SetTextColor(palette::kLightGrey);
   console.ClearScreen();
-  console.SetTextColor(11);
+  console.SetTextColor(palette::kLightCyan);
   TitleLine(console, "                      Zymro Phone Update Program v1.00");
   console.ConsoleWrite("                         This program is used to update Orrin Vale");
   console.ConsoleWrite(static_cast<unsigned char>('\''));
@@ -80,7 +114,7 @@ void DrawTitleScreen(Console& console, const ProgressMeter& bar) {
   TitleLine(console, "                                 ZYMRO1.FON");
   console.ConsoleNewLine();
   WriteCredits(console);
-  console.SetTextColor(15);
+  console.SetTextColor(palette::kWhite);
   console.ConsoleNewLine();
   TitleLine(console, "                    Processing ZYMRO1.FON phone numbers");
   DrawMeter(console, bar);
@@ -89,7 +123,7 @@ void DrawTitleScreen(Console& console, const ProgressMeter& bar) {
 // Blinks while ZYMRO1.FON is counted; the cell colour of the loading bar is
 // in force afterwards.
 void ShowReadingNotice(Console& console) {
-  console.SetTextColor(44);
+  console.SetTextColor(palette::kBlinkingLightRed);
   console.MoveCursor(kNoticeColumn, kNoticeRow);
   console.ConsoleWrite("READING FILES");
   console.SetTextColor(kLoadingBar.cell_colour);
@@ -109,14 +143,14 @@ void LoadUpdatedDirectory(Console& console, FonfixState& state) {
 
   // The table holds 300 lines; a longer file ends the run as soon as its
   // 301st line is seen, before it is opened again, loaded or written.
-  state.UpdatedLineCount = static_cast<int>(CheckedCountAndReopen(
-      state.UpdatedDirectory, kUpdatedName, kTableLines, kLoadCountAtEnd, kLoadCountSkip,
-      kReopenUpdated));
-  if (state.UpdatedLineCount > kTableLines)
-    EndWithFullTable(kUpdatedName, "more than 300 lines", kLoadCountTooLong);
-  StartMeter(state.LoadingBar, state.UpdatedLineCount);
+  state.DistributedLineCount = static_cast<int>(CheckedCountAndReopen(
+      state.UpdatedDirectory, kDistributedFileName, kTableLines, kLoadCountAtEnd, kLoadCountSkip,
+      kReopenDistributed));
+  if (state.DistributedLineCount > kTableLines)
+    EndWithFullTable(kDistributedFileName, "more than 300 lines", kLoadCountTooLong);
+  StartMeter(state.LoadingBar, state.DistributedLineCount);
   // The table's length is the count; the lines go in as they are read again.
-  state.Table.TotalLines = state.UpdatedLineCount;
+  state.Table.TotalLines = state.DistributedLineCount;
   EraseReadingNotice(console);
 
   int loaded = 0;
@@ -124,12 +158,16 @@ void LoadUpdatedDirectory(Console& console, FonfixState& state) {
                          kLoadSkip)) {
     // The file may have grown since it was counted; the table still holds
     // only 300 lines.
-    if (loaded == kTableLines) EndWithFullTable(kUpdatedName, "more than 300 lines", kLoadTooLong);
+    if (loaded == kTableLines)
+      EndWithFullTable(kDistributedFileName, "more than 300 lines", kLoadTooLong);
     ++loaded;
     LoadLine(state.Table, loaded, state.CurrentLine);
     AdvanceMeter(console, state.LoadingBar);
   }
-  state.UpdatedLineCount = loaded;
+  // A file that changed since it was counted gives the lines read, no blank
+  // ones for lines gone and none left out; closing it says so after the run.
+  state.DistributedLineCount = loaded;
+  state.Table.TotalLines = loaded;
   FinishMeter(console, state.LoadingBar);
 }
 
@@ -141,15 +179,17 @@ void MergeOldDirectory(Console& console, FonfixState& state) {
   console.SetTextColor(kMergeBar.cell_colour);
   // No limit on the count: a limit reached would leave the file unopened.
   const std::int64_t lines = CheckedCountAndReopen(
-      state.OldDirectory, kOldName, INT64_MAX, kMergeCountAtEnd, kMergeCountSkip, kReopenOld);
-  state.OldLineCount = lines < INT32_MAX ? static_cast<int>(lines) : INT32_MAX;
+      state.OldDirectory, kUserFileName, INT64_MAX, kMergeCountAtEnd, kMergeCountSkip, kReopenUser);
   StartMeter(state.MergeBar, static_cast<double>(lines));
 
   while (CheckedNextLine(state.OldDirectory, state.CurrentLine, kMergeAtEnd, kMergeRead,
                          kMergeSkip)) {
-    if (MergeLine(state.CurrentLine, state.Table) == MergeOutcome::kTableFull)
-      EndWithFullTable(kMergedName, "more than 300 lines with the unmatched entries of ZYMRO.FON",
+    const MergeOutcome outcome = MergeLine(state.CurrentLine, state.Table);
+    if (outcome == MergeOutcome::kTableFull)
+      EndWithFullTable(kMergedFileName, "more than 300 lines with the unmatched entries of ZYMRO.FON",
                        kAppendTooLong);
+    state.EntriesCarried += outcome == MergeOutcome::kCarried;
+    state.EntriesAppended += outcome == MergeOutcome::kAppended;
     AdvanceMeter(console, state.MergeBar);
   }
   FinishMeter(console, state.MergeBar);
@@ -173,12 +213,25 @@ void WriteMergedDirectory(Console& console, FonfixState& state) {
 
 // ---- The main sequence -----------------------------------------------------
 
+void NoteWhatWasDone(const FonfixState& state) {
+  MessageLine line;
+  line.Own(kMergedFileName).Own(" written: ").Count(state.Table.TotalLines);
+  line.Own(state.Table.TotalLines == 1 ? " line, " : " lines, ").Count(state.EntriesCarried);
+  line.Own(state.EntriesCarried == 1 ? " entry carried over, " : " entries carried over, ");
+  if (state.EntriesAppended == 0)
+    line.Own("none added");
+  else
+    line.Count(state.EntriesAppended).Own(" added under the new header");
+  NoteSummary(line.text());
+}
+
 void RunFonfix(Console& console, FonfixState& state) {
   OpenDirectoryFiles(console, state);
   LoadUpdatedDirectory(console, state);
   MergeOldDirectory(console, state);
   WriteMergedDirectory(console, state);
   CloseDirectoryFiles(console, state);
+  NoteWhatWasDone(state);
   EndProgram(0);
 }
 

@@ -3,15 +3,15 @@
 // result to ZYMROUP.FON, each pass under its own heading and progress bar.
 #pragma once
 
+#include "console/console.h"
+#include "console/progress_meter.h"
+#include "files/text_file.h"
 #include "fonfix/directory_table.h"
-#include "shared/console.h"
-#include "shared/progress_meter.h"
-#include "shared/text_file.h"
 
 namespace zymro::fonfix {
 
 // The run-time error number for a directory larger than the table.
-constexpr int kTableFull = 201;
+constexpr int kTableFullError = 201;
 
 extern const MeterLayout kLoadingBar;
 extern const MeterLayout kMergeBar;
@@ -19,16 +19,23 @@ extern const MeterLayout kWritingBar;
 
 // All of the program's state; one instance lives for the whole run.
 struct FonfixState {
-  TextFile UpdatedDirectory;  // ZYMRO1.FON
-  TextFile OldDirectory;      // ZYMRO.FON
-  TextFile MergedDirectory;   // ZYMROUP.FON
+  // The three directories: the distributed one, the user's and the merged
+  // one. The files and the passes keep their established names (Updated for
+  // the distributed directory, Old for the user's); everything else calls
+  // them distributed, user's and merged.
+  TextFile UpdatedDirectory;  // ZYMRO1.FON, the distributed directory
+  TextFile OldDirectory;      // ZYMRO.FON, the user's directory
+  TextFile MergedDirectory;   // ZYMROUP.FON, the merged directory
 
   // The merged directory, in output order, and the distributed names.
   Directory Table;
 
   DirectoryLine CurrentLine;  // the line last read from either input
-  int UpdatedLineCount = 0;   // lines of ZYMRO1.FON
-  int OldLineCount = 0;       // lines of ZYMRO.FON
+  int DistributedLineCount = 0;  // lines of ZYMRO1.FON
+  // What the merge did, for the summary of a verbose run: the user's
+  // entries whose field was carried, and those appended under the header.
+  int EntriesCarried = 0;
+  int EntriesAppended = 0;
 
   ProgressMeter LoadingBar{kLoadingBar};
   ProgressMeter MergeBar{kMergeBar};
@@ -55,5 +62,9 @@ void WriteMergedDirectory(Console& console, FonfixState& state);
 
 // Closes both inputs and gives back the start-up colour.
 void CloseDirectoryFiles(Console& console, FonfixState& state);
+
+// Notes what the run did, for a verbose run: "ZYMROUP.FON written: 300
+// lines, 12 entries carried over, 3 added under the new header".
+void NoteWhatWasDone(const FonfixState& state);
 
 }  // namespace zymro::fonfix

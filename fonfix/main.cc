@@ -1,10 +1,11 @@
+#include "fonfix/call_sites.h"
 #include "fonfix/fonfix.h"
-#include "shared/program.h"
+#include "start/program.h"
 
 namespace {
 
 const char kHelp[] =
-    "Usage: fonfix [--batch] [--help] [--version]\n"
+    "Usage: fonfix [OPTION]...\n"
     "\n"
     "Merges your phone directory into the distributed one. Reads ZYMRO1.FON,\n"
     "the distributed directory, and ZYMRO.FON, your current one, from the\n"
@@ -14,26 +15,32 @@ const char kHelp[] =
     "name, and your entries that match none appended under a framed header.\n"
     "Neither input is ever changed. Nothing is asked.\n"
     "\n"
-    "  --batch    draw nothing (also without a terminal, or with TERM unset,\n"
-    "             empty or dumb)\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
+    "  -C, --directory=DIR  work in DIR, as if started there\n"
+    "      --batch          draw nothing (also without a terminal, or with\n"
+    "                       TERM unset, empty or dumb)\n"
+    "  -v, --verbose        after the run, say on standard error what was\n"
+    "                       written\n"
+    "  -h, --help           show this text and exit\n"
+    "  -V, --version        show the version and exit\n"
     "\n"
     "NO_COLOR set and not empty: no colour.\n"
     "\n"
     "Exit codes: 0 done; 1 wrong arguments, --help or --version not written,\n"
     "or the output removed or renamed during the run; 2-162 a file error (a\n"
     "\"Runtime error\" line on standard output, the reason on standard error):\n"
-    "2 not found, 3 no such directory, 4 too many open files, 5 access denied\n"
-    "or the output in use by another run, 101 disk full or the file size\n"
-    "limit, 150-162 device errors; 201 a directory of more than 300 lines\n"
-    "(ZYMROUP.FON left empty); 255 Ctrl-C (in a batch run Ctrl-C ends by the\n"
-    "signal: status 130).\n";
+    "2 not found, 3 no such directory (also for -C), 4 too many open files,\n"
+    "5 access denied or the output in use by another run, 101 disk full or\n"
+    "the file size limit, 150-162 device errors; 201 a directory of more than\n"
+    "300 lines (a \"Runtime error\" line too; ZYMROUP.FON left empty);\n"
+    "255 Ctrl-C (in a batch run Ctrl-C ends by the signal: status 130).\n"
+    "\n"
+    "Report bugs to <maintainers@zymrofix.invalid>.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace zymro::fonfix;
-  return zymro::ProgramMain(
-      argc, argv, {"fonfix", zymro::RunOnStaticState<FonfixState, RunFonfix>, "1.00", kHelp});
+  return zymro::ProgramMain(argc, argv,
+                            {"fonfix", zymro::RunOnStaticState<FonfixState, RunFonfix>, "1.00",
+                             kHelp, kChangeDirectory});
 }

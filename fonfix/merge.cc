@@ -2,17 +2,15 @@
 
 #include <cstdint>
 
+#include "fonfix/entry_line.h"
+
 namespace zymro::fonfix {
 namespace {
 
-// The user's field stands this many characters after the name's "}", and
-// is this wide in a distributed entry.
-constexpr int kSlotOffset = 4;
-constexpr int kSlotWidth = 10;
-
 // The framed header over the appended entries: a blank line of 65 spaces,
 // the 77-byte frame, and a blank line of 66 spaces. False when the table
-// filled up on the way.
+// filled up on the way. The frame's text is the distributed one, "ORGINAL"
+// included: the merged file must match what its users know; do not mend it.
 bool AppendHeader(Directory& directory) {
   BoundedString<77> frame;
   frame.Append(' ');
@@ -43,34 +41,8 @@ int NextHolding(const std::uint64_t* sets, int from, int count, std::uint64_t wa
 
 }  // namespace
 
-UserField FieldOf(Text line) {
-  const int close = Find("}", line);
-  const String255 tail = Slice(line, close + 1, line.length() - close + 1);
-  UserField field;
-  int tail_close = 0;
-  if (const int tail_open = Find("{", tail); tail_open > 0) {
-    tail_close = Find("}", tail);
-    field.carried = Slice(tail, tail_open + 1, tail_close - tail_open - 1);
-  }
-  if (tail_close == 0)
-    field.verdict = Verdict::kNoField;
-  else if (tail.length() - kSlotWidth < tail_close)
-    field.verdict = Verdict::kShortTail;
-  else
-    field.verdict = Verdict::kCarried;
-  return field;
-}
-
-void WriteFieldIntoSlot(DirectoryLine& line, Text carried) {
-  const int slot = Find("}", line) + kSlotOffset;
-  Remove(line, slot, kSlotWidth);
-  String255 written = Text("{") + carried + Text("}");
-  if (carried.length() < kSlotWidth - 2) written.Append(RepeatChar(kSlotWidth - 2 - carried.length(), ' '));
-  InsertAt(written, line, Find("}", line) + kSlotOffset);
-}
-
 MergeOutcome MergeEntry(Text line, Text name, Directory& directory) {
-  MatchStatus status = MatchStatus::kNotFound;
+  bool matched = false;
   const UserField field = FieldOf(line);
 
   if (!name.empty()) {
@@ -83,12 +55,13 @@ MergeOutcome MergeEntry(Text line, Text name, Directory& directory) {
          i = NextHolding(directory.NameBytes, i + 1, count, wanted)) {
       const NameEntry& entry = directory.NameIndex[i];
       if (entry.Name.length() < length || Find(name, entry.Name) == 0) continue;
-      status = MatchStatus::kFound;
+      matched = true;
       if (field.verdict == Verdict::kCarried)
         WriteFieldIntoSlot(directory.DirectoryTable[entry.Line - 1], field.carried);
     }
   }
-  if (status == MatchStatus::kFound) return MergeOutcome::kMatched;
+  if (matched)
+    return field.verdict == Verdict::kCarried ? MergeOutcome::kCarried : MergeOutcome::kMatched;
 
   if (!directory.HeaderWritten && !AppendHeader(directory)) return MergeOutcome::kTableFull;
   directory.HeaderWritten = true;

@@ -27,83 +27,30 @@ std::vector<std::string> Appendix(const std::vector<std::string>& lines) {
 }
 
 // The distributed lines loaded into a directory, lines as read (cut to 100).
-std::unique_ptr<Directory> Loaded(const std::vector<std::string>& updated) {
+std::unique_ptr<Directory> Loaded(const std::vector<std::string>& distributed) {
   auto directory = std::make_unique<Directory>();
   ClearDirectory(*directory);
-  for (std::size_t i = 0; i < updated.size(); ++i)
-    LoadLine(*directory, static_cast<int>(i) + 1, DirectoryLine(Bytes(updated[i])));
-  directory->TotalLines = static_cast<int>(updated.size());
+  for (std::size_t i = 0; i < distributed.size(); ++i)
+    LoadLine(*directory, static_cast<int>(i) + 1, DirectoryLine(Bytes(distributed[i])));
+  directory->TotalLines = static_cast<int>(distributed.size());
   return directory;
 }
 
 // Merges the user's lines, each as read (cut to 100), into the directory;
 // the outcome of each.
-std::vector<MergeOutcome> MergeAll(Directory& directory, const std::vector<std::string>& old) {
+std::vector<MergeOutcome> MergeAll(Directory& directory, const std::vector<std::string>& user) {
   std::vector<MergeOutcome> outcomes;
-  for (const std::string& line : old)
+  for (const std::string& line : user)
     outcomes.push_back(MergeLine(DirectoryLine(Bytes(line)), directory));
   return outcomes;
-}
-
-// ---- The field of a user's entry ---------------------------------------------
-
-struct FieldCase {
-  const char* line;
-  Verdict verdict;
-  const char* carried;
-};
-
-TEST(FieldOf, TellsWhatTheEntryCarries) {
-  const FieldCase cases[] = {
-      {"{Harbor}+++{abc}==========", Verdict::kCarried, "abc"},
-      {"{Harbor}+++{}==========", Verdict::kCarried, ""},
-      {"{Harbor}+++{5550123 ext 4411}==========", Verdict::kCarried, "5550123 ext 4411"},
-      // Nine characters after the field's "}" are too few.
-      {"{Harbor}+++{66}=========", Verdict::kShortTail, "66"},
-      {"{North}+++{67}", Verdict::kShortTail, "67"},
-      {"{Harbor}+++5550123==========", Verdict::kNoField, ""},
-      // A "{" without its "}" in the tail carries nothing.
-      {"{North}+++{5550123==========", Verdict::kNoField, ""},
-      // The tail's "}" before its "{": the field between them is empty.
-      {"{Harbor View}+++}x{y==========", Verdict::kCarried, ""},
-      // No "}" at all: the tail is the whole line.
-      {"{Harbor View no close", Verdict::kNoField, ""},
-  };
-  for (const FieldCase& c : cases) {
-    const UserField field = FieldOf(c.line);
-    EXPECT_EQ(field.verdict, c.verdict) << c.line;
-    EXPECT_EQ(Str(field.carried), c.carried) << c.line;
-  }
-}
-
-// ---- The slot of a distributed entry -----------------------------------------
-
-TEST(WriteFieldIntoSlot, ReplacesTenCharactersFourAfterTheName) {
-  const struct {
-    const char* line;
-    const char* carried;
-    const char* written;
-  } cases[] = {
-      {"{A}+++0000000000|", "abc", "{A}+++{abc}     |"},
-      {"{A}+++0000000000|", "12345678", "{A}+++{12345678}|"},
-      {"{A}+++0000000000|", "123456789", "{A}+++{123456789}|"},
-      {"{A}+++0000000000|", "", "{A}+++{}        |"},
-      {"{Reef}+", "1", "{Reef}+{1}       "},
-      {"{Cove}", "3", "{Cove}{3}       "},
-  };
-  for (const auto& c : cases) {
-    DirectoryLine line = c.line;
-    WriteFieldIntoSlot(line, c.carried);
-    EXPECT_EQ(Str(line), c.written) << c.line << " <- " << c.carried;
-  }
 }
 
 // ---- Merging whole directories -----------------------------------------------
 
 struct MergeCase {
   const char* label;
-  std::vector<std::string> updated;
-  std::vector<std::string> old;
+  std::vector<std::string> distributed;
+  std::vector<std::string> user;
   std::vector<std::string> merged;  // the table after the merge
 };
 
@@ -113,10 +60,11 @@ class MergeTest : public ::testing::TestWithParam<MergeCase> {};
 
 TEST_P(MergeTest, TableAfterTheMerge) {
   const MergeCase& c = GetParam();
-  const auto directory = Loaded(c.updated);
-  for (MergeOutcome outcome : MergeAll(*directory, c.old)) EXPECT_NE(outcome, MergeOutcome::kTableFull);
+  const auto directory = Loaded(c.distributed);
+  for (MergeOutcome outcome : MergeAll(*directory, c.user))
+    EXPECT_NE(outcome, MergeOutcome::kTableFull);
   EXPECT_EQ(TableOf(*directory), c.merged);
-  EXPECT_EQ(directory->HeaderWritten, c.merged.size() > c.updated.size());
+  EXPECT_EQ(directory->HeaderWritten, c.merged.size() > c.distributed.size());
 }
 
 const std::vector<std::string> kHarbors = {"{Harbor View}+++0000000000/r", "{North Harbor}+++0000000000/r"};
@@ -190,11 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
                   kHarbors,
                   {"{Gone}+++{1}==========", "{Gone}+++{1}=========="},
                   Joined(kHarbors, Appendix({"{Gone}+++{1}==========", "{Gone}+++{1}=========="}))},
-        MergeCase{"NonEntryLinesDroppedFromTheOldKeptFromTheNew",
+        MergeCase{"NonEntryLinesKeptFromTheDistributedDroppedFromTheUsers",
                   {"Spring list", "", "{Harbor View}+++0000000000/r", "end of list"},
                   {"My own boards", "", "{Harbor View}+++{77}==========", "(no more)"},
                   {"Spring list", "", "{Harbor View}+++{77}      /r", "end of list"}},
-        MergeCase{"OldLinesOver100Characters",
+        MergeCase{"UserLinesOver100Characters",
                   kHarbors,
                   {"{Gone}+++{1}==========" + std::string(90, 'x'),
                    std::string(100, '-') + "{Harbor View}+++{88}=========="},
@@ -219,14 +167,16 @@ INSTANTIATE_TEST_SUITE_P(
                           "{}+++0000000000"},
                          Appendix({"{}+++{1234}==========", "{Harbor View no close",
                                    "x}y{+++{1234}=========="}))}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST(MergeLine, TellsEachLineWhatBecameOfIt) {
   const auto directory = Loaded(kHarbors);
   EXPECT_EQ(MergeAll(*directory, {"{Harbor}+++{1}==========", "no entry", "{Gone}+++{2}==========",
-                                  "{Gone too}+++{3}=========="}),
-            (std::vector<MergeOutcome>{MergeOutcome::kMatched, MergeOutcome::kNoEntry,
-                                       MergeOutcome::kAppended, MergeOutcome::kAppended}));
+                                  "{Gone too}+++{3}==========", "{Harbor}+++{4}==",
+                                  "{North}+++ no field"}),
+            (std::vector<MergeOutcome>{MergeOutcome::kCarried, MergeOutcome::kNoEntry,
+                                       MergeOutcome::kAppended, MergeOutcome::kAppended,
+                                       MergeOutcome::kMatched, MergeOutcome::kMatched}));
   EXPECT_EQ(directory->TotalLines, 7);  // two lines, the header and two entries
 }
 

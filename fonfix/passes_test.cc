@@ -23,10 +23,8 @@ class LoadTest : public FonfixTest, public ::testing::WithParamInterface<LoadCas
 
 TEST_P(LoadTest, StoresEveryLineAndIndexesEveryEntry) {
   const LoadCase& c = GetParam();
-  Write("ZYMRO1.FON", c.file);
-  Write("ZYMRO.FON", "");
-  ASSERT_EQ(Run(OpenDirectoryFiles), -1);
-  ASSERT_EQ(Run(LoadUpdatedDirectory), -1);
+  // An empty user's directory leaves the table as loaded.
+  ASSERT_EQ(RunProgram(c.file, ""), 0);
   EXPECT_EQ(Table(), c.table);
   EXPECT_EQ(Index(), c.index);
   EXPECT_EQ(Read("ZYMRO1.FON"), c.file);
@@ -61,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"{A}1", "{B}2", "three\nstill three", "last"},
                  {{"A", 1}, {"B", 2}}},
         LoadCase{"CtrlZEndsTheData", "{A}1\r\nhalf\x1A{B}never\r\n", {"{A}1", "half"}, {{"A", 1}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 // ---- The whole run ----------------------------------------------------------
 
@@ -69,12 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
 // one that matches nothing, through the files as the program reads and
 // writes them.
 TEST_F(FonfixTest, SampleDirectoriesComeOutByteForByte) {
-  const std::vector<std::string> updated = {
+  const std::vector<std::string> distributed = {
       "{Gull Point}+++0123456789/rest",
       "{Harbor View}+++0123456789/rest",
       "{North Harbor}+++0123456789/rest",
   };
-  const std::vector<std::string> old = {
+  const std::vector<std::string> user = {
       "Private numbers",
       "{Gull Point}+++{abc}==========",
       "{Harbor}+++{abcdefgh}==========",
@@ -84,7 +82,7 @@ TEST_F(FonfixTest, SampleDirectoriesComeOutByteForByte) {
   const std::string frame = " \xDA" + std::string(10, '\xC4') + "\xB4" +
                             " NUMBERS FROM ORGINAL ZYMRO.FON NOT IN UPDATED FILE " + "\xC3" +
                             std::string(10, '\xC4') + "\xBF";
-  ASSERT_EQ(RunProgram(Dos(updated), Dos(old)), 0);
+  ASSERT_EQ(RunProgram(Dos(distributed), Dos(user)), 0);
   EXPECT_EQ(Read("ZYMROUP.FON"), Dos({
                                      "{Gull Point}+++{abc}     /rest",
                                      "{Harbor View}+++{abcdefgh}/rest",
@@ -94,18 +92,19 @@ TEST_F(FonfixTest, SampleDirectoriesComeOutByteForByte) {
                                      std::string(66, ' '),
                                      "{Old Mill}+++{qq}==========",
                                  }));
-  EXPECT_EQ(Read("ZYMRO1.FON"), Dos(updated));
-  EXPECT_EQ(Read("ZYMRO.FON"), Dos(old));
+  EXPECT_EQ(Read("ZYMRO1.FON"), Dos(distributed));
+  EXPECT_EQ(Read("ZYMRO.FON"), Dos(user));
   EXPECT_TRUE(state->Table.HeaderWritten);
 }
 
 // ---- Writing ----------------------------------------------------------------
 
 TEST_F(FonfixTest, WritesEveryTableLineWithCrLf) {
-  const std::string updated = "Heading\r\n\r\n{A}+++0000000000\r\n" + kHundred + "more\r\n{B}last";
-  ASSERT_EQ(RunProgram(updated, ""), 0);
+  const std::string distributed =
+      "Heading\r\n\r\n{A}+++0000000000\r\n" + kHundred + "more\r\n{B}last";
+  ASSERT_EQ(RunProgram(distributed, ""), 0);
   EXPECT_EQ(Read("ZYMROUP.FON"), "Heading\r\n\r\n{A}+++0000000000\r\n" + kHundred + "\r\n{B}last\r\n");
-  EXPECT_EQ(Read("ZYMRO1.FON"), updated);
+  EXPECT_EQ(Read("ZYMRO1.FON"), distributed);
 }
 
 TEST_F(FonfixTest, EmptyInputsGiveAnEmptyOutput) {
@@ -164,27 +163,33 @@ struct ReadSeen {
   int cells;  // loading bar cells drawn
 };
 const Console* g_console = nullptr;
-int g_updated_fd = -1;
-int g_updated_opens = 0;
+int g_distributed_fd = -1;
+int g_distributed_opens = 0;
 std::vector<ReadSeen>* g_reads = nullptr;
+const testing::ResetBeforeEachTest kResetWatch([] {
+  g_console = nullptr;
+  g_distributed_fd = -1;
+  g_distributed_opens = 0;
+  g_reads = nullptr;
+});
 
 int WatchOpen(const char* path, int flags, mode_t mode) {
   int fd = ::open(path, flags, mode);
   if (std::strcmp(path, "ZYMRO1.FON") == 0) {
-    g_updated_fd = fd;
-    ++g_updated_opens;
+    g_distributed_fd = fd;
+    ++g_distributed_opens;
   }
   return fd;
 }
 
 ssize_t WatchRead(int fd, void* buffer, size_t count) {
-  if (fd == g_updated_fd) {
+  if (fd == g_distributed_fd) {
     const Screen& screen = g_console->screen();
     std::string notice;
     for (int column = 32; column <= 44; ++column) notice += static_cast<char>(screen.at(column, 22).byte);
     int cells = 0;
     for (int column = 16; column <= 60; ++column) cells += (screen.at(column, 14).colour & 15) == 9;
-    g_reads->push_back({g_updated_opens, notice == "READING FILES",
+    g_reads->push_back({g_distributed_opens, notice == "READING FILES",
                         screen.at(32, 22).colour == (kBlink | 12), cells});
   }
   return ::read(fd, buffer, count);
@@ -194,13 +199,14 @@ TEST_F(FonfixTest, ReadingNoticeBlinksExactlyWhileCounting) {
   std::vector<ReadSeen> reads;
   g_console = &console;
   g_reads = &reads;
-  g_updated_opens = 0;
+  g_distributed_opens = 0;
   const FileCalls watch = {WatchOpen, WatchRead, ::write, ::close};
   SetFileCalls(&watch);
-  std::string updated;
-  for (int i = 1; i <= 20; ++i) updated += "{Board " + std::to_string(i) + "}+++0000000000 some board\r\n";
-  ASSERT_GT(updated.size(), 256u);  // several blocks in each pass
-  ASSERT_EQ(RunProgram(updated, ""), 0);
+  std::string distributed;
+  for (int i = 1; i <= 20; ++i)
+    distributed += "{Board " + std::to_string(i) + "}+++0000000000 some board\r\n";
+  ASSERT_GT(distributed.size(), 256u);  // several blocks in each pass
+  ASSERT_EQ(RunProgram(distributed, ""), 0);
   SetFileCalls(nullptr);
 
   int counting = 0, loading = 0;
@@ -234,7 +240,7 @@ std::string Entries(int count, const char* prefix = "Board ") {
 TEST_F(FonfixTest, DirectoriesThatFillTheTableExactlyAreMerged) {
   struct Case {
     int lines;
-    std::string old;
+    std::string user;
     int total;
   } cases[] = {
       {300, "{Board 7}+++{5550107}==========\r\n", 300},
@@ -242,8 +248,8 @@ TEST_F(FonfixTest, DirectoriesThatFillTheTableExactlyAreMerged) {
   };
   for (const Case& c : cases) {
     state = std::make_unique<FonfixState>();
-    const std::string updated = Entries(c.lines);
-    ASSERT_EQ(RunProgram(updated, c.old), 0) << c.lines;
+    const std::string distributed = Entries(c.lines);
+    ASSERT_EQ(RunProgram(distributed, c.user), 0) << c.lines;
     EXPECT_EQ(state->Table.TotalLines, c.total);
     EXPECT_EQ(state->Table.NameCount, c.lines);
     std::string out = Read("ZYMROUP.FON");
@@ -258,8 +264,8 @@ const char kAppendixTooLong[] =
 TEST_F(FonfixTest, DirectoriesPastTheTableEndWithError201AndWriteNothing) {
   struct Case {
     const char* label;
-    std::string updated;
-    std::string old;
+    std::string distributed;
+    std::string user;
     const char* report;
     const char* reason;
   } cases[] = {
@@ -277,13 +283,13 @@ TEST_F(FonfixTest, DirectoriesPastTheTableEndWithError201AndWriteNothing) {
     state = std::make_unique<FonfixState>();
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(RunProgram(c.updated, c.old), 201) << c.label;
+    EXPECT_EQ(RunProgram(c.distributed, c.user), 201) << c.label;
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.report) << c.label;
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.reason) << c.label;
     EXPECT_TRUE(Exists("ZYMROUP.FON")) << c.label;
     EXPECT_EQ(Read("ZYMROUP.FON"), "") << c.label;
-    EXPECT_EQ(Read("ZYMRO1.FON"), c.updated) << c.label;
-    EXPECT_EQ(Read("ZYMRO.FON"), c.old) << c.label;
+    EXPECT_EQ(Read("ZYMRO1.FON"), c.distributed) << c.label;
+    EXPECT_EQ(Read("ZYMRO.FON"), c.user) << c.label;
     EXPECT_LE(state->Table.TotalLines, kTableLines) << c.label;
   }
 }
@@ -291,7 +297,7 @@ TEST_F(FonfixTest, DirectoriesPastTheTableEndWithError201AndWriteNothing) {
 // A file that grows between its counting and its loading pass still cannot
 // overflow the table.
 int GrowOnReopen(const char* path, int flags, mode_t mode) {
-  if (std::strcmp(path, "ZYMRO1.FON") == 0 && ++g_updated_opens == 2) {
+  if (std::strcmp(path, "ZYMRO1.FON") == 0 && ++g_distributed_opens == 2) {
     int fd = ::open(path, O_WRONLY | O_APPEND);
     const std::string more = Entries(5, "Late ");
     EXPECT_EQ(::write(fd, more.data(), more.size()), static_cast<ssize_t>(more.size()));
@@ -301,7 +307,7 @@ int GrowOnReopen(const char* path, int flags, mode_t mode) {
 }
 
 TEST_F(FonfixTest, FileGrownPastTheTableWhileCountedEndsWithError201) {
-  g_updated_opens = 0;
+  g_distributed_opens = 0;
   const FileCalls grow = {GrowOnReopen, ::read, ::write, ::close};
   SetFileCalls(&grow);
   ::testing::internal::CaptureStdout();
@@ -311,6 +317,51 @@ TEST_F(FonfixTest, FileGrownPastTheTableWhileCountedEndsWithError201) {
   ::testing::internal::GetCapturedStderr();
   SetFileCalls(nullptr);
   EXPECT_EQ(Read("ZYMROUP.FON"), "");
+}
+
+// ZYMRO1.FON changed in place between its counting and its loading pass:
+// the output is made of the lines read, with no blank line for a line gone
+// and none read left out, and after the run standard error says so.
+std::string g_changed_to;
+int ChangeOnReopen(const char* path, int flags, mode_t mode) {
+  if (std::strcmp(path, "ZYMRO1.FON") == 0 && ++g_distributed_opens == 2) {
+    int fd = ::open(path, O_WRONLY | O_TRUNC);
+    EXPECT_EQ(::write(fd, g_changed_to.data(), g_changed_to.size()),
+              static_cast<ssize_t>(g_changed_to.size()));
+    ::close(fd);
+  }
+  return ::open(path, flags, mode);
+}
+
+TEST_F(FonfixTest, ADirectoryChangedBetweenItsPassesGivesWhatWasRead) {
+  const char kChanged[] =
+      "fonfix: ZYMRO1.FON: changed during the run; the output was made from what was read\n";
+  struct Case {
+    const char* label;
+    std::string counted, loaded;
+    bool warned;
+  } cases[] = {
+      {"shrunk", Entries(5), Entries(2), true},
+      {"emptied", Entries(3), "", true},
+      {"grown", Entries(2), Entries(4), true},
+      // A change that keeps the count is not seen.
+      {"as many other lines", Entries(3), Entries(3, "Other "), false},
+  };
+  SetProgramName("fonfix");
+  const FileCalls change = {ChangeOnReopen, ::read, ::write, ::close};
+  for (const Case& c : cases) {
+    state = std::make_unique<FonfixState>();
+    g_distributed_opens = 0;
+    g_changed_to = c.loaded;
+    SetFileCalls(&change);
+    ClearWarnings();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunProgram(c.counted, ""), 0) << c.label;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.warned ? kChanged : "") << c.label;
+    SetFileCalls(nullptr);
+    EXPECT_EQ(Read("ZYMROUP.FON"), c.loaded) << c.label;
+  }
+  ClearWarnings();
 }
 
 }  // namespace

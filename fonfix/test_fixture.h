@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fonfix/fonfix.h"
-#include "shared/run_end.h"
+#include "run/run_control.h"
 #include "tests/support/test_support.h"
 
 namespace zymro::fonfix {
@@ -51,8 +51,8 @@ inline std::vector<IndexEntry> IndexOf(const Directory& directory) {
 class FonfixTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetExitFunction(testing::ThrowExit);
     ClearFailureNote();
+    ClearWarnings();
     char pattern[] = "/tmp/fonfix_test_XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     folder_ = pattern;
@@ -62,9 +62,9 @@ class FonfixTest : public ::testing::Test {
   void TearDown() override {
     std::filesystem::current_path(old_folder_);
     std::filesystem::remove_all(folder_);
-    SetExitFunction(nullptr);
     SetFileCalls(nullptr);
     ClearFailureNote();
+    ClearWarnings();
   }
 
   void Write(const std::string& name, const std::string& bytes) {
@@ -83,9 +83,9 @@ class FonfixTest : public ::testing::Test {
     return testing::ExitCodeOf([&] { step(console, *state); });
   }
   // The whole program on the two inputs; its exit code.
-  int RunProgram(const std::string& updated, const std::string& old) {
-    Write("ZYMRO1.FON", updated);
-    Write("ZYMRO.FON", old);
+  int RunProgram(const std::string& distributed, const std::string& user) {
+    Write("ZYMRO1.FON", distributed);
+    Write("ZYMRO.FON", user);
     return Run(RunFonfix);
   }
 
@@ -95,8 +95,9 @@ class FonfixTest : public ::testing::Test {
   std::string RowText(int row) const { return testing::RowText(console.screen(), row); }
   int ColourAt(int column, int row) const { return console.screen().at(column, row).colour; }
 
+  testing::TestRun run;
   MemoryTerminal terminal;
-  Console console{terminal};
+  Console console{terminal, run};
   std::unique_ptr<FonfixState> state = std::make_unique<FonfixState>();
 
  private:

@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
+#include "files/text_file.h"
 #include "fonfix/fonfix.h"
 #include "fuzz/dos_lines.h"
-#include "shared/console.h"
-#include "shared/run_end.h"
-#include "shared/text_file.h"
+#include "console/console.h"
+#include "files/text_file.h"
+#include "fuzz/quiet.h"
+#include "run/run_control.h"
 #include "tests/support/memory_terminal.h"
 
 namespace {
@@ -49,7 +52,13 @@ ssize_t FakeWrite(int fd, const void* buffer, size_t count) {
   return static_cast<ssize_t>(count);
 }
 int FakeClose(int) { return 0; }
-const zymro::FileCalls kFake = {FakeOpen, FakeRead, FakeWrite, FakeClose};
+// Files of unknown kind and identity, whatever the process has open under
+// the same numbers.
+int FakeFstat(int, struct stat* info) {
+  *info = {};
+  return 0;
+}
+const zymro::FileCalls kFake = {FakeOpen, FakeRead, FakeWrite, FakeClose, FakeFstat};
 
 void Check(bool condition) {
   if (!condition) std::abort();
@@ -67,21 +76,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   g_files[1] = split == std::string::npos ? "" : input.substr(split + 1);
   g_files[2].clear();
   zymro::SetFileCalls(&kFake);
-  zymro::SetExitFunction(ThrowExit);
+  static zymro::RunControl run;
+  run.SetExitFunction(ThrowExit);
+  zymro::SetCurrentRun(&run);
+  zymro::SetProgramName("fonfix");
 
   static zymro::MemoryTerminal terminal;
-  static zymro::Console console(terminal);
+  static zymro::Console console(terminal, run);
   // A fresh state for every run, in the same storage.
   alignas(zymro::fonfix::FonfixState) static unsigned char storage[sizeof(zymro::fonfix::FonfixState)];
   zymro::fonfix::FonfixState& state = *new (storage) zymro::fonfix::FonfixState;
   const zymro::fonfix::Directory& table = state.Table;
-  const std::vector<std::string> updated = ModelLines(g_files[0], 100);
+  const std::vector<std::string> distributed = ModelLines(g_files[0], 100);
 
   int code = -1;
-  try {
-    zymro::fonfix::RunFonfix(console, state);
-  } catch (const RunEnded& ended) {
-    code = ended.code;
+  {
+    QuietRun quiet;  // the report lines, reasons and warnings
+    try {
+      zymro::fonfix::RunFonfix(console, state);
+    } catch (const RunEnded& ended) {
+      code = ended.code;
+    }
   }
   zymro::SetFileCalls(nullptr);
 
@@ -91,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   Check(code == 0);
-  Check(static_cast<std::size_t>(table.TotalLines) >= updated.size());
+  Check(static_cast<std::size_t>(table.TotalLines) >= distributed.size());
   // The output is the table, every line with CR LF.
   std::string expected;
   for (int k = 0; k < table.TotalLines; ++k) {
@@ -102,19 +117,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Check(g_files[2] == expected);
   // Distributed lines keep their place and their name part.
-  for (std::size_t k = 0; k < updated.size(); ++k) {
+  for (std::size_t k = 0; k < distributed.size(); ++k) {
     const auto& line = table.DirectoryTable[k];
     std::string stored(reinterpret_cast<const char*>(line.data()), static_cast<std::size_t>(line.length()));
-    Check(BeforeFirstBrace(stored) == BeforeFirstBrace(updated[k]));
-    if (updated[k].find('{') == std::string::npos) Check(stored == updated[k]);
+    Check(BeforeFirstBrace(stored) == BeforeFirstBrace(distributed[k]));
+    if (distributed[k].find('{') == std::string::npos) Check(stored == distributed[k]);
   }
   // Anything appended starts with the three header lines.
-  if (static_cast<std::size_t>(table.TotalLines) > updated.size()) {
+  if (static_cast<std::size_t>(table.TotalLines) > distributed.size()) {
     Check(table.HeaderWritten);
-    Check(static_cast<std::size_t>(table.TotalLines) >= updated.size() + 4);
-    Check(table.DirectoryTable[updated.size()].length() == 65);
-    Check(table.DirectoryTable[updated.size() + 1].length() == 77);
-    Check(table.DirectoryTable[updated.size() + 2].length() == 66);
+    Check(static_cast<std::size_t>(table.TotalLines) >= distributed.size() + 4);
+    Check(table.DirectoryTable[distributed.size()].length() == 65);
+    Check(table.DirectoryTable[distributed.size() + 1].length() == 77);
+    Check(table.DirectoryTable[distributed.size() + 2].length() == 66);
   }
   return 0;
 }

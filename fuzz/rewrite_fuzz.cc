@@ -1,8 +1,10 @@
 // Rewrites arbitrary macro lines with arbitrary (but well-formed) answers and
-// checks that the result is the plain rewriting's, byte for byte.
+// checks that the result is the plain model's (rewrite_reference.h), byte for
+// byte.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "macfix/rewrite.h"
 #include "tests/support/rewrite_reference.h"
@@ -46,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   profile.BirthDate = Take(data, size, 6);
   profile.Graphics = size > 0 && (*data & 1) ? "Y" : "N";
 
-  String255 line(Text(data, static_cast<int>(size < 255 ? size : 255)));
-  String255 plain = line;
+  const std::string plain(reinterpret_cast<const char*>(data), size < 255 ? size : 255);
+  String255 line(Text(data, static_cast<int>(plain.size())));
   zymro::macfix::RewriteMacroLine(line, profile);
-  zymro::macfix::reference::RewriteMacroLine(plain, profile);
-  if (!(line == plain)) std::abort();
+  if (zymro::macfix::reference::AsString(line) != zymro::macfix::reference::RewriteMacroLine(plain, profile))
+    std::abort();
   return 0;
 }

@@ -1,13 +1,16 @@
-// Runs the block-at-a-time rewriting pass and the line at a time calls over
-// arbitrary bytes, with arbitrary read sizes, one read or write failing and
-// each way of making the block masks, and checks that both make the same
-// calls in the same order, move the bar at the same points and fail at the
-// same step.
+// Runs the block-at-a-time rewriting pass and the line at a time calls, each
+// after its count of the lines, over arbitrary bytes, with arbitrary read
+// sizes, one read or write failing and each way of making the block masks,
+// and checks that both make the same calls in the same order, move the bar
+// at the same points, count the same placeholders, fail at the same step,
+// tally the input's lines alike and leave the same failure and warnings
+// noted once the files are closed.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-#include "shared/byte_masks.h"
+#include "base/byte_masks.h"
+#include "files/file_calls.h"
 #include "tests/support/pass_reference.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as a DOS text file and checks the lines read against
-// a plain model of how lines end, then writes the lines back out.
+// a plain model of how lines end, then writes the lines back out; and checks
+// the warnings that closing the input gives after a pass over its lines.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -7,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "files/text_file.h"
 #include "fuzz/dos_lines.h"
-#include "shared/text_file.h"
+#include "run/run_notes.h"
 
 namespace {
 
@@ -98,6 +100,66 @@ void CheckCopying(TextFile& in, const std::vector<std::string>& expected) {
   for (std::size_t i = 0; i + 1 < g_write_sizes.size(); ++i) Check(g_write_sizes[i] == 128);
 }
 
+// "1,353".
+std::string Grouped(std::size_t count) {
+  std::string digits = std::to_string(count);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+// The warnings after reading every line of the data as 100-character lines:
+// an LF that is no CR's line end (a file without CR reads as one line), and
+// the lines cut with the bytes they lost.
+std::vector<std::string> ModelWarnings(const std::string& data) {
+  const std::string text = data.substr(0, data.find('\x1A'));
+  std::vector<std::string> warnings;
+  bool lone_lf = false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) lone_lf = true;
+  if (lone_lf)
+    warnings.push_back(text.find('\r') != std::string::npos
+                           ? "LF line ends without CR; a DOS line ends only at CR (convert it with "
+                             "unix2dos)"
+                           : "no CR line ends; read as one DOS line (convert it with unix2dos)");
+  std::size_t cut = 0, dropped = 0;
+  for (const std::string& line : ModelLines(text, std::string::npos)) {
+    if (line.size() <= 100) continue;
+    ++cut;
+    dropped += line.size() - 100;
+  }
+  if (cut > 0)
+    warnings.push_back(Grouped(cut) +
+                       (cut == 1 ? " line longer than 100 characters was cut ("
+                                 : " lines longer than 100 characters were cut (") +
+                       Grouped(dropped) + (dropped == 1 ? " byte dropped)" : " bytes dropped)"));
+  return warnings;
+}
+
+// Reads every line whole, closes the input and compares its warnings.
+void CheckWarnings(TextFile& in, const std::string& data) {
+  zymro::ClearWarnings();
+  g_read_at = 0;
+  Check(zymro::OpenForReading(in, "IN") == 0);
+  bool at_end = false;
+  for (;;) {
+    Check(zymro::AtEndOfFile(in, at_end) == 0);
+    if (at_end) break;
+    zymro::BoundedString<100> line;
+    bool in_rest = false;
+    Check(zymro::ReadLine(in, line, in_rest) == 0);
+  }
+  Check(zymro::CloseFile(in) == 0);
+  std::vector<std::string> got;
+  for (int i = 0; i < zymro::WarningCount(); ++i) {
+    zymro::Text file, cause;
+    zymro::NotedWarning(i, file, cause);
+    Check(std::string(reinterpret_cast<const char*>(file.data()), file.length()) == "IN");
+    got.emplace_back(reinterpret_cast<const char*>(cause.data()), cause.length());
+  }
+  Check(got == ModelWarnings(data));
+  zymro::ClearWarnings();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -113,6 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TextFile in;
   CheckCounting(in, expected);
   CheckCopying(in, expected);
+  CheckWarnings(in, input);
   zymro::SetFileCalls(nullptr);
   return 0;
 }

@@ -5,13 +5,16 @@
 
 #include <cstdint>
 
-#include "shared/run_end.h"
+#include "run/run_end.h"
 
 namespace zymro::macfix {
 
 // The code segment of the program; each operation stands at an offset in it.
 constexpr std::uint16_t kSegment = 0x1A2C;
 constexpr CallSite At(std::uint16_t offset) { return {kSegment, offset}; }
+
+// Working in the directory named on the command line (-C), before the files.
+constexpr CallSite kChangeDirectory = At(0x0005);
 
 // Opening and closing the files.
 constexpr CallSite kOpenInput    = At(0x0012);

@@ -6,42 +6,49 @@
 
 #include <cstdint>
 
+#include "base/visible_text.h"
+#include "console/palette.h"
+#include "console/title_screen.h"
+#include "files/checked_file.h"
 #include "macfix/call_sites.h"
 #include "macfix/rewrite_pass.h"
-#include "shared/checked_file.h"
-#include "shared/run_end.h"
-#include "shared/title_screen.h"
+#include "run/run_control.h"
+#include "run/run_end.h"
 
 namespace zymro::macfix {
 namespace {
+
+constexpr unsigned char kMediumShade = 177;
+constexpr unsigned char kDarkShade = 178;
 
 const char kInputName[] = "ZYMRO.MAC";
 const char kOutputName[] = "ZYMROUP.MAC";
 
 void DrawTitleScreen(Console& console, const ProgressMeter& bar) {
-  console.SetTextColor(7);
+  console.SetTextColor(palette::kLightGrey);
   console.ClearScreen();
-  console.SetTextColor(11);
+  console.SetTextColor(palette::kLightCyan);
   TitleLine(console, "                      Zymro Macro Update Program v1.02");
   TitleLine(console, "                         This program is used to update Orrin Vale's");
   TitleLine(console, "                                Zymro Macros.");
   console.ConsoleNewLine();
   WriteCredits(console);
-  console.SetTextColor(15);
+  console.SetTextColor(palette::kWhite);
   console.ConsoleNewLine();
   TitleLine(console, "             Processing ZYMRO.MAC file & outputting ZYMROUP.MAC");
   DrawMeter(console, bar);
   console.SetTextColor(kRewritingBar.cell_colour);
 }
 
-// The bar moves once a line has been written.
-struct MeterAdvance {
+// Once a line has been written it is counted and the bar moves.
+struct LineWritten {
   Console* console;
-  ProgressMeter* bar;
+  MacfixState* state;
 };
-void AdvanceOnce(void* context) {
-  MeterAdvance& advance = *static_cast<MeterAdvance*>(context);
-  AdvanceMeter(*advance.console, *advance.bar);
+void OnLineWritten(void* context) {
+  LineWritten& written = *static_cast<LineWritten*>(context);
+  ++written.state->LinesWritten;
+  AdvanceMeter(*written.console, written.state->Bar);
 }
 
 CallSite SiteOf(PassStep step) {
@@ -63,8 +70,18 @@ CallSite SiteOf(PassStep step) {
 }  // namespace
 
 const MeterLayout kRewritingBar = {
-    14,   "             0 ", 15, 177, 9, " 100 %", 15, 178, 14,
-    MeterLayout::Direction::kLeftToRight, MeterLayout::Variant::kAdvanceOnly};
+    .row = 14,
+    .left_label = "             0 ",
+    .left_colour = palette::kWhite,
+    .background = kMediumShade,
+    .background_colour = palette::kLightBlue,
+    .right_label = " 100 %",
+    .right_colour = palette::kWhite,
+    .cell = kDarkShade,
+    .cell_colour = palette::kYellow,
+    .direction = MeterLayout::Direction::kLeftToRight,
+    .variant = MeterLayout::Variant::kAdvanceOnly,
+};
 
 void OpenMacroFiles(Console& console, MacfixState& state) {
   CheckedOpenForReading(state.InputFile, kInputName, kOpenInput);
@@ -78,10 +95,11 @@ void UpdateMacroFile(Console& console, MacfixState& state) {
       state.InputFile, kInputName, INT64_MAX, kCountAtEnd, kCountSkip, kReopenInput));
   StartMeter(state.Bar, state.LineTotal);
 
-  MeterAdvance advance = {&console, &state.Bar};
+  LineWritten written = {&console, &state};
   PassStep failed_at = PassStep::kAtEnd;
-  const int error = RewriteLines(state.InputFile, state.OutputFile, state.Profile, state.CurrentLine,
-                                 {AdvanceOnce, &advance}, failed_at);
+  const int error =
+      RewriteLines(state.InputFile, state.OutputFile, state.Profile, state.CurrentLine,
+                   {OnLineWritten, &written}, state.PlaceholdersFilled, failed_at);
   if (error != 0) CheckFile(error, SiteOf(failed_at));
 }
 
@@ -91,11 +109,20 @@ void CloseMacroFiles(Console& console, MacfixState& state) {
   console.RestoreTextColor();
 }
 
+void NoteWhatWasDone(const MacfixState& state) {
+  MessageLine line;
+  line.Own(kOutputName).Own(" written: ").Count(state.LinesWritten);
+  line.Own(state.LinesWritten == 1 ? " line, " : " lines, ").Count(state.PlaceholdersFilled);
+  line.Own(state.PlaceholdersFilled == 1 ? " placeholder filled" : " placeholders filled");
+  NoteSummary(line.text());
+}
+
 void RunMacfix(Console& console, MacfixState& state) {
   OpenMacroFiles(console, state);
   AskUserDetails(console, state.Profile);
   UpdateMacroFile(console, state);
   CloseMacroFiles(console, state);
+  NoteWhatWasDone(state);
   EndProgram(0);
 }
 

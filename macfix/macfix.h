@@ -2,11 +2,13 @@
 // ZYMRO.MAC line by line to ZYMROUP.MAC with the placeholders replaced.
 #pragma once
 
-#include "macfix/rewrite.h"
-#include "shared/bounded_string.h"
-#include "shared/console.h"
-#include "shared/progress_meter.h"
-#include "shared/text_file.h"
+#include <cstdint>
+
+#include "base/bounded_string.h"
+#include "console/console.h"
+#include "console/progress_meter.h"
+#include "files/text_file.h"
+#include "macfix/profile.h"
 
 namespace zymro::macfix {
 
@@ -20,6 +22,9 @@ struct MacfixState {
   String255 CurrentLine;
   double LineTotal = 0.0;
   ProgressMeter Bar{kRewritingBar};
+  // What the pass did, for the summary of a verbose run.
+  std::int64_t LinesWritten = 0;
+  std::int64_t PlaceholdersFilled = 0;
 };
 
 // The main sequence, the steps below in order. Ends the run.
@@ -39,8 +44,8 @@ void UpdateMacroFile(Console& console, MacfixState& state);
 // Closes the output, then the input, and gives back the start-up colour.
 void CloseMacroFiles(Console& console, MacfixState& state);
 
-// Completes a typed directory: a drive letter alone gets the suffix, a longer
-// path a closing backslash, and an empty one becomes the default.
-void CompletePath(String255& path, Text suffix, Text default_path);
+// Notes what the run did, for a verbose run: "ZYMROUP.MAC written: 312
+// lines, 48 placeholders filled".
+void NoteWhatWasDone(const MacfixState& state);
 
 }  // namespace zymro::macfix

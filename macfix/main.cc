@@ -1,23 +1,29 @@
+#include "macfix/call_sites.h"
 #include "macfix/macfix.h"
-#include "shared/program.h"
+#include "start/program.h"
 
 namespace {
 
 const char kHelp[] =
-    "Usage: macfix [--batch] [--help] [--version]\n"
+    "Usage: macfix [OPTION]...\n"
     "\n"
     "Personalises the distributed macro file. Reads ZYMRO.MAC from the current\n"
     "directory (in any letter case), asks for your first and last name, city,\n"
-    "state, upload and capture directories, phone number (10 digits), birth\n"
-    "date (6 digits) and whether you want graphics, and after you confirm\n"
-    "writes ZYMROUP.MAC beside it with the placeholders replaced. ZYMRO.MAC is\n"
-    "never changed.\n"
+    "state, upload and capture directories, phone number (10 characters),\n"
+    "birth date (6 characters) and whether you want graphics, and after you\n"
+    "confirm writes ZYMROUP.MAC beside it with the placeholders replaced.\n"
+    "ZYMRO.MAC is never changed.\n"
     "\n"
-    "  --batch    draw nothing; read the nine answers and the confirmation as\n"
-    "             lines of standard input, typed as at the keyboard (UTF-8 or\n"
-    "             code page 437); also without a terminal\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
+    "  -C, --directory=DIR  work in DIR, as if started there\n"
+    "      --batch          draw nothing; read the nine answers and the\n"
+    "                       confirmation as lines of standard input, typed as\n"
+    "                       at the keyboard (UTF-8 or code page 437, or in\n"
+    "                       the locale's set of one byte a character); also\n"
+    "                       without a terminal\n"
+    "  -v, --verbose        after the run, say on standard error what was\n"
+    "                       written\n"
+    "  -h, --help           show this text and exit\n"
+    "  -V, --version        show the version and exit\n"
     "\n"
     "With TERM unset, empty or dumb the questions are asked as plain lines.\n"
     "NO_COLOR set and not empty: no colour.\n"
@@ -26,15 +32,19 @@ const char kHelp[] =
     "1 wrong arguments, --help or --version not written, the answers ended\n"
     "early (batch or line mode), or the output removed or renamed during the\n"
     "run; 2-162 a file error (a \"Runtime error\" line on standard output, the\n"
-    "reason on standard error): 2 not found, 3 no such directory, 4 too many\n"
-    "open files, 5 access denied or the output in use by another run, 101 disk\n"
-    "full or the file size limit, 150-162 device errors; 255 Ctrl-C (in a\n"
-    "batch run Ctrl-C ends by the signal: status 130).\n";
+    "reason on standard error): 2 not found, 3 no such directory (also for\n"
+    "-C), 4 too many open files, 5 access denied or the output in use by\n"
+    "another run, 101 disk full or the file size limit, 150-162 device\n"
+    "errors; 255 Ctrl-C (in a batch run Ctrl-C ends by the signal: status\n"
+    "130).\n"
+    "\n"
+    "Report bugs to <maintainers@zymrofix.invalid>.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace zymro::macfix;
-  return zymro::ProgramMain(
-      argc, argv, {"macfix", zymro::RunOnStaticState<MacfixState, RunMacfix>, "1.02", kHelp});
+  return zymro::ProgramMain(argc, argv,
+                            {"macfix", zymro::RunOnStaticState<MacfixState, RunMacfix>, "1.02",
+                             kHelp, kChangeDirectory});
 }

@@ -1,17 +1,25 @@
 // The questionnaire: asks for the user's details down the screen, tidies the
 // answers into the profile and lets the user confirm or abandon them.
+//
+// The texts on the screen are the distributed ones byte for byte, their
+// spellings included: "Direcotry", "us separators", "other wise", "Grapics",
+// and "v1.01" in the heading of a program whose version is 1.02. Users know
+// the screen as it is, and the tests compare it byte for byte; do not mend
+// them.
 #include "macfix/macfix.h"
 
-#include "shared/run_end.h"
+#include "console/palette.h"
+#include "macfix/profile.h"
+#include "run/run_control.h"
 
 namespace zymro::macfix {
 namespace {
 
-constexpr int kTitleColour = 11;   // light cyan
-constexpr int kPromptColour = 7;   // light grey
-constexpr int kAnswerColour = 14;  // yellow
-constexpr int kFormatColour = 15;  // white: the "#" patterns and the confirmation
-constexpr int kConfirmAnswerColour = 12;  // light red
+constexpr int kTitleColour = palette::kLightCyan;
+constexpr int kPromptColour = palette::kLightGrey;
+constexpr int kAnswerColour = palette::kYellow;
+constexpr int kFormatColour = palette::kWhite;  // the "#" patterns and the confirmation
+constexpr int kConfirmAnswerColour = palette::kLightRed;
 
 // Writes the prompt in the current colour, then reads the answer, echoed in
 // the answer colour, into the field.
@@ -45,18 +53,6 @@ void AskForDigits(Console& console, const char* lead, const char* prompt, const 
   } while (field.length() != length);
 }
 
-// An answer is reduced to exactly "Y" or "N": only its first character
-// counts, and only a y (either case) means yes.
-void NormaliseGraphics(String255& graphics) {
-  if (graphics.empty()) graphics = "N";
-  if (graphics.length() > 1) graphics = Slice(graphics, 1, 1);
-  if (graphics == "Y" || graphics == "y") {
-    graphics = "Y";
-  } else {
-    graphics = "N";
-  }
-}
-
 void DrawHeading(Console& console) {
   console.ClearScreen();
   console.SetTextColor(kTitleColour);
@@ -74,8 +70,7 @@ void AskNameAndPlace(Console& console, UserProfile& profile) {
   console.ConsoleNewLine();
   Ask(console, "Enter City..............", profile.City);
   console.SetTextColor(kPromptColour);
-  const int comma = Find(",", profile.City);
-  if (comma > 0) Remove(profile.City, comma, 1);
+  RemoveFirstComma(profile.City);
   Ask(console, "Enter State.............", profile.State);
 }
 
@@ -124,12 +119,6 @@ bool Confirmed(Console& console) {
 
 }  // namespace
 
-void CompletePath(String255& path, Text suffix, Text default_path) {
-  if (path.length() == 1) path = path + suffix;
-  if (path.length() > 2 && path.at(path.length()) != '\\') path = path + "\\";
-  if (path.empty()) path = default_path;
-}
-
 void AskUserDetails(Console& console, UserProfile& profile) {
   DrawHeading(console);
   AskNameAndPlace(console, profile);
@@ -137,7 +126,10 @@ void AskUserDetails(Console& console, UserProfile& profile) {
   AskPhoneAndBirthDate(console, profile);
   AskGraphics(console, profile);
   // Rejected: the output, created empty before the first question, stays so.
-  if (!Confirmed(console)) EndProgram(0);
+  if (!Confirmed(console)) {
+    NoteSummary("answers rejected; ZYMROUP.MAC left empty");
+    EndProgram(0);
+  }
 }
 
 }  // namespace zymro::macfix

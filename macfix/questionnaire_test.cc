@@ -2,9 +2,8 @@
 
 #include <string>
 
+#include "base/cp437.h"
 #include "macfix/macfix.h"
-#include "shared/cp437.h"
-#include "shared/run_end.h"
 #include "tests/e2e/screen_capture.h"
 #include "tests/support/test_support.h"
 
@@ -37,9 +36,6 @@ struct Answers {
 
 class QuestionnaireTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetExitFunction(testing::ThrowExit); }
-  void TearDown() override { SetExitFunction(nullptr); }
-
   // Runs the dialogue on the typed keys; the exit code when it ended the run,
   // -1 when it returned.
   int Run(const std::string& keys) {
@@ -50,8 +46,9 @@ class QuestionnaireTest : public ::testing::Test {
   std::string RowText(int row) const { return testing::TrimmedRowText(console.screen(), row); }
   int ColourAt(int column, int row) const { return console.screen().at(column, row).colour; }
 
+  testing::TestRun run;
   MemoryTerminal terminal;
-  Console console{terminal};
+  Console console{terminal, run};
   MacfixState state;
   const UserProfile& profile = state.Profile;
 };
@@ -111,13 +108,6 @@ TEST_F(QuestionnaireTest, EnterAloneGivesEmptyAnswersAndDefaultPaths) {
   EXPECT_EQ(Str(profile.Graphics), "N");
 }
 
-TEST_F(QuestionnaireTest, OnlyTheFirstCommaOfTheCityGoes) {
-  Answers a;
-  a.city = ",Ash,, Grove,";
-  ASSERT_EQ(Run(a.Keys()), -1);
-  EXPECT_EQ(Str(profile.City), "Ash,, Grove,");
-}
-
 TEST_F(QuestionnaireTest, PhoneAndBirthDateAreAskedUntilTheLengthIsRight) {
   // Separators make 12 characters, an eleventh digit is one too many; ten
   // letters and a six-character non-date are accepted.
@@ -142,31 +132,6 @@ TEST_F(QuestionnaireTest, PhoneAndBirthDateAreAskedUntilTheLengthIsRight) {
   EXPECT_EQ(RowText(13), "Phone Number use this format ########## 802-555-0143");
   EXPECT_EQ(RowText(1), "Enter Your First Name ..A");  // title and blank row scrolled away
 }
-
-struct GraphicsCase {
-  std::string typed;
-  std::string stored;
-};
-std::ostream& operator<<(std::ostream& out, const GraphicsCase& c) {
-  return out << '"' << c.typed << '"';
-}
-class GraphicsAnswer : public QuestionnaireTest,
-                       public ::testing::WithParamInterface<GraphicsCase> {};
-
-TEST_P(GraphicsAnswer, IsNormalised) {
-  Answers a;
-  a.graphics = GetParam().typed;
-  ASSERT_EQ(Run(a.Keys()), -1);
-  EXPECT_EQ(Str(profile.Graphics), GetParam().stored);
-  EXPECT_EQ(RowText(18), "Do you want Grapics  Y/N.." + GetParam().typed);  // shown as typed
-}
-
-INSTANTIATE_TEST_SUITE_P(Answers, GraphicsAnswer,
-                         ::testing::Values(GraphicsCase{"", "N"}, GraphicsCase{"y", "Y"},
-                                           GraphicsCase{"Y", "Y"}, GraphicsCase{"yes", "Y"},
-                                           GraphicsCase{"Ynot", "Y"}, GraphicsCase{"n", "N"},
-                                           GraphicsCase{"N", "N"}, GraphicsCase{"x", "N"},
-                                           GraphicsCase{" y", "N"}));
 
 struct ConfirmCase {
   std::string typed;
@@ -236,36 +201,6 @@ TEST_F(QuestionnaireTest, BreakKeyAtAPromptEndsTheRunWith255) {
   EXPECT_EQ(console.screen().row, 5);
   EXPECT_EQ(console.screen().column, 1);
 }
-
-struct PathCase {
-  std::string typed;
-  std::string upload;
-  std::string capture;
-};
-std::ostream& operator<<(std::ostream& out, const PathCase& c) {
-  return out << '"' << c.typed << '"';
-}
-class CompletePathTest : public ::testing::TestWithParam<PathCase> {};
-
-TEST_P(CompletePathTest, CompletesTheDirectory) {
-  const PathCase& c = GetParam();
-  String255 path = c.typed.c_str();
-  CompletePath(path, ":\\ZYMRO\\", "C:\\ZYMRO\\");
-  EXPECT_EQ(Str(path), c.upload);
-  path = c.typed.c_str();
-  CompletePath(path, ":\\zymro\\", "c:\\zymro\\");
-  EXPECT_EQ(Str(path), c.capture);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Paths, CompletePathTest,
-    ::testing::Values(PathCase{"", "C:\\ZYMRO\\", "c:\\zymro\\"},
-                      PathCase{"D", "D:\\ZYMRO\\", "D:\\zymro\\"},
-                      PathCase{"D:", "D:", "D:"},
-                      PathCase{"D:\\GAMES", "D:\\GAMES\\", "D:\\GAMES\\"},
-                      PathCase{"D:\\GAMES\\", "D:\\GAMES\\", "D:\\GAMES\\"},
-                      PathCase{"\\\\", "\\\\", "\\\\"},
-                      PathCase{"abc", "abc\\", "abc\\"}));
 
 }  // namespace
 }  // namespace zymro::macfix

@@ -355,22 +355,24 @@ Text Piece(Text value, int index, int count) {
 // Names, directories, city and state: the first free occurrence of the
 // placeholder is replaced; for the directories `count` bytes go whatever
 // they are.
-void ReplacePlaceholder(MarkedLine& line, Text placeholder, int count, Text value, int original) {
+bool ReplacePlaceholder(MarkedLine& line, Text placeholder, int count, Text value, int original) {
   const int p = line.FindOwnFrom(placeholder, original);
   if (p > 0) line.Replace(p, count, value);
+  return p > 0;
 }
 
 // Phone, birth date and extension: the placeholder carries a marker (a bar
 // after the zeros, a tilde before them) that stays; only the zeros give way
 // to the value.
-void ReplaceZeros(MarkedLine& line, Text placeholder, int zeros_offset, int zeros, Text value,
+bool ReplaceZeros(MarkedLine& line, Text placeholder, int zeros_offset, int zeros, Text value,
                   int original) {
   const int p = line.FindOwnFrom(placeholder, original);
-  if (p == 0) return;
+  if (p == 0) return false;
   if (value.length() == zeros)
     line.Overwrite(p + zeros_offset, value);
   else
     line.Replace(p + zeros_offset, zeros, value);
+  return true;
 }
 
 // Dashed phone and birth date: the placeholder gets the value in three
@@ -380,20 +382,21 @@ struct DashedPiece {
   int value_index;  // first character of the value that goes there
   int count;
 };
-void ReplaceDashed(MarkedLine& line, Text placeholder, const DashedPiece (&pieces)[3], Text value,
+bool ReplaceDashed(MarkedLine& line, Text placeholder, const DashedPiece (&pieces)[3], Text value,
                    int original) {
   const int p = line.FindOwnFrom(placeholder, original);
-  if (p == 0) return;
+  if (p == 0) return false;
   // A value with all the digits fills the zeros and leaves the dashes.
   const DashedPiece& last = pieces[2];
   if (value.length() == last.value_index + last.count - 1) {
     for (const DashedPiece& piece : pieces)
       line.Overwrite(p + piece.line_offset, Piece(value, piece.value_index, piece.count));
-    return;
+    return true;
   }
   for (const DashedPiece& piece : pieces) {
     line.Replace(p + piece.line_offset, piece.count, Piece(value, piece.value_index, piece.count));
   }
+  return true;
 }
 
 // Sets the answer letter at x: the graphics prompt's own edits are not marked,
@@ -560,44 +563,50 @@ NotedPositions NotedPositionsIn(Text line) {
   return noted;
 }
 
-PreparedProfile::PreparedProfile(const UserProfile& answers)
-    : answers(answers), keeps_bytes_apart(AnswersKeepBytesApart(answers)) {}
+PreparedProfile::PreparedProfile(const UserProfile& profile)
+    : answers(profile), keeps_bytes_apart(AnswersKeepBytesApart(profile)) {}
 
-void RewriteMacroLine(String255& line, const UserProfile& profile) {
-  RewriteMacroLine(line, PreparedProfile(profile), NotedPositionsIn(line));
+int RewriteMacroLine(String255& line, const UserProfile& profile) {
+  return RewriteMacroLine(line, PreparedProfile(profile), NotedPositionsIn(line));
 }
 
-void RewriteMacroLine(String255& line, const PreparedProfile& prepared,
-                      const NotedPositions& noted) {
+int RewriteMacroLine(String255& line, const PreparedProfile& prepared,
+                     const NotedPositions& noted) {
   const Gates gates = GatesOf(line, noted, prepared.keeps_bytes_apart);
-  if (gates.open == 0) return;
+  if (gates.open == 0) return 0;
   const UserProfile& profile = prepared.answers;
   const auto open = [&](Gate gate) { return (gates.open & Bit(gate)) != 0; };
   MarkedLine marked(line);
 
+  int filled = 0;
   if (open(kForename))
-    ReplacePlaceholder(marked, "FORENAME", 8, profile.FirstName, gates.Where(kForename));
+    filled += ReplacePlaceholder(marked, "FORENAME", 8, profile.FirstName, gates.Where(kForename));
   if (open(kSurname))
-    ReplacePlaceholder(marked, "SURN", 4, profile.LastName, gates.Where(kSurname));
-  if (open(kPhone)) ReplaceZeros(marked, "0000000000|", 0, 10, profile.Phone, gates.Where(kPhone));
+    filled += ReplacePlaceholder(marked, "SURN", 4, profile.LastName, gates.Where(kSurname));
+  if (open(kPhone))
+    filled += ReplaceZeros(marked, "0000000000|", 0, 10, profile.Phone, gates.Where(kPhone));
   if (open(kDashedPhone))
-    ReplaceDashed(marked, "000-000-0000", {{0, 1, 3}, {4, 4, 3}, {8, 7, 4}}, profile.Phone,
-                  gates.Where(kDashedPhone));
+    filled += ReplaceDashed(marked, "000-000-0000", {{0, 1, 3}, {4, 4, 3}, {8, 7, 4}},
+                            profile.Phone, gates.Where(kDashedPhone));
   if (open(kBirthDate))
-    ReplaceZeros(marked, "000000|", 0, 6, profile.BirthDate, gates.Where(kBirthDate));
+    filled += ReplaceZeros(marked, "000000|", 0, 6, profile.BirthDate, gates.Where(kBirthDate));
   if (open(kDashedBirthDate))
-    ReplaceDashed(marked, "00-00-00", {{0, 1, 2}, {3, 3, 2}, {6, 5, 2}}, profile.BirthDate,
-                  gates.Where(kDashedBirthDate));
+    filled += ReplaceDashed(marked, "00-00-00", {{0, 1, 2}, {3, 3, 2}, {6, 5, 2}},
+                            profile.BirthDate, gates.Where(kDashedBirthDate));
   if (open(kExtension))
-    ReplaceZeros(marked, "~0000", 1, 4, Piece(profile.Phone, 7, 4), gates.Where(kExtension));
+    filled +=
+        ReplaceZeros(marked, "~0000", 1, 4, Piece(profile.Phone, 7, 4), gates.Where(kExtension));
   if (open(kUpload))
-    ReplacePlaceholder(marked, "C:\\", 9, profile.UploadPath, gates.Where(kUpload));
+    filled += ReplacePlaceholder(marked, "C:\\", 9, profile.UploadPath, gates.Where(kUpload));
   if (open(kCapture))
-    ReplacePlaceholder(marked, "c:\\", 9, profile.CapturePath, gates.Where(kCapture));
-  if (open(kCity)) ReplacePlaceholder(marked, "CITY", 4, profile.City, gates.Where(kCity));
-  if (open(kState)) ReplacePlaceholder(marked, "STATE", 5, profile.State, gates.Where(kState));
+    filled += ReplacePlaceholder(marked, "c:\\", 9, profile.CapturePath, gates.Where(kCapture));
+  if (open(kCity))
+    filled += ReplacePlaceholder(marked, "CITY", 4, profile.City, gates.Where(kCity));
+  if (open(kState))
+    filled += ReplacePlaceholder(marked, "STATE", 5, profile.State, gates.Where(kState));
   if (open(kGraphics) && marked.FindOwnFrom("(Graphics Prompt)", gates.Where(kGraphics)) > 0)
     SetGraphicsAnswers(marked, profile.Graphics);
+  return filled;
 }
 
 }  // namespace zymro::macfix

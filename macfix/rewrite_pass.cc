@@ -1,32 +1,47 @@
 // The pass classifies each block of the input once, as it comes in: where
-// its CRs are and where it holds a noted byte (rewrite.h). A line that lies
+// its CRs are, where it holds a noted byte (rewrite.h) and, until a line of
+// the input has held one, where its LFs are. A line that lies
 // whole in the block, with the byte after its CR, is taken from the masks:
 // without a noted byte it goes from the input's buffer to the output's in
 // one move, with one it is rewritten from the positions already known. A
 // line that goes on past the block (or whose CR ends the block, so that an
-// LF may follow in the next) is read by the text file's own line reading,
-// which refills the buffer, cuts the line at 255 bytes and passes over the
-// rest and the line end; the new block is classified after it. So every
-// line end, cut and block read is found where the line at a time reading
-// finds it.
+// LF may follow in the next) is taken a block at a time up to its end, and a
+// line longer than 255 bytes is left to the text file's own line reading
+// from where it goes past them, which cuts it and passes over the rest and
+// the line end; the new block is classified after it. So every line end,
+// cut and block read is found where the line at a time reading finds it, and
+// every line is tallied for the warnings after the run (text_file.h) as that
+// reading tallies it, at the same points.
 #include "macfix/rewrite_pass.h"
 
 #include <cstdint>
 
-#include "shared/byte_masks.h"
-#include "shared/control_codes.h"
+#include "base/byte_masks.h"
+#include "base/control_codes.h"
 
 namespace zymro::macfix {
 namespace {
 
-// The CRs and the noted bytes of the buffered block.
+// The CRs, the noted bytes and the LFs of the buffered block.
 struct BlockClasses {
   ByteMask crs;
   ByteMask noted;
+  // The LFs of the block, while no line of the input has held one (the
+  // tally is not looked at again once one has). An LF right after a CR is
+  // that line's end, passed over, and lies in no line's bytes; any other is
+  // an LF in a line, one that follows no CR.
+  ByteMask lfs;
 };
 
 void Classify(const TextFile& file, BlockClasses& classes) {
   MaskOfEither(file.buffer, file.count, kCR, kNotedBytes, classes.crs, classes.noted);
+  classes.lfs = file.lf_in_line ? ByteMask() : MaskOf(file.buffer, file.count, kLF);
+}
+
+// Whether a line's bytes from..to of the block hold an LF that the tally
+// has still to note.
+inline bool LoneLF(const TextFile& file, const BlockClasses& classes, int from, int to) {
+  return !file.lf_in_line && AnyBit(classes.lfs, from, to);
 }
 
 // The noted positions of bytes from..to of the block, moved to start at
@@ -53,9 +68,10 @@ bool Any(const NotedPositions& positions) {
 // the next blocks are read (each classified) as far as its end. Each read is
 // the one the line at a time reading makes at that point: while the line is
 // short of 255 bytes it is reading the line, after its CR it is passing over
-// the line's end. A line longer than 255 bytes is left to the text file's
-// own reading from where it goes past them, which cuts it and passes over
-// its rest.
+// the line's end; the line's bytes are tallied once they are all taken, its
+// end once it is passed. A line longer than 255 bytes is left to the text
+// file's own reading from where it goes past them, which cuts it, passes
+// over its rest and tallies it whole.
 int ReadAcrossBlocks(TextFile& input, BlockClasses& classes, String255& line,
                      NotedPositions& positions, PassStep& failed_at) {
   const int from = input.position;
@@ -63,7 +79,9 @@ int ReadAcrossBlocks(TextFile& input, BlockClasses& classes, String255& line,
   int end = cr >= 0 ? cr : input.count;
   line = Text(input.buffer + from, end - from);
   AddPositions(positions, classes.noted, from, end, 0);
+  bool lf = LoneLF(input, classes, from, end);
   for (;;) {
+    if (cr >= 0) TallyTakenBytes(input, lf);  // up to the CR that ends the block
     input.position = input.count;
     bool at_end = false;
     const int error = NextBlock(input, at_end);
@@ -71,10 +89,16 @@ int ReadAcrossBlocks(TextFile& input, BlockClasses& classes, String255& line,
       failed_at = cr >= 0 ? PassStep::kRest : PassStep::kRead;
       return error;
     }
-    if (at_end) return 0;  // the file ends with the line
+    if (at_end) {
+      // The file ends with the line, after its CR or without one.
+      if (cr < 0) TallyTakenBytes(input, lf);
+      TallyTakenEnd(input, cr >= 0);
+      return 0;
+    }
     Classify(input, classes);
     if (cr >= 0) {
       if (input.buffer[0] == kLF) input.position = 1;
+      TallyTakenEnd(input, true);
       return 0;
     }
     const int length = line.length();
@@ -84,22 +108,24 @@ int ReadAcrossBlocks(TextFile& input, BlockClasses& classes, String255& line,
       break;
     line.Append(Text(input.buffer, end));
     AddPositions(positions, classes.noted, 0, end, length);
+    lf = lf || LoneLF(input, classes, 0, end);
     if (next >= 0 && next + 1 < input.count) {
       input.position = next + 1 + (input.buffer[next + 1] == kLF ? 1 : 0);
+      TallyTakenBytes(input, lf);
+      TallyTakenEnd(input, true);
       return 0;
     }
     cr = next;
   }
-  const int head = line.length();
-  int got = 0;
+  int length = 0;
   bool in_rest = false;
   const int error =
-      ReadLine(input, line.mutable_data() + head, String255::kCapacity - head, got, in_rest);
+      ReadLineOn(input, line.mutable_data(), line.length(), String255::kCapacity, length, in_rest);
   if (error != 0) {
     failed_at = in_rest ? PassStep::kRest : PassStep::kRead;
     return error;
   }
-  line.SetLength(head + got);
+  line.SetLength(length);
   Classify(input, classes);
   positions = NotedPositionsIn(line);
   return 0;
@@ -108,7 +134,7 @@ int ReadAcrossBlocks(TextFile& input, BlockClasses& classes, String255& line,
 }  // namespace
 
 int RewriteLines(TextFile& input, TextFile& output, const UserProfile& profile, String255& line,
-                 LineDone done, PassStep& failed_at) {
+                 LineDone done, std::int64_t& placeholders_filled, PassStep& failed_at) {
   const PreparedProfile prepared(profile);
   BlockClasses classes;
   Classify(input, classes);
@@ -133,6 +159,8 @@ int RewriteLines(TextFile& input, TextFile& output, const UserProfile& profile, 
       // The line, its CR and the byte after it are in the buffer: at most
       // 127 bytes, never cut. Without a noted byte it goes out as it is.
       input.position = cr + 1 + (input.buffer[cr + 1] == kLF ? 1 : 0);
+      TallyTakenBytes(input, LoneLF(input, classes, from, cr));
+      TallyTakenEnd(input, true);
       const Text bytes(input.buffer + from, cr - from);
       if (!AnyBit(classes.noted, from, cr)) {
         error = WriteLine(output, bytes, in_line_end);
@@ -140,14 +168,14 @@ int RewriteLines(TextFile& input, TextFile& output, const UserProfile& profile, 
         line = bytes;
         NotedPositions positions;
         AddPositions(positions, classes.noted, from, cr, 0);
-        RewriteMacroLine(line, prepared, positions);
+        placeholders_filled += RewriteMacroLine(line, prepared, positions);
         error = WriteLine(output, line, in_line_end);
       }
     } else {
       NotedPositions positions;
       error = ReadAcrossBlocks(input, classes, line, positions, failed_at);
       if (error != 0) return error;
-      if (Any(positions)) RewriteMacroLine(line, prepared, positions);
+      if (Any(positions)) placeholders_filled += RewriteMacroLine(line, prepared, positions);
       error = WriteLine(output, line, in_line_end);
     }
     if (error != 0) {

@@ -1,13 +1,16 @@
 // The rewriting pass over the macro file, a block at a time: every line of
 // the input, rewritten, goes to the output with CR LF, through the same
 // reads and writes, in the same order, as the line at a time calls
-// (AtEndOfFile, ReadString and SkipToNextLine, RewriteMacroLine,
-// WriteString and EndLine) would make.
+// (AtEndOfFile, ReadLine, RewriteMacroLine and WriteLine) would make, and
+// with the input's lines tallied for the warnings after the run as ReadLine
+// tallies them.
 #pragma once
 
+#include <cstdint>
+
+#include "base/bounded_string.h"
+#include "files/text_file.h"
 #include "macfix/rewrite.h"
-#include "shared/bounded_string.h"
-#include "shared/text_file.h"
 
 namespace zymro::macfix {
 
@@ -27,9 +30,10 @@ struct LineDone {
 };
 
 // Reads input from where it stands to its end; line is the working line.
-// Returns 0, or the error number of the first failed operation with its
-// step in failed_at; nothing more is read or written after a failure.
+// Adds the placeholders it replaces to placeholders_filled. Returns 0, or the
+// error number of the first failed operation with its step in failed_at;
+// nothing more is read or written after a failure.
 int RewriteLines(TextFile& input, TextFile& output, const UserProfile& profile, String255& line,
-                 LineDone done, PassStep& failed_at);
+                 LineDone done, std::int64_t& placeholders_filled, PassStep& failed_at);
 
 }  // namespace zymro::macfix

@@ -1,10 +1,13 @@
 // The block-at-a-time pass against the line at a time calls it stands for
-// (AtEndOfFile, ReadString, SkipToNextLine, RewriteMacroLine, WriteString,
-// EndLine, then the bar): the same reads and writes in the same order, the
-// bar moved after the same writes, the same bytes out, and the same failure
-// at the same step, on generated files of every awkward shape, with every
-// read and every write failing in turn, with reads that return less than
-// asked, and with each way of making the block masks.
+// (AtEndOfFile, ReadLine, RewriteMacroLine, WriteLine, then the bar), each
+// after the count of the lines it goes with (CountLines, or a line at a
+// time): the same reads and writes in the same order, the bar moved after
+// the same writes, the same bytes out, the same placeholders counted, the
+// same failure at the same step, the input's lines tallied alike (kept, cut
+// with the bytes dropped, an LF in a line, a line ended at CR) and the same
+// warnings once the files are closed; on generated files of every awkward
+// shape, with every read and every write failing in turn, with reads that
+// return less than asked, and with each way of making the block masks.
 #include "macfix/rewrite_pass.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "shared/byte_masks.h"
-#include "shared/file_calls.h"
+#include "base/byte_masks.h"
+#include "files/file_calls.h"
 #include "tests/support/pass_reference.h"
 
 namespace zymro::macfix {
@@ -76,6 +79,17 @@ std::vector<std::string> EdgeFiles() {
       std::string(128, 'g') + std::string(127, 'h') + "\r\n",  // 255 bytes over two blocks
       "lf\nonly\nFORENAME\n",
       std::string(130, 'q') + "\x1A" + "after\r\n",
+      // LFs for the tally: one that begins a block inside a line, one right
+      // after the LF that ends a line across the edge, one only in the bytes
+      // cut from a long line, and one late in a file of DOS lines.
+      std::string(128, 'x') + "\nabc\r\n",
+      a127 + "\r\n\nz\r\n",
+      std::string(280, 'k') + "\n" + std::string(20, 'k') + "\r\nSURN\r\n",
+      [] {
+        std::string dos;
+        for (int i = 0; i < 60; ++i) dos += "ok CITY\r\n";
+        return dos + "a\nb\r\n";
+      }(),
   };
 }
 

@@ -72,6 +72,9 @@ TEST_P(RewriteMacroLineTest, RewritesTheLine) {
   UserProfile profile = SampleProfile();
   c.tweak(profile);
   EXPECT_EQ(Rewrite(c.line, profile), c.expected);
+  // The model the generated lines and the fuzz target are checked against
+  // means the same on every case.
+  EXPECT_EQ(reference::RewriteMacroLine(c.line, profile), c.expected) << "the plain model";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -188,10 +191,37 @@ TEST(RewriteMacroLine, FullProfileLineOfEveryPlaceholder) {
             "D:\\UP\\ D:\\CAP\\ (Graphics Prompt) {send N|");
 }
 
+// The count of placeholders filled, for the verbose summary: each placeholder
+// replaced counts once, text an answer put in never does, and the graphics
+// prompt's letters are not placeholders.
+TEST(RewriteMacroLine, CountsThePlaceholdersItFills) {
+  const struct {
+    const char* line;
+    int filled;
+    void (*tweak)(UserProfile&) = NoChange;
+  } cases[] = {
+      {"FORENAME SURN CITY STATE 0000000000| 000-000-0000 000000| 00-00-00 ~0000 "
+       "C:\\ZYMRO\\ c:\\zymro\\",
+       11},
+      {"no placeholder here", 0},
+      {"FORENAME and FORENAME", 1},
+      {"FORENAME SURN", 2, NameLikeCityLongSurname},
+      {"FORENAME CITY", 2, NameLikeCityLongSurname},
+      {"(Graphics Prompt){send N|{send M|", 0},
+  };
+  for (const auto& c : cases) {
+    UserProfile profile = SampleProfile();
+    c.tweak(profile);
+    String255 line = c.line;
+    EXPECT_EQ(RewriteMacroLine(line, profile), c.filled) << c.line;
+  }
+}
+
 // The rewriting takes shortcuts (lines without a placeholder's first byte are
 // left alone, replacements whose first byte is missing are skipped, others
 // are made in one move); on generated lines it gives the same bytes as the
-// plain rewriting that runs every replacement's search over the whole line.
+// plain model on std::string, which runs every replacement as an erase and
+// an insert over the whole line.
 TEST(RewriteMacroLine, SameAsThePlainRewritingOnGeneratedLines) {
   const char* const kPieces[] = {
       "FORENAME", "SURN", "0000000000|", "000-000-0000", "000000|", "00-00-00", "~0000",
@@ -229,15 +259,14 @@ TEST(RewriteMacroLine, SameAsThePlainRewritingOnGeneratedLines) {
     for (int i = 0; i < pieces; ++i) line += kPieces[pick(sizeof kPieces / sizeof *kPieces)];
     if (line.size() > 255) line.resize(255);
     String255 fast(Bytes(line));
-    String255 plain = fast;
     RewriteMacroLine(fast, profile);
-    reference::RewriteMacroLine(plain, profile);
-    ASSERT_EQ(Str(fast), Str(plain)) << "line: " << line << " (round " << round << ")";
+    ASSERT_EQ(Str(fast), reference::RewriteMacroLine(line, profile))
+        << "line: " << line << " (round " << round << ")";
   }
 }
 
 // The search that every replacement relies on: the same position as the plain
-// memchr search for needles and texts of every length up to 255 bytes, over
+// std::string search for needles and texts of every length up to 255 bytes, over
 // a small alphabet so that near matches are frequent, with the occurrence at
 // the very start and at the very end of the text.
 TEST(Find, SameAsThePlainSearch) {
@@ -256,7 +285,8 @@ TEST(Find, SameAsThePlainSearch) {
       std::memcpy(text + at, needle, static_cast<std::size_t>(n));
     }
     ASSERT_EQ(Find(Text(needle, n), Text(text, length)),
-              reference::PlainFind(Text(needle, n), Text(text, length)))
+              reference::Find(std::string(reinterpret_cast<const char*>(needle), n),
+                              std::string(reinterpret_cast<const char*>(text), length)))
         << "length " << length << ", needle length " << n << " (round " << round << ")";
   }
 }

@@ -1,18 +1,78 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Checks for each tool a step needs and installs, with apt-get, the Debian
+# packages of only those missing. With nothing missing it needs neither root,
+# apt-get nor a network; where it cannot install it says in one line what to
+# install by hand, and fails.
+#   scripts/deps.sh [build|fuzz|test]
+# build: compilers, CMake and Ninja (scripts/run-example.sh); fuzz: clang and
+# its fuzzing runtime too; test: everything scripts/test.sh runs.
 set -euo pipefail
+step=${1:-build}
+case "$step" in
+  build|fuzz|test) ;;
+  *) echo "usage: scripts/deps.sh [build|fuzz|test]" >&2; exit 2 ;;
+esac
 
-packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libvterm-dev
-          man-db mandoc lintian clang libclang-rt-dev dpkg-dev file)
 missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+# need PACKAGE COMMAND...: PACKAGE is missing unless COMMAND succeeds.
+need() {
+  local package=$1
+  shift
+  if ! "$@" >/dev/null 2>&1; then
+    case " ${missing[*]} " in *" $package "*) ;; *) missing+=("$package") ;; esac
+  fi
+}
+# header FILE: the C++ compiler finds the header.
+header() { printf '#include <%s>\n' "$1" | "${CXX:-c++}" -E -x c++ - -o /dev/null; }
+# fuzzer_runtime: clang links a libFuzzer target.
+fuzzer_runtime() {
+  local scratch
+  scratch=$(mktemp -d)
+  printf '%s\n' 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' \
+    >"$scratch/f.cc"
+  clang++ -fsanitize=fuzzer "$scratch/f.cc" -o "$scratch/f"
+  local status=$?
+  rm -rf "$scratch"
+  return $status
+}
+
+need gcc command -v "${CC:-cc}"
+need g++ command -v "${CXX:-c++}"
+need binutils command -v ar
+need cmake command -v cmake
+need ninja-build command -v ninja
+need gzip command -v gzip
+if [ "$step" != build ]; then
+  need clang command -v clang++
+  need libclang-rt-dev fuzzer_runtime
 fi
+if [ "$step" = test ]; then
+  need pkg-config command -v pkg-config
+  need libgtest-dev header gtest/gtest.h
+  need libgmock-dev header gmock/gmock.h
+  need libvterm-dev header vterm.h
+  need man-db command -v man
+  need mandoc command -v mandoc
+  need lintian command -v lintian
+  need dpkg-dev command -v dpkg-shlibdeps
+  need file command -v file
+  # The character maps the Latin-1 terminal tests build their locale from.
+  need locales test -e /usr/share/i18n/charmaps/ISO-8859-1.gz
+fi
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+by_hand() {
+  echo "scripts/deps.sh: $1; install by hand: ${missing[*]} (Debian package names)" >&2
+  exit 1
+}
+command -v apt-get >/dev/null || by_hand "missing tools and no apt-get"
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || by_hand "missing tools, not root and no sudo"
+  as_root=(sudo)
+fi
+echo "Installing: ${missing[*]}"
+# env passes the setting through sudo, which would drop an exported one.
+apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
+"${apt[@]}" update -qq || by_hand "apt-get update failed"
+"${apt[@]}" install -y -qq "${missing[@]}" >/dev/null || by_hand "apt-get install failed"

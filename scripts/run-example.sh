@@ -8,9 +8,9 @@ case "$program" in
   macfix|fonfix) ;;
   *) echo "usage: scripts/run-example.sh [macfix|fonfix]" >&2; exit 1 ;;
 esac
-scripts/deps.sh
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)" --target "$program"
+scripts/deps.sh build
+scripts/configure.sh build >/dev/null
+cmake --build build -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "$program"
 
 scratch=$(mktemp -d)
 cp examples/* "$scratch"/

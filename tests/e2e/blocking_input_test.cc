@@ -71,7 +71,7 @@ TEST_P(BreakWhileBlocked, EndsWithCaretCPromptly) {
 
   PtySession s(dir.path(), {ProgramPath(c.program)});
   if (c.kind == Kind::kFifoWithoutWriter || c.kind == Kind::kFifoWithoutReader) {
-    ASSERT_TRUE(WaitUntilIn(s.pid(), SYS_openat)) << c.label;
+    ASSERT_TRUE(WaitUntilWaitingOnFifo(s.pid())) << c.label;
   } else if (macfix) {
     ASSERT_TRUE(s.WaitForText("Enter Your First Name")) << c.label;
     s.Type(kTypedAnswers);
@@ -117,7 +117,50 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"fonfix_updated_fifo", "fonfix", "ZYMRO1.FON", Kind::kFifoWithoutWriter},
                       Case{"fonfix_old_fifo", "fonfix", "ZYMRO.FON", Kind::kFifoWithoutWriter},
                       Case{"fonfix_dev_zero", "fonfix", "ZYMRO1.FON", Kind::kDevZero}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
+
+#ifdef ZYMRO_FAULT_LIB
+// A break that comes after the program last looked for one and before the
+// open of a FIFO that nobody is at the other end of: the preloaded library
+// raises SIGINT just before the Nth open is made. The wait the open starts
+// ends at once, as for a break pressed during it.
+TEST(BreakBeforeABlockingOpen, IsNeverMissed) {
+  struct OpenCase {
+    const char* program;
+    const char* fifo;
+    int open;  // which open of a relative name the break comes before
+  } cases[] = {
+      {"macfix", "ZYMRO.MAC", 1},
+      {"macfix", "ZYMROUP.MAC", 2},
+      {"fonfix", "ZYMRO.FON", 2},
+  };
+  for (const OpenCase& c : cases) {
+    const std::string label = std::string(c.program) + " " + c.fifo;
+    ScratchDir dir;
+    dir.Write("ZYMRO.MAC", kMacro);
+    dir.Write("ZYMRO1.FON", kDirectory);
+    dir.Write("ZYMRO.FON", kDirectory);
+    ::unlink(dir.File(c.fifo).c_str());
+    ASSERT_EQ(::mkfifo(dir.File(c.fifo).c_str(), 0644), 0);
+    SessionOptions options;
+    options.environment = {"LD_PRELOAD=" ZYMRO_FAULT_LIB,
+                           "ZYMRO_FAULT=interrupt:" + std::to_string(c.open) + ":0",
+                           "ZYMRO_FAULT_LOG=" + dir.File("fault.log")};
+    PtySession s(dir.path(), {ProgramPath(c.program)}, options);
+    ASSERT_TRUE(s.WaitForExit(2000)) << label << ": the break was missed";
+    EXPECT_TRUE(dir.Exists("fault.log")) << label;
+    EXPECT_EQ(s.exit_code(), 255) << label;
+    EXPECT_NE(s.ScreenText().find("^C"), std::string::npos) << label << "\n" << s.ScreenText();
+    EXPECT_EQ(s.Stdout(), "") << label;
+    EXPECT_EQ(s.Stderr(), "") << label;
+    EXPECT_TRUE(s.SettingsRestored()) << label;
+    for (const char* input : {"ZYMRO.MAC", "ZYMRO1.FON", "ZYMRO.FON"}) {
+      if (std::string(input) == c.fifo) continue;
+      EXPECT_EQ(dir.Read(input), std::string(input) == "ZYMRO.MAC" ? kMacro : kDirectory) << label;
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace zymro::testing

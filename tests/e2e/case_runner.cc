@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <signal.h>
+#include <string.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -162,16 +165,31 @@ std::vector<Write> Writes(const std::string& notation, bool one_write) {
   return writes;
 }
 
+// The number of a signal named without its SIG (TERM, HUP, ...), or given
+// as a number.
+int SignalNumber(const std::string& name) {
+  if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos)
+    return std::stoi(name);
+  for (int number = 1; number < NSIG; ++number) {
+    const char* abbreviation = sigabbrev_np(number);
+    if (abbreviation != nullptr && name == abbreviation) return number;
+  }
+  throw std::runtime_error("unknown signal " + name);
+}
+
 // ---- A case folder --------------------------------------------------------
 
 struct Expected {
   std::vector<std::string> argv;
+  SessionOptions options;  // window size, environment, standard input
   int exit_code = 0;
+  int exit_signal = 0;  // the signal that must end the run, or 0
   bool silent = false;  // nothing at all is sent to the terminal
-  // What the scratch folder holds at the end: each file's bytes, and each
-  // symbolic link's target.
+  // What the scratch folder holds at the end: each file's bytes, each
+  // symbolic link's target, and the folders, which stay empty.
   std::map<std::string, std::string> files;
   std::map<std::string, std::string> links;
+  std::map<std::string, bool> folders;
   std::map<std::string, std::string> inputs;  // each file's bytes at the start
 };
 
@@ -194,11 +212,33 @@ Expected SetUpCase(const fs::path& folder, const ScratchDir& dir) {
     } else if (what == "link" && words.size() == 3) {
       fs::create_symlink(words[2], dir.File(words[1]));
       expected.links[words[1]] = words[2];
+    } else if (what == "folder" && words.size() == 2) {
+      fs::create_directory(dir.File(words[1]));
+      expected.folders[words[1]] = true;
+    } else if (what == "env" && words.size() == 2 && words[1].find('=') != std::string::npos) {
+      expected.options.environment.push_back(words[1]);
+    } else if (what == "unset" && words.size() == 2 && words[1].find('=') == std::string::npos) {
+      expected.options.environment.push_back(words[1]);
+    } else if (what == "size" && words.size() == 2) {
+      const std::size_t x = words[1].find('x');
+      if (x == std::string::npos) throw std::runtime_error("case: size is COLUMNSxROWS: " + line);
+      expected.options.columns = std::stoi(words[1].substr(0, x));
+      expected.options.rows = std::stoi(words[1].substr(x + 1));
+    } else if (what == "stdin" && words.size() == 2) {
+      expected.options.stdin_from_terminal = false;
+      expected.options.stdin_bytes = ReadBytes(folder / words[1]);
+    } else if (what == "notty" && words.size() == 1) {
+      expected.options.no_terminal = true;
+      expected.silent = true;
+    } else if (what == "signal" && words.size() == 2) {
+      expected.exit_signal = SignalNumber(words[1]);
     } else {
       throw std::runtime_error("case: cannot read the line: " + line);
     }
   }
   if (expected.argv.empty()) throw std::runtime_error("case: no run line");
+  if (expected.exit_signal != 0 && expected.exit_code != 0)
+    throw std::runtime_error("case: a run ends by its exit code or by a signal, not both");
   if (fs::is_directory(folder / "in"))
     for (const fs::directory_entry& entry : fs::directory_iterator(folder / "in"))
       expected.inputs[entry.path().filename().string()] = ReadBytes(entry.path());
@@ -212,8 +252,8 @@ Expected SetUpCase(const fs::path& folder, const ScratchDir& dir) {
 
 // The cursor is where the program's last frame left it, before the terminal
 // was given back: the program's own screen, which the unit tests share.
-std::string Capture(const PtySession& s) {
-  return CaptureScreen(25, 80, s.frame_cursor_row(), s.frame_cursor_column(),
+std::string Capture(const PtySession& s, const SessionOptions& options) {
+  return CaptureScreen(options.rows, options.columns, s.frame_cursor_row(), s.frame_cursor_column(),
                        [&s](int column, int row) {
     const ScreenCell cell = s.Cell(column, row);
     return CapturedCell{cell.glyph, cell.foreground, cell.blink};
@@ -238,7 +278,7 @@ void ExpectFile(const fs::path& path, const std::string& actual, bool empty_when
   EXPECT_EQ(present ? ReadBytes(path) : std::string(), actual) << path;
 }
 
-void RunKeys(const fs::path& folder, PtySession& s) {
+void RunKeys(const fs::path& folder, const SessionOptions& options, PtySession& s) {
   if (!fs::exists(folder / "keys")) return;
   int number = 0;
   for (const std::string& line : Lines(ReadBytes(folder / "keys"))) {
@@ -259,7 +299,9 @@ void RunKeys(const fs::path& folder, PtySession& s) {
       s.Settle(std::stoi(rest));
     } else if (what == "check") {
       s.Settle(150);
-      ExpectFile(folder / (rest + ".screen"), Capture(s), false);
+      ExpectFile(folder / (rest + ".screen"), Capture(s, options), false);
+    } else if (what == "signal") {
+      s.Signal(SignalNumber(rest));
     } else {
       FAIL() << "cannot read the keys line";
     }
@@ -272,6 +314,14 @@ void ExpectFolder(const fs::path& folder, const ScratchDir& dir, const Expected&
   for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
     const std::string name = entry.path().filename().string();
     seen[name] = true;
+    if (!entry.is_symlink() && entry.is_directory()) {
+      if (!expected.folders.count(name)) {
+        ADD_FAILURE() << "unexpected folder " << name;
+      } else {
+        EXPECT_TRUE(fs::is_empty(entry.path())) << "the folder " << name << " is no longer empty";
+      }
+      continue;
+    }
     if (entry.is_symlink()) {
       auto link = expected.links.find(name);
       if (link == expected.links.end()) {
@@ -283,7 +333,10 @@ void ExpectFolder(const fs::path& folder, const ScratchDir& dir, const Expected&
     }
     auto file = expected.files.find(name);
     const std::string bytes = ReadBytes(entry.path());
-    if (Updating()) {
+    if (Updating() && fs::is_symlink(folder / "out" / name)) {
+      // Another case's file: that case writes it, this one must match it.
+      EXPECT_EQ(bytes, file->second) << name << " (linked to another case's)";
+    } else if (Updating()) {
       auto input = expected.inputs.find(name);
       if (input == expected.inputs.end() || input->second != bytes) {
         fs::create_directories(folder / "out");
@@ -299,6 +352,8 @@ void ExpectFolder(const fs::path& folder, const ScratchDir& dir, const Expected&
     EXPECT_TRUE(seen.count(name)) << "missing file " << name;
   for (const auto& [name, target] : expected.links)
     EXPECT_TRUE(seen.count(name)) << "missing link " << name;
+  for (const auto& [name, present] : expected.folders)
+    EXPECT_TRUE(seen.count(name)) << "missing folder " << name;
 }
 
 class EndToEnd : public ::testing::TestWithParam<std::string> {};
@@ -307,26 +362,28 @@ TEST_P(EndToEnd, Case) {
   const fs::path folder = fs::path(kCasesDir) / GetParam();
   ScratchDir dir;
   const Expected expected = SetUpCase(folder, dir);
-  PtySession s(dir.path(), expected.argv);
-  RunKeys(folder, s);
+  PtySession s(dir.path(), expected.argv, expected.options);
+  RunKeys(folder, expected.options, s);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(s.WaitForExit()) << s.ScreenText();
 
-  EXPECT_EQ(s.exit_signal(), 0);
-  EXPECT_EQ(s.exit_code(), expected.exit_code);
+  EXPECT_EQ(s.exit_signal(), expected.exit_signal);
+  if (expected.exit_signal == 0) {
+    EXPECT_EQ(s.exit_code(), expected.exit_code);
+  }
   ExpectFile(folder / "stdout", s.Stdout(), true);
   ExpectFile(folder / "stderr", s.Stderr(), true);
   EXPECT_TRUE(s.SettingsRestored());
   if (expected.silent) {
     EXPECT_EQ(s.bytes_received(), 0) << s.ScreenText();
   } else {
-    ExpectFile(folder / "final.screen", Capture(s), false);
+    ExpectFile(folder / "final.screen", Capture(s, expected.options), false);
     // Given back, the terminal's cursor starts a fresh row below the screen,
     // so that the shell's prompt overwrites nothing drawn.
     EXPECT_EQ(s.cursor_column(), 1);
     if (s.frame_cursor_column() != 1) {
       EXPECT_EQ(s.fresh_rows(), 1);
-      EXPECT_EQ(s.cursor_row(), std::min(s.frame_cursor_row() + 1, 25));
+      EXPECT_EQ(s.cursor_row(), std::min(s.frame_cursor_row() + 1, expected.options.rows));
     } else {
       EXPECT_EQ(s.fresh_rows(), 0);
       EXPECT_EQ(s.cursor_row(), s.frame_cursor_row());

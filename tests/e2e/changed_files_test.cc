@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                  d.Write("ZYMROUP.MAC", "another file\r\n");
                },
                false}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST(InputChanged, AReplacedInputIsNamedAfterTheRun) {
   ScratchDir dir;

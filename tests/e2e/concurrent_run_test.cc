@@ -90,7 +90,7 @@ TEST(ConcurrentRun, ASecondFonfixFindsTheOutputInUse) {
   EXPECT_TRUE(BlankScreen(second)) << second.ScreenText();
 
   ::close(writer);  // the end of the counting pass; the loading pass reopens
-  ASSERT_TRUE(WaitUntilIn(first.pid(), SYS_openat));
+  ASSERT_TRUE(WaitUntilWaitingOnFifo(first.pid()));
   writer = OpenFifoWriter(dir.File("ZYMRO1.FON"));
   ASSERT_GE(writer, 0);
   WriteAll(writer, updated);

@@ -47,16 +47,24 @@ std::vector<Fault> Faults() {
       {"stat", EIO, {160}, std::strerror(EIO)},             // the output's name checked
       {"truncate", EIO, {160}, std::strerror(EIO)},         // the output emptied
       {"truncate", EROFS, {150}, std::strerror(EROFS)},
+      {"sync", EIO, {160}, std::strerror(EIO)},             // the output synced, as a write
+      {"sync", ENOSPC, {101}, std::strerror(ENOSPC)},
   };
 }
 
 // The search for a name in another letter case. A directory that cannot be
-// opened or read yields no other spelling, so the name is not found.
+// opened or read yields no other spelling, so the name is not found, and the
+// reason says why it could not be looked for.
+std::string NotListed(int host_errno) {
+  return std::string("not found, and the folder cannot be listed to look for other letter cases: ") +
+         std::strerror(host_errno);
+}
+
 std::vector<Fault> CaseSearchFaults() {
   return {
-      {"diropen", EACCES, {2}, std::strerror(ENOENT)},
-      {"diropen", EMFILE, {2}, std::strerror(ENOENT)},
-      {"getdents", EIO, {2}, std::strerror(ENOENT)},
+      {"diropen", EACCES, {2}, NotListed(EACCES)},
+      {"diropen", EMFILE, {2}, NotListed(EMFILE)},
+      {"getdents", EIO, {2}, NotListed(EIO)},
       {"open", EACCES, {5}, std::strerror(EACCES)},  // the exact name, or the one found
   };
 }
@@ -211,8 +219,8 @@ TEST_P(FaultTest, AnOutputNameThatLeadsNowhereAtTheClose) {
   EXPECT_TRUE(o.settings_restored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, FaultTest, ::testing::Values(0, 1, 2, 3), [](const auto& info) {
-  return std::string(Scenarios()[static_cast<std::size_t>(info.param)].label);
+INSTANTIATE_TEST_SUITE_P(Programs, FaultTest, ::testing::Values(0, 1, 2, 3), [](const auto& test) {
+  return std::string(Scenarios()[static_cast<std::size_t>(test.param)].label);
 });
 
 #endif

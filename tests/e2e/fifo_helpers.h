@@ -1,9 +1,10 @@
 // Helpers for the tests that hold a run inside a blocking call: waiting
-// until the program sits in a given system call, and opening a FIFO's
-// writing end once the program has opened its reading end.
+// until the program sits in a given system call or waits on a FIFO, and
+// opening a FIFO's writing end once the program has opened its reading end.
 #pragma once
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +22,20 @@ inline bool WaitUntilIn(int pid, long call, int timeout_ms = 5000) {
     std::ifstream in(path);
     long number = -1;
     if (in >> number && number == call) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// True once the process waits for the other end of a FIFO it opens: in a
+// blocking open, or in the ppoll of an open that does not block.
+inline bool WaitUntilWaitingOnFifo(int pid, int timeout_ms = 5000) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream in(path);
+    long number = -1;
+    if (in >> number && (number == SYS_openat || number == SYS_ppoll)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;

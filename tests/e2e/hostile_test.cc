@@ -1,6 +1,6 @@
 // Files no user should have, handled within the limits and in time that grows
-// with their size: NUL bytes, binary data, lines of a megabyte, a million
-// lines, and a directory of exactly 300 lines.
+// with their size: binary data, lines of a megabyte, a million lines, and a
+// directory of exactly 300 lines. (NUL bytes: macfix_nul_bytes_stay_bytes.)
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -48,19 +48,14 @@ std::vector<std::string> OutputLines(const std::string& output) {
   return lines;
 }
 
-TEST(Hostile, NulBytesAndBinaryDataStayBytes) {
-  std::string nul("a\0b\0\0c\r\n\0\r\n", 11);
-  Result r = Macfix(nul);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.output, nul);
-
+TEST(Hostile, BinaryDataStaysBytes) {
   std::mt19937 random(7);
   std::string binary;
   for (int i = 0; i < 200000; ++i) {
     char byte = static_cast<char>(random() % 256);
     binary += byte == 26 ? 'z' : byte;  // Ctrl-Z would end the file
   }
-  r = Macfix(binary);
+  Result r = Macfix(binary);
   EXPECT_EQ(r.exit_code, 0);
   std::vector<std::string> lines = OutputLines(r.output);
   std::size_t line_ends = 0;

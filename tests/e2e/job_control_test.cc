@@ -1,6 +1,7 @@
-// Job control: a program started in the background waits for the foreground
-// and then runs as if started there; stops, bg and fg in any order leave the
-// run going on, its screen drawn anew and the terminal at the end as found.
+// Job control: a program started in the background says so, waits for the
+// foreground and then runs as if started there; stops, bg and fg in any
+// order leave the run going on, its screen drawn anew and the terminal at the
+// end as found.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -34,7 +35,9 @@ SessionOptions Job(bool background) {
   return options;
 }
 
-TEST(JobControl, MacfixStartedInTheBackgroundWaitsForTheForeground) {
+const char kWaiting[] = "macfix: waiting to be brought to the foreground\n";
+
+TEST(JobControl, MacfixStartedInTheBackgroundSaysItWaitsForTheForeground) {
   ScratchDir dir;
   dir.Write("ZYMRO.MAC", kMacro);
   PtySession s(dir.path(), {ProgramPath("macfix")}, Job(true));
@@ -42,6 +45,7 @@ TEST(JobControl, MacfixStartedInTheBackgroundWaitsForTheForeground) {
   s.Settle(100);
   EXPECT_EQ(s.bytes_received(), 0);
   EXPECT_EQ(s.SttyG(), s.stty_before());
+  EXPECT_EQ(s.Stderr(), kWaiting) << "said before the wait";
 
   s.Foreground();
   ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
@@ -49,7 +53,7 @@ TEST(JobControl, MacfixStartedInTheBackgroundWaitsForTheForeground) {
   ASSERT_TRUE(s.WaitForText("Enter Last name"));
   EXPECT_NE(s.Row(3).find("Jo"), std::string::npos);
   Finish(s, dir);
-  EXPECT_EQ(s.Stderr(), "");
+  EXPECT_EQ(s.Stderr(), kWaiting) << "said once";
 }
 
 TEST(JobControl, FonfixStartedInTheBackgroundDrawsItsScreenOnceInTheForeground) {
@@ -68,14 +72,17 @@ TEST(JobControl, FonfixStartedInTheBackgroundDrawsItsScreenOnceInTheForeground) 
   s.Foreground();
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 0);
+  EXPECT_EQ(s.Stderr(), "fonfix: waiting to be brought to the foreground\n");
   EXPECT_NE(s.ScreenText().find("Processing ZYMRO.FON phone numbers"), std::string::npos);
   EXPECT_NE(s.ScreenText().find("100 %"), std::string::npos);
   EXPECT_EQ(s.SttyG(), s.stty_before());
   EXPECT_EQ(dir.Read("ZYMROUP.FON"), reference.Read("ZYMROUP.FON"));
 }
 
-// Steps a user takes from another terminal or the shell.
-enum Step { kStop, kBg, kFg };
+// Steps a user takes from another terminal or the shell. kHardStop is
+// kill -STOP, which no program can catch: the shell then puts its own
+// settings back, and on fg the run must take the terminal again by itself.
+enum Step { kStop, kHardStop, kBg, kFg };
 
 class StopsInAnyOrder : public ::testing::TestWithParam<std::vector<Step>> {};
 
@@ -95,6 +102,12 @@ TEST_P(StopsInAnyOrder, TheDialogueGoesOnAndTheTerminalIsGivenBackAsFound) {
         s.Settle(50);
         EXPECT_EQ(s.SttyG(), s.stty_before()) << "stopped: the terminal is the user's";
         break;
+      case kHardStop:
+        s.SignalJob(SIGSTOP);
+        ASSERT_TRUE(s.WaitForJobStopped());
+        s.SetSettings(s.settings_before());
+        ASSERT_EQ(s.SttyG(), s.stty_before());
+        break;
       case kBg:
         s.Background();
         // In the background the run waits, stopped, for the terminal.
@@ -105,7 +118,8 @@ TEST_P(StopsInAnyOrder, TheDialogueGoesOnAndTheTerminalIsGivenBackAsFound) {
       case kFg:
         s.ClearEmulatorScreen();
         s.Foreground();
-        ASSERT_TRUE(s.WaitForText("Enter Your First Name .."));  // drawn again
+        // Drawn again and the terminal taken again, before any key.
+        ASSERT_TRUE(s.WaitForText("Enter Your First Name .."));
         EXPECT_NE(s.Row(3).find("..Jo"), std::string::npos);
         EXPECT_EQ(s.Cell(25, 3).foreground, 14);
         EXPECT_EQ(s.SttyG(), raw);
@@ -121,7 +135,10 @@ INSTANTIATE_TEST_SUITE_P(Orders, StopsInAnyOrder,
                                            std::vector<Step>{kStop, kBg, kFg},
                                            std::vector<Step>{kStop, kBg, kStop, kBg, kFg},
                                            std::vector<Step>{kStop, kFg, kStop, kBg, kFg},
-                                           std::vector<Step>{kStop, kBg, kBg, kFg}));
+                                           std::vector<Step>{kStop, kBg, kBg, kFg},
+                                           std::vector<Step>{kHardStop, kFg},
+                                           std::vector<Step>{kHardStop, kBg, kFg},
+                                           std::vector<Step>{kStop, kFg, kHardStop, kFg}));
 
 }  // namespace
 }  // namespace zymro::testing

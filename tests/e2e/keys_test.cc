@@ -121,5 +121,98 @@ TEST(Keys, ASequenceSpreadOutByASlowLinkIsOneKey) {
   ASSERT_TRUE(s.WaitForExit());
 }
 
+// Keys typed with a person's pauses: Esc and the keys after it are Esc and
+// those keys; an Alt combination comes in one write and is ignored; a
+// sequence spread out by a slow link is still one key.
+TEST(Keys, EscAndTheKeysAfterItAreToldFromAltAndFromASlowSequence) {
+  struct Write {
+    int pause_ms;  // before the write
+    std::string bytes;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Write> writes;  // the first answer, ending in Enter
+    std::string answer;
+  } cases[] = {
+      {"Esc, then Jo, 40 ms apart",
+       {{0, "Xx"}, {40, "\x1b"}, {40, "J"}, {40, "o"}, {40, "\r"}}, "Jo"},
+      {"Esc, then O'Brien, 60 ms apart",
+       {{0, "Ab"}, {60, "\x1b"}, {60, "O"}, {60, "'"}, {60, "B"}, {60, "rien\r"}}, "O'Brien"},
+      {"Esc, then [1 and Enter, 50 ms apart",
+       {{0, "Jo"}, {50, "\x1b"}, {50, "["}, {50, "1"}, {50, "\r"}}, "[1"},
+      {"Alt-J in one write", {{0, "Jo"}, {50, "\x1bJ"}, {50, "x\r"}}, "Jox"},
+      {"an arrow split by 100 ms", {{0, "Jo"}, {50, "\x1b"}, {100, "["}, {100, "A"}, {50, "x\r"}},
+       "Jox"},
+      {"F1 split by 100 ms", {{0, "Jo"}, {50, "\x1b"}, {100, "O"}, {100, "P"}, {50, "x\r"}}, "Jox"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.Write("ZYMRO.MAC", kMacro);
+    PtySession s(dir.path(), {ProgramPath("macfix")});
+    ASSERT_TRUE(s.WaitForText("Enter Your First Name")) << c.what;
+    for (const Write& write : c.writes) {
+      ::usleep(static_cast<useconds_t>(write.pause_ms) * 1000);
+      s.Type(write.bytes);
+    }
+    EXPECT_TRUE(s.WaitForText("Enter Last name")) << c.what << "\n" << s.ScreenText();
+    s.Type(kTypedAnswersAfterFirst);
+    ASSERT_TRUE(s.WaitForExit()) << c.what;
+    EXPECT_EQ(s.exit_code(), 0) << c.what;
+    const std::string out = dir.Read("ZYMROUP.MAC");
+    EXPECT_EQ(out.substr(0, out.find(' ')), c.answer) << c.what;
+  }
+}
+
+// Answers typed (or pasted) before the program took the terminal went
+// through the terminal's own line settings, which turned each Enter into LF:
+// they are read as typed, each Enter ending its answer, and the run makes
+// the same file as the same answers given to a batch run. A Ctrl-J typed
+// once the program holds the terminal is still ignored.
+TEST(Keys, AnswersTypedBeforeTheScreenAppearsAreReadAsTyped) {
+  const char kFullMacro[] =
+      "FORENAME|SURN|CITY|STATE\r\n"
+      "dial 000-000-0000 born 00-00-00\r\n";
+  auto batch = [&](const std::string& answers) {
+    ScratchDir dir;
+    dir.Write("ZYMRO.MAC", kFullMacro);
+    SessionOptions options;
+    options.stdin_from_terminal = false;
+    options.stdin_bytes = answers;
+    PtySession s(dir.path(), {ProgramPath("macfix"), "--batch"}, options);
+    EXPECT_TRUE(s.WaitForExit());
+    EXPECT_EQ(s.exit_code(), 0) << s.Stderr();
+    return dir.Read("ZYMROUP.MAC");
+  };
+  const std::string after_last_name = kTypedAnswersAfterFirst + std::string("Marsh\r").size();
+  struct Case {
+    const char* what;
+    std::string typed_ahead;
+    std::string typed;  // once the last name is asked; nothing when empty
+    std::string batch_answers;
+  } cases[] = {
+      {"every answer typed ahead", kTypedAnswers, "", kBatchAnswers},
+      // Ctrl-D recalls the first name into the last name; the terminal's
+      // line settings had turned it into NUL.
+      {"Ctrl-D typed ahead", "Jo\r\x04\x04\r" + after_last_name, "",
+       "Jo\nJo\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n"},
+      {"Ctrl-J typed at the prompt", "Jo\r", "Ma\nrsh\r" + after_last_name, kBatchAnswers},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.Write("ZYMRO.MAC", kFullMacro);
+    SessionOptions options;
+    options.typed_ahead = c.typed_ahead;
+    PtySession s(dir.path(), {ProgramPath("macfix")}, options);
+    if (!c.typed.empty()) {
+      ASSERT_TRUE(s.WaitForText("Enter Last name")) << c.what << "\n" << s.ScreenText();
+      s.Type(c.typed);
+    }
+    ASSERT_TRUE(s.WaitForExit()) << c.what << "\n" << s.ScreenText();
+    EXPECT_EQ(s.exit_code(), 0) << c.what;
+    EXPECT_EQ(s.SttyG(), s.stty_before()) << c.what;
+    EXPECT_EQ(dir.Read("ZYMROUP.MAC"), batch(c.batch_answers)) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace zymro::testing

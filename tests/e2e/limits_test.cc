@@ -23,6 +23,7 @@ struct Case {
   const char* label;
   const char* program;
   bool batch;
+  int limit;  // bytes; one that is no multiple of a block cuts a write short
 };
 
 class FileSizeLimit : public ::testing::TestWithParam<Case> {};
@@ -45,7 +46,7 @@ void WriteInputs(const ScratchDir& dir, const std::string& program) {
 std::unique_ptr<PtySession> RunProgram(const ScratchDir& dir, const Case& c, bool limited,
                                        std::string& output) {
   std::vector<std::string> argv;
-  if (limited) argv = {"/usr/bin/prlimit", "--fsize=1024"};
+  if (limited) argv = {"/usr/bin/prlimit", "--fsize=" + std::to_string(c.limit)};
   argv.push_back(ProgramPath(c.program));
   SessionOptions options;
   if (c.batch) {
@@ -69,7 +70,7 @@ TEST_P(FileSizeLimit, EndsWithError101AndAPrefix) {
   WriteInputs(dir, c.program);
   std::string good, output;
   ASSERT_EQ(RunProgram(dir, c, false, good)->exit_code(), 0);
-  ASSERT_GT(good.size(), 1024u);
+  ASSERT_GT(good.size(), static_cast<std::size_t>(c.limit));
 
   std::unique_ptr<PtySession> s = RunProgram(dir, c, true, output);
   EXPECT_EQ(s->exit_signal(), 0) << c.label;
@@ -83,16 +84,18 @@ TEST_P(FileSizeLimit, EndsWithError101AndAPrefix) {
   EXPECT_EQ(report.substr(report.size() - 3), ".\r\n") << c.label;
   const std::string name = std::string(c.program) == "macfix" ? "ZYMROUP.MAC" : "ZYMROUP.FON";
   EXPECT_EQ(s->Stderr(), std::string(c.program) + ": " + name + ": File too large\n") << c.label;
-  EXPECT_EQ(output, good.substr(0, 1024)) << c.label;
+  EXPECT_EQ(output, good.substr(0, static_cast<std::size_t>(c.limit))) << c.label;
   EXPECT_TRUE(s->SettingsRestored()) << c.label;
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, FileSizeLimit,
-                         ::testing::Values(Case{"macfix", "macfix", false},
-                                           Case{"macfix_batch", "macfix", true},
-                                           Case{"fonfix", "fonfix", false},
-                                           Case{"fonfix_batch", "fonfix", true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         ::testing::Values(Case{"macfix", "macfix", false, 1024},
+                                           Case{"macfix_batch", "macfix", true, 1024},
+                                           Case{"fonfix", "fonfix", false, 1024},
+                                           Case{"fonfix_batch", "fonfix", true, 1024},
+                                           Case{"macfix_1000_bytes", "macfix", false, 1000},
+                                           Case{"fonfix_1000_bytes", "fonfix", true, 1000}),
+                         [](const auto& test) { return std::string(test.param.label); });
 
 // Standard output and error lead to a pipe whose reader has gone, as in
 // `macfix | true`, and the run fails: its exit code is still the report's.

@@ -1,6 +1,9 @@
-// Inputs converted to Unix line ends (LF bytes and no CR at all) still read
-// as DOS text does, as one line; after the run standard error says so for
-// each such input, by the name the program uses for it.
+// Inputs converted to Unix line ends still read as DOS text does: a line ends
+// only at CR, so a file with no CR at all is one line, and one CR LF line
+// left in it (or a stray CR) makes two. After the run standard error says
+// so for each such input, by the name the program uses for it: LF bytes
+// that follow no CR, and the lines cut to the program's line length with
+// the bytes dropped. The exit code does not change.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,64 +14,63 @@
 namespace zymro::testing {
 namespace {
 
-const char kWarning[] =
-    ": no CR line ends; read as one DOS line (convert it with unix2dos)\n";
+const char kSomeLf[] =
+    ": LF line ends without CR; a DOS line ends only at CR (convert it with unix2dos)\n";
 
-TEST(LineEndWarning, MacfixWarnsOfAnInputWithoutCR) {
-  struct Case {
-    const char* label;
-    const char* name;
-    std::string input;
-    std::string output;
-    bool warned;
-  } cases[] = {
-      {"unix", "ZYMRO.MAC", "one\ntwo\nthree\n", "one\ntwo\nthree\n\r\n", true},
-      {"unix, lower case name", "zymro.mac", "one\ntwo\n", "one\ntwo\n\r\n", true},
-      {"dos", "ZYMRO.MAC", "one\r\ntwo\r\n", "one\r\ntwo\r\n", false},
-      {"one CR among LFs", "ZYMRO.MAC", "one\ntwo\rthree\n", "one\ntwo\r\nthree\n\r\n", false},
-      {"no line end", "ZYMRO.MAC", "one", "one\r\n", false},
-      {"LF only after Ctrl-Z", "ZYMRO.MAC", "one\x1Atwo\n", "one\r\n", false},
-      {"empty", "ZYMRO.MAC", "", "", false},
-  };
-  for (const Case& c : cases) {
+// A macro file of 1,610 bytes converted to Unix line ends with one CR LF
+// line left reads as two lines, each cut to 255 characters: what was
+// dropped is counted after the run, on the screen and in a batch run.
+std::string UnixMacroFile() {
+  std::string text;
+  for (int i = 1; text.size() < 1610; ++i)
+    text += "macro " + std::to_string(i) + " for SURN of CITY, a line of some length\n";
+  text.insert(text.find('\n', 700), "\r");
+  return text.substr(0, 1610);
+}
+
+TEST(LineEndWarning, CutLinesAreCountedAfterTheRun) {
+  const std::string input = UnixMacroFile();
+  ASSERT_EQ(input.size(), 1610u);
+  const std::size_t first = input.find('\r');
+  const std::size_t dropped = (first - 255) + (input.size() - first - 2 - 255);
+  const std::string expected =
+      "macfix: ZYMRO.MAC" + std::string(kSomeLf) + "macfix: ZYMRO.MAC: 2 lines longer than 255 characters were cut (" +
+      std::to_string(dropped / 1000) + "," + std::to_string(dropped % 1000 + 1000).substr(1) +
+      " bytes dropped)\n";
+  for (bool batch : {true, false}) {
     ScratchDir dir;
-    dir.Write(c.name, c.input);
+    dir.Write("ZYMRO.MAC", input);
     SessionOptions options;
-    options.stdin_from_terminal = false;
-    options.stdin_bytes = kBatchAnswers;
-    PtySession s(dir.path(), {ProgramPath("macfix"), "--batch"}, options);
-    ASSERT_TRUE(s.WaitForExit()) << c.label;
-    EXPECT_EQ(s.exit_code(), 0) << c.label;
-    EXPECT_EQ(s.Stdout(), "") << c.label;
-    EXPECT_EQ(s.Stderr(), c.warned ? "macfix: ZYMRO.MAC" + std::string(kWarning) : "") << c.label;
-    EXPECT_EQ(dir.Read("ZYMROUP.MAC"), c.output) << c.label;
-    EXPECT_EQ(dir.Read(c.name), c.input) << c.label;
+    std::vector<std::string> argv = {ProgramPath("macfix")};
+    if (batch) {
+      argv.push_back("--batch");
+      options.stdin_from_terminal = false;
+      options.stdin_bytes = kBatchAnswers;
+    }
+    PtySession s(dir.path(), argv, options);
+    if (!batch) {
+      ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
+      s.Type(kTypedAnswers);
+    }
+    ASSERT_TRUE(s.WaitForExit()) << batch;
+    EXPECT_EQ(s.exit_code(), 0) << batch;
+    EXPECT_EQ(s.Stdout(), "") << batch;
+    EXPECT_EQ(s.Stderr(), expected) << batch;
+    EXPECT_EQ(dir.Read("ZYMROUP.MAC").size(), 255u + 2 + 255 + 2) << batch;
   }
 }
 
-TEST(LineEndWarning, FonfixWarnsOfEachInputWithoutCR) {
-  const std::string unix_updated = "{Board 1}+++0000000000\n{Board 2}+++0000000000\n";
-  const std::string dos_updated = "{Board 1}+++0000000000\r\n";
-  const std::string unix_old = "{Board 1}+++{5550123}==========\n";
-  struct Case {
-    std::string updated, old;
-    std::string warnings;
-  } cases[] = {
-      {unix_updated, unix_old,
-       "fonfix: ZYMRO1.FON" + std::string(kWarning) + "fonfix: ZYMRO.FON" + kWarning},
-      {dos_updated, unix_old, "fonfix: ZYMRO.FON" + std::string(kWarning)},
-      {unix_updated, "{Board 1}+++{5550123}==========\r\n", "fonfix: ZYMRO1.FON" + std::string(kWarning)},
-  };
-  for (const Case& c : cases) {
-    ScratchDir dir;
-    dir.Write("ZYMRO1.FON", c.updated);
-    dir.Write("ZYMRO.FON", c.old);
-    PtySession s(dir.path(), {ProgramPath("fonfix")});
-    ASSERT_TRUE(s.WaitForExit());
-    EXPECT_EQ(s.exit_code(), 0) << c.warnings;
-    EXPECT_EQ(s.Stderr(), c.warnings);
-    EXPECT_TRUE(s.SettingsRestored());
-  }
+TEST(LineEndWarning, FonfixCountsLinesCutTo100) {
+  ScratchDir dir;
+  dir.Write("ZYMRO1.FON", "{Board 1}+++0000000000" + std::string(200, '-') + "\r\n{Board 2}+++0000000000\r\n");
+  dir.Write("ZYMRO.FON", "{Board 2}+++{5550123}==========" + std::string(70, '=') + "\r\n");
+  PtySession s(dir.path(), {ProgramPath("fonfix")});
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exit_code(), 0);
+  EXPECT_EQ(s.Stderr(),
+            "fonfix: ZYMRO1.FON: 1 line longer than 100 characters was cut (122 bytes dropped)\n"
+            "fonfix: ZYMRO.FON: 1 line longer than 100 characters was cut (1 byte dropped)\n");
+  EXPECT_TRUE(s.SettingsRestored());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <utmp.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,7 @@ RawRun RunOnRawTerminal(const ScratchDir& dir, const std::string& program,
   pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
     if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    ::setenv("LC_ALL", "C.UTF-8", 1);  // a UTF-8 terminal, unless told otherwise
     for (const std::string& entry : environment) {
       if (entry.find('=') == std::string::npos)
         ::unsetenv(entry.c_str());
@@ -197,37 +199,107 @@ TEST(LineMode, MacfixAsksInPlainLines) {
   }
 }
 
+// Every way a line run ends gives the settings back (line editing, echo and
+// UTF-8 were switched on for the answers) and leaves the terminal on a fresh
+// row: the break key, the end of input, every signal that ends the process,
+// the answers rejected.
+// A Latin-1 terminal edits an answer in its own bytes, an erase taking one
+// (0xBD, a continuation byte in UTF-8, too), and the answers are stored in
+// code page 437.
+TEST(LineMode, ALatin1TerminalEditsAndAnswersInItsBytes) {
+  const TestLocale locale = LocaleOf("ISO-8859-1");
+  if (locale.environment.empty()) GTEST_SKIP() << locale.problem;
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", kMacro);
+  std::vector<std::string> environment = locale.environment;
+  environment.push_back("TERM=dumb");
+  std::vector<Step> answers = kAnswers;
+  answers[0] = {"Name ..", "Zo\xbd\x7f"};
+  answers[1] = {"name.........", "M\xfcller\n"};
+  answers.insert(answers.begin() + 1, {"", "\xeb\n"});
+  const RawRun run = RunOnRawTerminal(dir, "macfix", environment, answers);
+  EXPECT_EQ(run.code, 0) << run.err;
+  const std::string out = dir.Read("ZYMROUP.MAC");
+  EXPECT_EQ(out.substr(0, out.find('\r')), "Hello Zo\x89 M\x81ller from East brook VT");
+  EXPECT_TRUE(run.settings_restored);
+}
+
 TEST(LineMode, TheEndsOfALineRun) {
-  const struct {
-    const char* name;
+  struct Case {
+    std::string name;
     std::vector<Step> typed;
     int code;
-    const char* err;
+    std::string err;
+    std::string received_end;  // the last bytes the terminal received
     int end_signal = 0;
-  } cases[] = {
-      {"Ctrl-C at a question", {{"Name ..", "Jo"}, {"Jo", "\x03"}}, 255, ""},
-      {"SIGTERM at a question", {{"Name ..", "Jo"}, {"Jo", ""}}, -1, "", SIGTERM},
+  };
+  std::vector<Case> cases = {
+      {"Ctrl-C at a question", {{"Name ..", "Jo"}, {"Jo", "\x03"}}, 255, "", "Jo^C\r\n"},
       {"end of input at a question", {{"Name ..", "Jo\n"}, {"name.........", "\x04"}}, 1,
-       "macfix: the terminal: ended before every question was answered\n"},
+       "macfix: the terminal: ended before every question was answered\n",
+       "Enter Last name.........\r\n"},
       {"answers rejected",
        {{"Name ..", "Jo\n"}, {"name.........", "M\n"}, {"City..............", "C\n"},
         {"State.............", "S\n"}, {"eg. C:\\ZYMRO\\ ", "\n"}, {"eg. C:\\ZYMRO\\ ", "\n"},
         {"########## ", "8025550143\n"}, {"###### ", "040588\n"}, {"Y/N..", "n\n"},
         {"Correct Y/n ", "n\n"}},
-       0, ""},
+       0, "", "Correct Y/n n\r\n"},
   };
-  for (const auto& c : cases) {
+  // The ending signals: requests to end, limits, timers and faults alike.
+  for (int signal_number :
+       {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGABRT, SIGSEGV})
+    cases.push_back({std::string(sigabbrev_np(signal_number)) + " at a question",
+                     {{"Name ..", "Jo"}, {"Jo", ""}}, -1, "", "Name ..Jo\r\n", signal_number});
+  for (const Case& c : cases) {
     ScratchDir dir;
     dir.Write("ZYMRO.MAC", kMacro);
-    const RawRun run = RunOnRawTerminal(dir, "macfix", {"TERM=dumb"}, c.typed, c.end_signal);
+    // The sanitizers' own fault handlers would end the run their own way.
+    const RawRun run = RunOnRawTerminal(
+        dir, "macfix",
+        {"TERM=dumb", "ASAN_OPTIONS=handle_segv=0:handle_abort=0:handle_sigbus=0:handle_sigfpe=0"},
+        c.typed, c.end_signal);
     EXPECT_EQ(run.code, c.code) << c.name;
     EXPECT_EQ(run.signal, c.end_signal) << c.name;
     EXPECT_TRUE(run.settings_restored) << c.name;
     EXPECT_EQ(run.err, c.err) << c.name;
     EXPECT_EQ(run.out, "") << c.name;
     EXPECT_EQ(run.received.find('\x1b'), std::string::npos) << c.name;
+    EXPECT_TRUE(run.received.ends_with(c.received_end)) << c.name << ": " << ::testing::PrintToString(run.received);
     EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "") << c.name;
   }
+}
+
+// Stopped, a line run gives the terminal's settings back; continued, it takes
+// them again and asks its question anew on a row of its own.
+TEST(LineMode, AStopGivesTheSettingsBackAndTheQuestionIsAskedAgain) {
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", kMacro);
+  SessionOptions options;
+  options.environment = {"TERM=dumb"};
+  options.as_job = true;
+  PtySession s(dir.path(), {ProgramPath("macfix")}, options);
+  ASSERT_TRUE(s.WaitForText("Enter Your First Name .."));
+  s.Settle(50);
+  const std::string held = s.SttyG();
+  ASSERT_NE(held, s.stty_before()) << "line mode switches UTF-8 input on";
+  s.Signal(SIGTSTP);
+  s.Settle(200);
+  EXPECT_EQ(s.SttyG(), s.stty_before());
+  s.Signal(SIGCONT);
+  ASSERT_TRUE(s.WaitUntil([&] {
+    const std::string& out = s.Output();
+    return out.ends_with("Enter Your First Name ..") &&
+           out.find("Enter Your First Name ..") != out.rfind("Enter Your First Name ..");
+  }));
+  EXPECT_NE(s.Output().find("Enter Your First Name ..\r\nEnter Your First Name .."),
+            std::string::npos)
+      << ::testing::PrintToString(s.Output());
+  EXPECT_EQ(s.SttyG(), held);
+  s.Type(kTypedAnswers);
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exit_code(), 0);
+  EXPECT_EQ(s.SttyG(), s.stty_before());
+  EXPECT_NE(dir.Read("ZYMROUP.MAC").find("Hello Jo Marsh from Eastbrook VT"), std::string::npos);
 }
 
 // A batch run is a filter: Ctrl-C ends it by the signal, as the shell expects.

@@ -61,9 +61,9 @@ std::string CaptureScreen(int rows, int columns, int cursor_row, int cursor_colu
       // A blank shows no colour (the background is never set), so its
       // foreground is not part of what is seen; nor is its blink.
       colours += cell.glyph == U' ' ? '.' : ColourLetter(cell.foreground);
-      const bool blinks = cell.blink && cell.glyph != U' ';  // a blank shows no blink
-      blink_row += blinks ? '*' : ' ';
-      any_blink = any_blink || blinks;
+      const bool cell_blinks = cell.blink && cell.glyph != U' ';  // a blank shows no blink
+      blink_row += cell_blinks ? '*' : ' ';
+      any_blink = any_blink || cell_blinks;
     }
     text += glyphs.substr(0, used) + '\n';
     colours += '\n';

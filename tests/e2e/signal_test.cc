@@ -125,9 +125,9 @@ TEST_P(SignalEndsTheRun, TheTerminalIsGivenBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalEndsTheRun, ::testing::ValuesIn(SignalCases()),
-                         [](const auto& info) {
-                           return std::string(info.param.moment->name) + "_" +
-                                  SignalName(info.param.signal_number);
+                         [](const auto& test) {
+                           return std::string(test.param.moment->name) + "_" +
+                                  SignalName(test.param.signal_number);
                          });
 
 // No program can catch SIGKILL: nothing the shell cannot restore may be left

@@ -1,5 +1,8 @@
-// The terminal layer end to end: what reaches the terminal, on windows of
-// other sizes, and with standard streams redirected.
+// The terminal layer end to end: what reaches the terminal on a resize, its
+// bytes and colours, the last column and row, and how it is given back.
+// Whole runs in windows of other sizes and with standard input redirected
+// are case folders (macfix_larger_window, macfix_smaller_window,
+// macfix_standard_input_redirected).
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -12,88 +15,6 @@ namespace zymro::testing {
 namespace {
 
 const char kPlainAnswers[] = "\r\r\r\r\r\r1234567890\r123456\r\r\r";
-
-// A window of another size than the screen's: what a whole run leaves in it.
-struct WindowCase {
-  const char* name;
-  int rows;
-  int columns;
-  const char* macro;
-  struct Part {
-    int row;
-    int from;  // 0-based
-    std::string text;
-  };
-  std::vector<Part> parts;  // the rows' text (UTF-8) at the columns
-  struct Shown {
-    int column;
-    int row;
-    char32_t glyph;  // 0: any
-    int foreground;  // -2: any
-  };
-  std::vector<Shown> cells;
-  int cursor_row;  // where the run leaves the cursor; 0: not checked
-  std::string note;  // standard error
-};
-
-std::vector<WindowCase> WindowCases() {
-  // A larger window shows the same cells: nothing spills past column 80 or
-  // below row 25.
-  WindowCase larger{"Larger", 40, 120, "a\r\nb\r\n",
-                    {{1, 22, "Zymro Macro Update Program v1.02"}, {26, 0, std::string(120, ' ')}},
-                    {{16, 14, 0, 14}, {17, 14, 0, 14}, {18, 14, 0, 9}},
-                    0,
-                    ""};
-  for (int row = 1; row <= 40; ++row) larger.cells.push_back({81, row, U' ', -2});
-  // A smaller one keeps the cursor's row in view: model rows 5 to 14, clipped
-  // to 60 columns; given back, the terminal moved on to a fresh row below
-  // them, scrolling them up by one.
-  WindowCase smaller{"Smaller", 10, 60, "a\r\n",
-                     {{10, 0, std::string(60, ' ')},
-                      {8, 13, "Processing ZYMRO.MAC file & outputting ZYMROUP."}},
-                     {{14, 9, U'0', -2}, {16, 9, U'\u2593', 14}},
-                     10,
-                     "macfix: the window is 60x10; the screen needs 80x25\n"};
-  return {larger, smaller};
-}
-
-void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
-
-class WindowSize : public ::testing::TestWithParam<WindowCase> {};
-
-TEST_P(WindowSize, AWholeRunShowsTheScreensCellsInIt) {
-  const WindowCase& c = GetParam();
-  ScratchDir dir;
-  dir.Write("ZYMRO.MAC", c.macro);
-  SessionOptions options;
-  options.rows = c.rows;
-  options.columns = c.columns;
-  PtySession s(dir.path(), {ProgramPath("macfix")}, options);
-  ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
-  s.Type(kPlainAnswers);
-  ASSERT_TRUE(s.WaitForExit());
-  EXPECT_EQ(s.exit_code(), 0);
-  for (const WindowCase::Part& part : c.parts)
-    EXPECT_EQ(s.Row(part.row).substr(part.from, part.text.size()), part.text) << part.row;
-  for (const WindowCase::Shown& cell : c.cells) {
-    const ScreenCell shown = s.Cell(cell.column, cell.row);
-    if (cell.glyph != 0) {
-      EXPECT_EQ(shown.glyph, cell.glyph) << cell.column << "," << cell.row;
-    }
-    if (cell.foreground != -2) {
-      EXPECT_EQ(shown.foreground, cell.foreground) << cell.column << "," << cell.row;
-    }
-  }
-  if (c.cursor_row != 0) {
-    EXPECT_EQ(s.frame_cursor_row(), c.cursor_row);
-    EXPECT_EQ(s.cursor_row(), c.cursor_row);
-    EXPECT_EQ(s.cursor_column(), 1);
-  }
-  EXPECT_EQ(s.Stderr(), c.note);
-}
-
-INSTANTIATE_TEST_SUITE_P(Windows, WindowSize, ::testing::ValuesIn(WindowCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Terminal, AResizeDrawsTheScreenAgain) {
   ScratchDir dir;
@@ -112,21 +33,6 @@ TEST(Terminal, AResizeDrawsTheScreenAgain) {
   s.Type("\r" + std::string(kPlainAnswers).substr(1));
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 0);
-}
-
-TEST(Terminal, RedirectedStandardStreamsChangeNothingOnTheScreen) {
-  ScratchDir dir;
-  dir.Write("ZYMRO.MAC", "a\r\n");
-  SessionOptions options;
-  options.stdin_from_terminal = false;
-  options.stdin_bytes = "not the answers\n";
-  PtySession s(dir.path(), {ProgramPath("macfix")}, options);
-  ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
-  s.Type(kPlainAnswers);
-  ASSERT_TRUE(s.WaitForExit());
-  EXPECT_EQ(s.exit_code(), 0);
-  EXPECT_EQ(s.Stdout(), "");
-  EXPECT_NE(s.Row(1).find("Zymro Macro Update Program v1.02"), std::string::npos);
 }
 
 }  // namespace
@@ -259,37 +165,6 @@ TEST(Terminal, TheLastCellOfTheBottomRowNeverScrollsTheTerminal) {
   s.Type("\x03");
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 255);
-}
-
-// Given back, the terminal's cursor is at the start of a row below what was
-// drawn: after a normal end it moves there; after "^C" it already is.
-TEST(Terminal, TheTerminalIsGivenBackOnAFreshRow) {
-  ScratchDir dir;
-  dir.Write("ZYMRO.MAC", "a\r\n");
-  {
-    PtySession s(dir.path(), {ProgramPath("macfix")});
-    RunThrough(s);
-    EXPECT_EQ(s.fresh_rows(), 1);
-    EXPECT_EQ(s.frame_cursor_row(), 14);
-    EXPECT_GT(s.frame_cursor_column(), 1);
-    EXPECT_EQ(s.cursor_row(), 15);
-    EXPECT_EQ(s.cursor_column(), 1);
-    EXPECT_NE(s.Row(14).find("100 %"), std::string::npos);  // nothing overwritten
-    EXPECT_EQ(s.Output().substr(s.Output().size() - 2), "\r\n");
-  }
-  {
-    PtySession s(dir.path(), {ProgramPath("macfix")});
-    ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
-    s.Type("Jo");
-    ASSERT_TRUE(s.WaitForText("..Jo"));
-    s.Type("\x03");
-    ASSERT_TRUE(s.WaitForExit());
-    EXPECT_EQ(s.exit_code(), 255);
-    EXPECT_EQ(s.fresh_rows(), 0);
-    EXPECT_EQ(s.cursor_row(), 4);
-    EXPECT_EQ(s.cursor_column(), 1);
-    EXPECT_EQ(Trimmed(s.Row(3)), "Enter Your First Name ..Jo^C");
-  }
 }
 
 }  // namespace

@@ -94,6 +94,46 @@ TEST(Window, AnySequenceOfSizesAtAPromptEndsWithTheExactScreen) {
   }
 }
 
+// The note on standard error about a small window comes only when the
+// window hid something the program drew: 80x24, the size most terminals
+// start at, shows all of a run that draws nothing on row 25.
+TEST(Window, TheSmallWindowNoteOnlyWhenSomethingDrawnWasHidden) {
+  const std::string asked_again = "123\r123\r123\r";  // a wrong phone number, three times
+  const struct {
+    const char* name;
+    const char* program;
+    int rows;
+    int columns;
+    std::string keys;
+    const char* note;
+  } cases[] = {
+      {"fonfix 80x24", "fonfix", 24, 80, "", ""},
+      {"macfix 80x24", "macfix", 24, 80, kTypedAnswers, ""},
+      {"macfix 80x24, questions down to row 25", "macfix", 24, 80,
+       std::string("Jo\rMarsh\rEastbrook\rVT\rD\r\r") + asked_again + "8025550143\r040588\ry\ry\r",
+       "macfix: the window is 80x24; the screen needs 80x25\n"},
+      {"fonfix 60x25, the bars cut", "fonfix", 25, 60, "",
+       "fonfix: the window is 60x25; the screen needs 80x25\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    dir.Write("ZYMRO.MAC", "FORENAME\r\n");
+    dir.Write("ZYMRO1.FON", "{Board 1}+++0000000000\r\n");
+    dir.Write("ZYMRO.FON", "{Board 1}+++{1}==========\r\n");
+    SessionOptions options;
+    options.rows = c.rows;
+    options.columns = c.columns;
+    PtySession s(dir.path(), {ProgramPath(c.program)}, options);
+    if (!c.keys.empty()) {
+      ASSERT_TRUE(s.WaitForText("Enter Your First Name")) << c.name;
+      s.Type(c.keys);
+    }
+    ASSERT_TRUE(s.WaitForExit()) << c.name;
+    EXPECT_EQ(s.exit_code(), 0) << c.name;
+    EXPECT_EQ(s.Stderr(), c.note) << c.name;
+  }
+}
+
 std::string Macro(int lines) {
   std::string line = "a fairly ordinary macro line with FORENAME and CITY in it, padded out\r\n";
   std::string text;

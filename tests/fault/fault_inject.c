@@ -4,18 +4,21 @@
  * KIND with that errno; "KIND:N+:ERRNO" fails the Nth and every later one.
  * KIND is open, read, write, close, short (the Nth write stores half of
  * its bytes), fstat, stat, lock (fcntl's record locks), truncate
- * (ftruncate), diropen (an open of a directory) or getdents (a getdents64
- * that reads a directory's entries). Only the programs' own files are
- * counted: opens and stats of relative names (an open with O_DIRECTORY as
- * diropen); reads, writes, closes, fstats, locks and truncates of regular
- * files other than standard input, output and error; getdents that return
- * entries. When a call is failed, the file named by ZYMRO_FAULT_LOG gets a
- * line saying which.
+ * (ftruncate), sync (fdatasync or fsync), diropen (an open of a directory)
+ * or getdents (a getdents64 that reads a directory's entries); or
+ * interrupt, which fails nothing: the Nth open raises SIGINT just before it
+ * is made, as a break key pressed at that moment. Only the programs' own
+ * files are counted: opens and stats of relative names (an open with
+ * O_DIRECTORY as diropen); reads, writes, closes, fstats, locks, truncates
+ * and syncs of regular files other than standard input, output and error;
+ * getdents that return entries. When a call is failed, the file named by
+ * ZYMRO_FAULT_LOG gets a line saying which.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -26,10 +29,14 @@
 /* The POSIX way to turn dlsym's result into a function pointer. */
 #define LOOKUP(function, name) (*(void**)(&(function)) = dlsym(RTLD_NEXT, (name)))
 
-enum { OPEN, READ, WRITE, CLOSE, SHORT, FSTAT, STAT, LOCK, TRUNCATE, DIROPEN, GETDENTS, KINDS };
+enum {
+  OPEN, READ, WRITE, CLOSE, SHORT, FSTAT, STAT, LOCK, TRUNCATE, SYNC, DIROPEN, GETDENTS,
+  INTERRUPT, KINDS
+};
 static const char* const kind_names[KINDS] = {"open",  "read", "write", "close",
                                               "short", "fstat", "stat", "lock",
-                                              "truncate", "diropen", "getdents"};
+                                              "truncate", "sync", "diropen", "getdents",
+                                              "interrupt"};
 
 static int configured = 0;
 static int fault_kind = -1;
@@ -110,6 +117,7 @@ static int relative(const char* path) { return path != NULL && path[0] != '/'; }
 static int call_open(const char* symbol, const char* path, int flags, mode_t mode) {
   int (*real)(const char*, int, ...);
   LOOKUP(real, symbol);
+  if (relative(path) && (flags & O_DIRECTORY) == 0 && should_fail(INTERRUPT)) raise(SIGINT);
   if (relative(path) && should_fail((flags & O_DIRECTORY) != 0 ? DIROPEN : OPEN)) {
     errno = fault_errno;
     return -1;
@@ -245,6 +253,19 @@ static int call_ftruncate(const char* symbol, int fd, off_t length) {
 
 int ftruncate(int fd, off_t length) { return call_ftruncate("ftruncate", fd, length); }
 int ftruncate64(int fd, off64_t length) { return call_ftruncate("ftruncate64", fd, (off_t)length); }
+
+static int call_sync(const char* symbol, int fd) {
+  int (*real)(int);
+  LOOKUP(real, symbol);
+  if (counted_fd(fd) && should_fail(SYNC)) {
+    errno = fault_errno;
+    return -1;
+  }
+  return real(fd);
+}
+
+int fdatasync(int fd) { return call_sync("fdatasync", fd); }
+int fsync(int fd) { return call_sync("fsync", fd); }
 
 ssize_t getdents64(int fd, void* buffer, size_t length) {
   ssize_t (*real)(int, void*, size_t);

@@ -19,7 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "shared/cp437.h"
+#include "base/cp437.h"
 
 namespace zymro::testing {
 namespace {
@@ -152,11 +152,18 @@ void BecomeJob(const SessionOptions& options, const std::string& job_path) {
 }
 
 [[noreturn]] void ExecProgram(const std::vector<std::string>& argv, const SessionOptions& options) {
-  // The emulator reading the terminal back is an xterm, whatever the tests
-  // were started from; a test sets another type through its environment.
+  // The emulator reading the terminal back is an xterm that takes UTF-8,
+  // whatever the tests were started from (the programs take the terminal's
+  // character set from the locale); a test sets another type or locale
+  // through its environment.
   ::setenv("TERM", "xterm", 1);
-  for (const std::string& entry : options.environment)
-    ::putenv(const_cast<char*>(entry.c_str()));
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  for (const std::string& entry : options.environment) {
+    if (entry.find('=') == std::string::npos)
+      ::unsetenv(entry.c_str());
+    else
+      ::putenv(const_cast<char*>(entry.c_str()));
+  }
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
@@ -171,6 +178,45 @@ std::string ProgramPath(const std::string& name) {
   return std::string(dir != nullptr ? dir : ZYMRO_DEFAULT_BUILD_DIR) + "/" + name;
 }
 
+TestLocale LocaleOf(const std::string& charmap, bool fresh_name) {
+  // The installed ones, by their normalised names ("de_DE.iso88591").
+  if (!fresh_name && charmap == "ISO-8859-1") {
+    if (FILE* pipe = ::popen("locale -a 2>/dev/null", "r")) {
+      char line[256];
+      std::string found;
+      while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        std::string name(line);
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        if (found.empty() && name.size() > 9 && name.compare(name.size() - 9, 9, ".iso88591") == 0)
+          found = name;
+      }
+      ::pclose(pipe);
+      if (!found.empty()) return {{"LC_ALL=" + found}, ""};
+    }
+  }
+  // One made for the tests of this process, in a folder removed at its end.
+  struct Folder {
+    std::string path;
+    ~Folder() {
+      if (!path.empty()) (void)!std::system(("rm -rf '" + path + "'").c_str());
+    }
+  };
+  static Folder folder;
+  if (folder.path.empty()) {
+    char made[] = "/tmp/zymro-locales-XXXXXX";
+    if (::mkdtemp(made) == nullptr) return {{}, "mkdtemp failed"};
+    folder.path = made;
+  }
+  const std::string name = "zz_ZZ";
+  const std::string dir = folder.path + "/" + charmap;
+  const std::string command = "mkdir -p '" + dir + "' && localedef -i C -f '" + charmap + "' '" +
+                              dir + "/" + name + "' >/dev/null 2>&1";
+  if (::access((dir + "/" + name).c_str(), F_OK) != 0 && std::system(command.c_str()) != 0)
+    return {{}, "no " + charmap + " locale is installed, and localedef could not make one"
+                " (the locales package holds what it needs)"};
+  return {{"LC_ALL=" + name, "LOCPATH=" + dir}, ""};
+}
+
 std::string Utf8FromCp437(const std::string& bytes) {
   std::string out;
   for (unsigned char b : bytes) AppendUtf8(out, b == 0 ? U' ' : kCp437[b]);
@@ -182,11 +228,13 @@ std::string Utf8FromCp437(const std::string& bytes) {
 PtySession::PtySession(const std::string& directory, const std::vector<std::string>& argv,
                        const SessionOptions& options) {
   MakeCaptureFiles(options);
+  latin1_ = options.latin1_terminal;
   const int slave = OpenTerminal(options);
   vterm_ = vterm_new(options.rows, options.columns);
   vterm_set_utf8(vterm_, 1);
   screen_ = vterm_obtain_screen(vterm_);
   vterm_screen_reset(screen_, 1);
+  if (!options.typed_ahead.empty()) TypeAhead(options.typed_ahead);
 
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -249,6 +297,16 @@ PtySession::~PtySession() {
   (void)!std::system(command.c_str());
 }
 
+void PtySession::TypeAhead(const std::string& bytes) {
+  Type(bytes);
+  // The echo comes once the line discipline has taken the bytes.
+  Settle(100);
+  output_.clear();
+  bytes_received_ = 0;
+  fresh_rows_ = 0;
+  after_fresh_row_ = false;
+}
+
 void PtySession::Type(const std::string& bytes) {
   const char* p = bytes.data();
   std::size_t left = bytes.size();
@@ -280,9 +338,17 @@ bool PtySession::Pump(int timeout_ms) {
   return true;
 }
 
-void PtySession::Feed(const char* bytes, std::size_t length) {
+void PtySession::Feed(const char* sent, std::size_t sent_length) {
   std::size_t from = output_.size() >= 5 ? output_.size() - 5 : 0;
-  output_.append(bytes, length);
+  output_.append(sent, sent_length);
+  // The emulator reads UTF-8: a Latin-1 terminal's bytes are given to it as
+  // the UTF-8 of their characters.
+  std::string latin1;
+  if (latin1_)
+    for (std::size_t i = 0; i < sent_length; ++i)
+      AppendUtf8(latin1, static_cast<unsigned char>(sent[i]));
+  const char* bytes = latin1_ ? latin1.data() : sent;
+  const std::size_t length = latin1_ ? latin1.size() : sent_length;
   std::size_t off = output_.rfind("\033[?7l");
   std::size_t on = output_.rfind("\033[?7h");
   if (off != std::string::npos && off >= from && (on == std::string::npos || off > on))
@@ -498,6 +564,10 @@ struct termios PtySession::Settings() const {
   struct termios now {};
   ::tcgetattr(master_, &now);
   return now;
+}
+
+void PtySession::SetSettings(const struct termios& settings) {
+  ::tcsetattr(master_, TCSANOW, &settings);
 }
 
 bool PtySession::SettingsRestored() const {

@@ -33,7 +33,8 @@ std::string ProgramPath(const std::string& name);
 struct SessionOptions {
   int rows = 25;
   int columns = 80;
-  // Environment entries to add or replace (NAME=value).
+  // Environment entries to add or replace (NAME=value), or to remove (a
+  // bare NAME).
   std::vector<std::string> environment;
   // The program's standard input: the terminal, or this file's bytes.
   bool stdin_from_terminal = true;
@@ -55,7 +56,29 @@ struct SessionOptions {
   // Control characters of the terminal's settings before the start, as
   // `stty intr ^X` sets them: index (VINTR, VERASE, ...) and value.
   std::vector<std::pair<int, unsigned char>> control_characters;
+  // Keys typed before the program starts, in the settings the terminal was
+  // found in: they are echoed and handled by its line editing (CR becomes
+  // LF) as keys typed ahead at a shell prompt are. The session waits until
+  // the terminal has taken them, and what was echoed is not counted as the
+  // program's output.
+  std::string typed_ahead;
+  // The terminal shows ISO-8859-1, not UTF-8: each byte the program sends is
+  // the Latin-1 character of that number (128 to 159 the C1 controls), and
+  // the screen is read back as such. Output() keeps the bytes as sent.
+  bool latin1_terminal = false;
 };
+
+// The environment entries (LC_ALL, and LOCPATH when it had to be made) of a
+// locale whose character set is the charmap named ("ISO-8859-1", "UTF-8").
+// An installed one is used when its name says the set (Latin-1 only);
+// otherwise, or with fresh_name, one is made with localedef in a folder of
+// its own, named "zz_ZZ" so that its name says nothing of the set. Empty,
+// with the reason in problem, when none can be had.
+struct TestLocale {
+  std::vector<std::string> environment;
+  std::string problem;
+};
+TestLocale LocaleOf(const std::string& charmap, bool fresh_name = false);
 
 class PtySession {
  public:
@@ -116,8 +139,11 @@ class PtySession {
   // How many times the terminal was given back with a move to a fresh row.
   int fresh_rows() const { return fresh_rows_; }
 
-  // The pseudo-terminal's settings now and as they were before the start.
+  // The pseudo-terminal's settings now and as they were before the start;
+  // SetSettings changes them as a shell does for itself while a job is
+  // stopped.
   struct termios Settings() const;
+  void SetSettings(const struct termios& settings);
   const struct termios& settings_before() const { return before_; }
   // True when the settings a program may change are the same as before.
   bool SettingsRestored() const;
@@ -129,6 +155,7 @@ class PtySession {
  private:
   void MakeCaptureFiles(const SessionOptions& options);
   int OpenTerminal(const SessionOptions& options);
+  void TypeAhead(const std::string& bytes);
   bool Pump(int timeout_ms);  // reads output once; false on time-out
   void Feed(const char* bytes, std::size_t length);
   void Reap(bool block);
@@ -141,6 +168,7 @@ class PtySession {
   long bytes_received_ = 0;
   std::string output_;
   bool autowrap_ = true;
+  bool latin1_ = false;
   std::string job_path_;
   int job_pid_ = -1;
   int fresh_rows_ = 0;

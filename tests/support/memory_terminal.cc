@@ -2,12 +2,7 @@
 
 namespace zymro {
 
-void MemoryTerminal::Present(Screen& screen) {
-  bells_ += screen.bells;
-  screen.bells = 0;
-  screen.dirty_rows = 0;
-  screen.cleared = false;
-}
+void MemoryTerminal::Present(const Screen& screen) { bells_ += screen.bells; }
 
 int MemoryTerminal::ReadKey() {
   if (input_ended_) return kInputEnded;

@@ -1,15 +1,15 @@
 // A terminal in memory for the unit tests: the keys come from a script, and
-// what it is shown is only counted (the bells) and marked as shown.
+// of what it is shown only the bells are counted.
 #pragma once
 
-#include "shared/bounded_string.h"
-#include "shared/screen.h"
+#include "base/bounded_string.h"
+#include "terminal/terminal.h"
 
 namespace zymro {
 
 class MemoryTerminal : public Terminal {
  public:
-  void Present(Screen& screen) override;
+  void Present(const Screen& screen) override;
   // The next scripted key. A script that runs out presses the break key, so
   // that a test with too few keys ends the run (exit code 255) instead of
   // waiting for ever.

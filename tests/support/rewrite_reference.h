@@ -1,195 +1,163 @@
-// The rewriting of a macro line done the plain way: every replacement searches the
-// whole line with memchr and memcmp. The rewriting tests and the rewrite fuzz
-// target compare the program's rewriting with it on generated lines; the
-// programs never include it.
+// What the rewriting of a macro line means, worked out the plain way on
+// std::string, for the rewriting tests and the rewrite fuzz target to compare
+// the program's rewriting with. It shares no code with the program: the line
+// is a string, each of its bytes carries a mark when a replacement put it in
+// as a user's answer, and every edit is an erase or an insert on both.
+// The programs never include it.
 #pragma once
 
-#include <cstring>
+#include <string>
 
 #include "macfix/rewrite.h"
 
 namespace zymro::macfix::reference {
-namespace {
 
-// The leftmost occurrence of needle in text, or 0: the plain search, one
-// memchr for each candidate start.
-int PlainFind(Text needle, Text text) {
-  if (text.empty()) return 0;
-  if (needle.empty()) return 1;
-  if (needle.length() > text.length()) return 0;
-  const unsigned char* start = text.data();
-  const unsigned char* last = start + (text.length() - needle.length());
-  for (const unsigned char* p = start; p <= last;) {
-    const void* hit = std::memchr(p, needle.at(1), static_cast<std::size_t>(last - p + 1));
-    if (hit == nullptr) return 0;
-    p = static_cast<const unsigned char*>(hit);
-    if (std::memcmp(p, needle.data(), static_cast<std::size_t>(needle.length())) == 0)
-      return static_cast<int>(p - start) + 1;
-    ++p;
-  }
-  return 0;
+inline std::string AsString(const String255& text) {
+  return std::string(reinterpret_cast<const char*>(text.data()),
+                     static_cast<std::size_t>(text.length()));
 }
 
-// The line being rewritten and, for each of its positions, whether the byte
-// there was inserted by a replacement. The mask follows every removal and insertion,
-// with the same clamping as the string operations themselves.
-class MarkedLine {
- public:
-  explicit MarkedLine(String255& line) : line_(line) {}
+// The position (from 1) of the leftmost occurrence of needle in text, or 0;
+// an empty needle is found at 1 in any text but the empty one.
+inline int Find(const std::string& needle, const std::string& text) {
+  if (text.empty()) return 0;
+  const std::size_t at = text.find(needle);
+  return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+}
 
-  int length() const { return line_.length(); }
+// count characters of text from position index on, as many as there are.
+inline std::string Slice(const std::string& text, int index, int count) {
+  if (index < 1) index = 1;
+  if (count < 0 || static_cast<std::size_t>(index) > text.size()) return "";
+  return text.substr(static_cast<std::size_t>(index) - 1, static_cast<std::size_t>(count));
+}
 
-  // Position of the leftmost occurrence of needle that covers no inserted
-  // byte, or 0. The needles are never empty.
-  int FindOwn(Text needle) const {
-    for (int from = 1; from <= line_.length();) {
-      const int found = PlainFind(needle, Text(line_.data() + from - 1, line_.length() - from + 1));
-      if (found == 0) return 0;
-      const int p = from + found - 1;
-      if (!CoversInserted(p, needle.length())) return p;
-      from = p + 1;
+constexpr char kOwn = '.';     // a byte of the line as read
+constexpr char kAnswer = 'a';  // a byte of a user's answer put in by a replacement
+constexpr std::size_t kMost = 255;
+
+// The line and, byte for byte, where each byte came from.
+struct Line {
+  std::string text;
+  std::string marks;  // kOwn or kAnswer for each byte of text
+
+  // The leftmost occurrence of needle in the line's own text: the first
+  // position where the needle stands with none of its bytes an answer's.
+  int FindOwn(const std::string& needle) const {
+    for (std::size_t at = text.find(needle); at != std::string::npos;
+         at = text.find(needle, at + 1)) {
+      if (marks.compare(at, needle.size(), std::string(needle.size(), kOwn)) == 0)
+        return static_cast<int>(at) + 1;
     }
     return 0;
   }
-  bool CoversInserted(int p, int count) const {
-    for (int at = p; at < p + count; ++at)
-      if (inserted_[at - 1]) return true;
-    return false;
-  }
-  bool Holds(Text needle) const { return FindOwn(needle) > 0; }
 
-  // Removes the bytes at index to index + count - 1 that lie in the line.
-  void RemoveAt(int index, int count) {
-    if (count <= 0) return;
-    const int length = line_.length();
-    const int first = index < 1 ? 1 : index;
-    const long end = static_cast<long>(index) + count;  // first byte kept after the run
-    const int after = end > length + 1 ? length + 1 : static_cast<int>(end);
-    if (first > length || after <= first) return;
-    Remove(line_, index, count);
-    // Close up the mask the same way: bytes from `after` on move to `first`.
-    std::memmove(inserted_ + (first - 1), inserted_ + (after - 1),
-                 static_cast<std::size_t>(length + 1 - after));
+  // The characters at positions index to index + count - 1 that the line
+  // has go; the rest close up.
+  void Remove(int index, int count) {
+    for (long position = static_cast<long>(index) + count - 1; position >= index; --position) {
+      if (position >= 1 && position <= static_cast<long>(text.size())) {
+        text.erase(static_cast<std::size_t>(position) - 1, 1);
+        marks.erase(static_cast<std::size_t>(position) - 1, 1);
+      }
+    }
   }
 
-  // Inserts the piece before index, cut to 255 bytes as a whole. The piece's
-  // bytes are marked when a replacement puts a user's answer into the line.
-  void InsertAt(Text piece, int index, bool mark) {
-    const int length = line_.length();
-    const int at = index < 1 ? 1 : (index > length + 1 ? length + 1 : index);
-    zymro::InsertAt(piece, line_, index);
-    // Move the mask of the bytes after the insertion point, back to front,
-    // then mark the piece; whatever lies beyond the capacity is gone.
-    const int shift = piece.length();
-    const int room = String255::kCapacity - (at - 1);
-    const int piece_kept = shift < room ? shift : room;
-    const int tail_kept = length - at + 1 < room - piece_kept ? length - at + 1 : room - piece_kept;
-    if (tail_kept > 0)
-      std::memmove(inserted_ + (at - 1 + piece_kept), inserted_ + (at - 1),
-                   static_cast<std::size_t>(tail_kept));
-    std::memset(inserted_ + (at - 1), mark, static_cast<std::size_t>(piece_kept));
+  // The piece goes in before the character at index (in front for an index
+  // of 1 or less, at the end for one past the end); whatever then stands
+  // beyond the 255th character is lost.
+  void InsertAt(const std::string& piece, int index, char mark) {
+    std::size_t before = index <= 1 ? 0 : static_cast<std::size_t>(index) - 1;
+    if (before > text.size()) before = text.size();
+    text.insert(before, piece);
+    marks.insert(before, std::string(piece.size(), mark));
+    if (text.size() > kMost) {
+      text.resize(kMost);
+      marks.resize(kMost);
+    }
   }
 
-  // Replaces count bytes at p by a user's answer.
-  void Replace(int p, int count, Text value) {
-    RemoveAt(p, count);
-    InsertAt(value, p, true);
+  // A user's answer in place of count characters at p.
+  void PutAnswer(int p, int count, const std::string& answer) {
+    Remove(p, count);
+    InsertAt(answer, p, kAnswer);
   }
 
- private:
-  String255& line_;
-  bool inserted_[String255::kCapacity] = {};
+  // The graphics prompt's own edit: the letter at x becomes the given text,
+  // which counts as the line's own.
+  void SetLetter(int x, const std::string& letter) {
+    Remove(x, 1);
+    InsertAt(letter, x, kOwn);
+  }
 };
 
-// Names, directories, city and state: the first free occurrence of the placeholder is
-// replaced; for the directories `count` bytes go whatever they are.
-void ReplacePlaceholder(MarkedLine& line, Text placeholder, int count, Text value) {
+// The answer goes where the placeholder stands, in place of count
+// characters from its first on (whatever they are).
+inline void ReplaceAt(Line& line, const std::string& placeholder, int count,
+                      const std::string& answer) {
   const int p = line.FindOwn(placeholder);
-  if (p > 0) line.Replace(p, count, value);
+  if (p > 0) line.PutAnswer(p, count, answer);
 }
 
-// Phone, birth date and extension: the placeholder carries a marker (a bar after the zeros,
-// a tilde before them) that stays; only the zeros give way to the value.
-void ReplaceZeros(MarkedLine& line, Text placeholder, int zeros_offset, int zeros,
-                  Text value) {
-  const int p = line.FindOwn(placeholder);
-  if (p > 0) line.Replace(p + zeros_offset, zeros, value);
-}
-
-// Dashed phone and birth date: a dashed placeholder gets the value in three pieces, each
-// over the zeros that it covers, leaving the dashes in place.
-struct DashedPiece {
-  int line_offset;  // from the placeholder's first position
-  int value_index;  // first character of the value that goes there
+// A placeholder written with dashes: each piece of the answer over the zeros
+// it stands for, at offsets taken from the placeholder's first position.
+struct Piece {
+  int offset;  // in the line, from the placeholder's first position
+  int from;    // in the answer
   int count;
 };
-void ReplaceDashed(MarkedLine& line, Text placeholder, const DashedPiece (&pieces)[3],
-                   Text value) {
+inline void ReplaceInPieces(Line& line, const std::string& placeholder, const Piece (&pieces)[3],
+                            const std::string& answer) {
   const int p = line.FindOwn(placeholder);
   if (p == 0) return;
-  for (const DashedPiece& piece : pieces) {
-    line.Replace(p + piece.line_offset, piece.count,
-                 Slice(value, piece.value_index, piece.count));
-  }
+  for (const Piece& piece : pieces)
+    line.PutAnswer(p + piece.offset, piece.count, Slice(answer, piece.from, piece.count));
 }
 
-// Sets the answer letter at x: the graphics prompt's own edits are not marked,
-// so that its later steps see them as the line's text.
-void SetLetter(MarkedLine& line, int x, Text letter) {
-  line.RemoveAt(x, 1);
-  line.InsertAt(letter, x, false);
-}
-
-// The graphics prompt: the answer letters of the "{send" commands of a graphics prompt
-// line. The letter of a command at p stands at p + 6, after "{send ". The
-// working position p carries over from one step to the next.
-void SetGraphicsAnswers(MarkedLine& line, const String255& graphics) {
-  const bool wanted = graphics == "Y";
+// The answer letters of the "{send" commands on a graphics prompt line; the
+// letter of a command at p stands at p + 6. p carries over from step to step.
+inline void SetGraphicsLetters(Line& line, const std::string& graphics) {
   int p = line.FindOwn("{send N");
   if (p == 0) p = line.FindOwn("{send n");
-
   if (graphics == "N") {
     p = line.FindOwn("{send Y|");
     if (p == 0) p = line.FindOwn("{send y|");
-    const int empty = line.FindOwn("{send |");
-    if (empty > 0) {
-      line.InsertAt("N", empty + 6, false);
+    if (const int q = line.FindOwn("{send |"); q > 0) {
+      line.InsertAt("N", q + 6, kOwn);
       p = 0;
     }
     if (p == 0) p = line.FindOwn("{send Y");
-    if (p > 0) SetLetter(line, p + 6, "N");
+    if (p > 0) line.SetLetter(p + 6, "N");
   }
-
-  if (wanted) {
-    const int empty = line.FindOwn("{send |");
-    if (empty > 0) {
-      line.InsertAt("Y", empty + 6, false);
+  if (graphics == "Y") {
+    if (const int q = line.FindOwn("{send |"); q > 0) {
+      line.InsertAt("Y", q + 6, kOwn);
       p = 0;
     }
   }
-
-  if (p > 0) SetLetter(line, p + 6, graphics);
-
-  const int menu = line.FindOwn("{send M");
-  if (menu > 0 && wanted) SetLetter(line, menu + 6, "C");
+  if (p > 0) line.SetLetter(p + 6, graphics);
+  if (const int q = line.FindOwn("{send M"); q > 0 && graphics == "Y") line.SetLetter(q + 6, "C");
 }
 
-void RewriteMacroLine(String255& line, const UserProfile& profile) {
-  MarkedLine marked(line);
-
-  ReplacePlaceholder(marked, "FORENAME", 8, profile.FirstName);
-  ReplacePlaceholder(marked, "SURN", 4, profile.LastName);
-  ReplaceZeros(marked, "0000000000|", 0, 10, profile.Phone);
-  ReplaceDashed(marked, "000-000-0000", {{0, 1, 3}, {4, 4, 3}, {8, 7, 4}}, profile.Phone);
-  ReplaceZeros(marked, "000000|", 0, 6, profile.BirthDate);
-  ReplaceDashed(marked, "00-00-00", {{0, 1, 2}, {3, 3, 2}, {6, 5, 2}}, profile.BirthDate);
-  ReplaceZeros(marked, "~0000", 1, 4, Slice(profile.Phone, 7, 4));
-  ReplacePlaceholder(marked, "C:\\", 9, profile.UploadPath);
-  ReplacePlaceholder(marked, "c:\\", 9, profile.CapturePath);
-  ReplacePlaceholder(marked, "CITY", 4, profile.City);
-  ReplacePlaceholder(marked, "STATE", 5, profile.State);
-  if (marked.Holds("(Graphics Prompt)")) SetGraphicsAnswers(marked, profile.Graphics);
+// The rewritten line: every placeholder at its first occurrence in the
+// line's own text, in this order, then the graphics letters.
+inline std::string RewriteMacroLine(const std::string& line, const UserProfile& profile) {
+  Line l{line.substr(0, kMost), std::string(line.size() < kMost ? line.size() : kMost, kOwn)};
+  const std::string phone = AsString(profile.Phone);
+  const std::string birth_date = AsString(profile.BirthDate);
+  ReplaceAt(l, "FORENAME", 8, AsString(profile.FirstName));
+  ReplaceAt(l, "SURN", 4, AsString(profile.LastName));
+  ReplaceAt(l, "0000000000|", 10, phone);  // the bar stays
+  ReplaceInPieces(l, "000-000-0000", {{0, 1, 3}, {4, 4, 3}, {8, 7, 4}}, phone);
+  ReplaceAt(l, "000000|", 6, birth_date);
+  ReplaceInPieces(l, "00-00-00", {{0, 1, 2}, {3, 3, 2}, {6, 5, 2}}, birth_date);
+  if (const int p = l.FindOwn("~0000"); p > 0) l.PutAnswer(p + 1, 4, Slice(phone, 7, 4));
+  ReplaceAt(l, "C:\\", 9, AsString(profile.UploadPath));
+  ReplaceAt(l, "c:\\", 9, AsString(profile.CapturePath));
+  ReplaceAt(l, "CITY", 4, AsString(profile.City));
+  ReplaceAt(l, "STATE", 5, AsString(profile.State));
+  if (l.FindOwn("(Graphics Prompt)") > 0) SetGraphicsLetters(l, AsString(profile.Graphics));
+  return l.text;
 }
 
-}  // namespace
 }  // namespace zymro::macfix::reference

@@ -2,15 +2,64 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "files/file_calls.h"
+#include "terminal/terminal_hold.h"
+#include "files/open_inputs.h"
+#include "run/run_end.h"
+#include "run/run_notes.h"
+
 namespace zymro::testing {
 
-void ThrowExit(int code) { throw RunEnded{code}; }
+namespace {
+
+std::vector<void (*)()>& StubResets() {
+  static std::vector<void (*)()> resets;
+  return resets;
+}
+
+// The directory the process started in, taken before the first test moves.
+const std::string& StartingDirectory() {
+  static const std::string directory = [] {
+    char path[4096];
+    if (::getcwd(path, sizeof path) == nullptr) throw std::runtime_error("getcwd failed");
+    return std::string(path);
+  }();
+  return directory;
+}
+
+[[noreturn]] void ThrowExit(int code) { throw RunEnded{code}; }
+
+}  // namespace
+
+ResetBeforeEachTest::ResetBeforeEachTest(void (*reset)()) { StubResets().push_back(reset); }
+
+void ResetProcessState() {
+  if (::chdir(StartingDirectory().c_str()) != 0) throw std::runtime_error("chdir failed");
+  SetFileCalls(nullptr);
+  SetCurrentRun(nullptr);
+  SetProgramName("");
+  ClearFailureNote();
+  ClearWarnings();
+  ResetOpenInputsForTest();
+  ResetTerminalHoldForTest();
+  for (void (*reset)() : StubResets()) reset();
+}
+
+TestRun::TestRun() : previous_(SetCurrentRun(this)) { SetExitFunction(ThrowExit); }
+
+TestRun::~TestRun() { SetCurrentRun(previous_); }
+
+void TestRun::SetBreakFunction(void (*check)()) {
+  function_check_.check = check;
+  SetBreakCheck(check != nullptr ? &function_check_ : nullptr);
+}
 
 std::string Str(Text text) {
   return std::string(reinterpret_cast<const char*>(text.data()),

@@ -1,6 +1,7 @@
-// What the tests share: a run that ends without ending the test process, the
-// screen's rows as text, strings of bounded strings and DOS lines, the answers
-// a run is typed, the report line, and scratch folders.
+// What the tests share: the state every test starts from, a run that ends
+// without ending the test process, the screen's rows as text, strings of
+// bounded strings and DOS lines, the answers a run is typed, the report line,
+// and scratch folders.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,23 +9,61 @@
 #include <string>
 #include <vector>
 
-#include "shared/bounded_string.h"
-#include "shared/screen.h"
+#include "base/bounded_string.h"
+#include "run/run_control.h"
+#include "terminal/terminal.h"
 #include "tests/support/memory_terminal.h"
 
 namespace zymro::testing {
 
+// ---- The state every test starts from ----------------------------------
+
+// Puts everything the process keeps between tests back as it was when the
+// process started: the file calls and the break check, the end-of-run hook,
+// exit function and program name, the noted failure and warnings, the open
+// inputs, the line terminal's signal flags, the current directory, and the
+// test files' own stubs (ResetBeforeEachTest). The tests' main runs it
+// before every test, so that the tests pass in any order and repeated.
+void ResetProcessState();
+
+// A test file's own reset for the counters and pointers its stubs keep in
+// static storage, run by ResetProcessState. Define one at namespace scope
+// beside the stub: `const ResetBeforeEachTest kResetStub(Stub::Reset);`
+struct ResetBeforeEachTest {
+  explicit ResetBeforeEachTest(void (*reset)());
+};
+
 // ---- The end of a run ------------------------------------------------------
 
-// Thrown by ThrowExit in place of ending the process.
+// Thrown in place of ending the process.
 struct RunEnded {
   int code;
 };
-// The exit function for SetExitFunction in the tests.
-[[noreturn]] void ThrowExit(int code);
 
-// Runs f, with ThrowExit set as the exit function; the exit code when the
-// run ended, -1 when f returned.
+// The run control of a test: its ends throw RunEnded instead of ending the
+// process, and it is the run in force while it lives (the file layer and the
+// programs' own sequences end the run through it too); the run in force
+// before it is put back when it goes. Hand it to a console built in the test.
+class TestRun : public RunControl {
+ public:
+  TestRun();
+  ~TestRun();
+  TestRun(const TestRun&) = delete;
+  TestRun& operator=(const TestRun&) = delete;
+  // A break check made of a plain function; null checks nothing.
+  void SetBreakFunction(void (*check)());
+
+ private:
+  struct FunctionCheck final : BreakCheck {
+    void CheckBreak() override { check(); }
+    void (*check)() = nullptr;
+  };
+  FunctionCheck function_check_;
+  const RunControl* previous_;
+};
+
+// Runs f; the exit code when the run ended (a TestRun in force, or handed
+// to the console that ended it), -1 when f returned.
 template <typename F>
 int ExitCodeOf(F&& f) {
   try {

@@ -1,0 +1,169 @@
+#include "base/charset.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/cp437.h"
+
+namespace zymro {
+namespace {
+
+// What stands for a code page 437 character a set of one byte a character
+// lacks: the stand-ins a text screen is drawn with on such a terminal.
+unsigned char StandIn(unsigned char cp437) {
+  switch (cp437) {
+    case 0xB0:  // light shade
+    case 0xB1:  // medium shade
+      return ':';
+    case 0xB2:  // dark shade
+    case 0xDB:  // full block
+    case 0xDC:  // lower half block
+    case 0xDD:  // left half block
+    case 0xDE:  // right half block
+    case 0xDF:  // upper half block
+    case 0xFE:  // black square
+      return '#';
+    case 0xB3:  // single vertical line
+    case 0xBA:  // double vertical line
+      return '|';
+    case 0xC4:  // single horizontal line
+    case 0xCD:  // double horizontal line
+      return '-';
+    default:
+      break;
+  }
+  // The other lines of the boxes: corners, junctions and crosses.
+  if (cp437 >= 0xB4 && cp437 <= 0xDA) return '+';
+  return '?';
+}
+
+bool NamesUtf8(const char* value) {
+  for (const char* p = value; *p != '\0'; ++p) {
+    auto is = [&](const char* word) {
+      for (int i = 0; word[i] != '\0'; ++i)
+        if (p[i] == '\0' || (p[i] | 0x20) != word[i]) return false;
+      return true;
+    };
+    if (is("utf-8") || is("utf8")) return true;
+  }
+  return false;
+}
+
+// The codeset glibc gives the C and POSIX locales, and its other names.
+bool NamesAscii(const char* codeset) {
+  return std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "ASCII") == 0 ||
+         std::strcmp(codeset, "US-ASCII") == 0;
+}
+
+Charset g_terminal;
+bool g_known = false;  // g_terminal holds the decision
+
+}  // namespace
+
+Charset Charset::ForUtf8() {
+  Charset set;
+  set.kind_ = Kind::kUtf8;
+  return set;
+}
+
+Charset Charset::ForBytes(const char32_t (&upper)[128]) {
+  Charset set;
+  set.kind_ = Kind::kEightBit;
+  for (int byte = 0; byte < 128; ++byte) {
+    // A byte from 128 that stood for ASCII or a control code would type it;
+    // it stands for nothing here.
+    set.upper_[byte] = upper[byte] >= 0x80 ? upper[byte] : 0;
+  }
+  for (int cp437 = 0; cp437 < 256; ++cp437) {
+    const char32_t c = kCp437[cp437];
+    unsigned char shown = 0;
+    if (cp437 >= 32 && cp437 < 127) {
+      shown = static_cast<unsigned char>(cp437);
+    } else {
+      // C1 controls are no code page 437 character, so a set's bytes that
+      // stand for them (128 to 159 in ISO 8859) never go out.
+      for (int byte = 0; byte < 128 && shown == 0; ++byte)
+        if (set.upper_[byte] == c && c != 0) shown = static_cast<unsigned char>(128 + byte);
+      if (shown == 0) shown = StandIn(static_cast<unsigned char>(cp437));
+    }
+    set.shown_[cp437] = shown;
+  }
+  return set;
+}
+
+Charset Charset::ForCodeset(const char* codeset) {
+  if (NamesUtf8(codeset)) return ForUtf8();
+  if (NamesAscii(codeset)) return Charset();
+  // UTF-32 in a fixed byte order: the character of each byte, one at a time.
+  iconv_t decode = ::iconv_open("UTF-32LE", codeset);
+  if (decode == reinterpret_cast<iconv_t>(-1)) return Charset();
+  char32_t upper[128] = {};
+  for (int byte = 128; byte < 256; ++byte) {
+    char in[1] = {static_cast<char>(byte)};
+    unsigned char out[8] = {};
+    char* in_at = in;
+    char* out_at = reinterpret_cast<char*>(out);
+    std::size_t in_left = 1, out_left = sizeof out;
+    ::iconv(decode, nullptr, nullptr, nullptr, nullptr);  // the initial state
+    const std::size_t done = ::iconv(decode, &in_at, &in_left, &out_at, &out_left);
+    // One character for the one byte, or none (a byte the set leaves out, or
+    // the first of several).
+    if (done == static_cast<std::size_t>(-1) || in_left != 0 || sizeof out - out_left != 4)
+      continue;
+    upper[byte - 128] = static_cast<char32_t>(out[0]) | static_cast<char32_t>(out[1]) << 8 |
+                        static_cast<char32_t>(out[2]) << 16 | static_cast<char32_t>(out[3]) << 24;
+  }
+  ::iconv_close(decode);
+  return ForBytes(upper);
+}
+
+int Charset::Glyph(unsigned char cp437, unsigned char* out) const {
+  if (kind_ != Kind::kEightBit) return EncodeUtf8(kCp437[cp437], out);
+  out[0] = shown_[cp437];
+  return 1;
+}
+
+bool LocaleTakesUtf8(const char* lc_all, const char* lc_ctype, const char* lang) {
+  const char* const values[] = {lc_all, lc_ctype, lang};
+  for (const char* value : values)
+    if (value != nullptr && value[0] != '\0') return NamesUtf8(value);
+  return false;
+}
+
+namespace {
+
+Charset ByName() {
+  return LocaleTakesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"))
+             ? Charset::ForUtf8()
+             : Charset();
+}
+
+}  // namespace
+
+void SetUpTerminalCharset() {
+  g_known = true;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    // Built while the locale is in place: the codeset's name lasts only as
+    // long as it.
+    g_terminal = Charset::ForCodeset(::nl_langinfo(CODESET));
+  } else {
+    g_terminal = ByName();
+  }
+  // The last call of the set-up, on every path: the allocation counter of
+  // the measurements takes it as the end of what may allocate.
+  std::setlocale(LC_CTYPE, "C");
+}
+
+const Charset& TerminalCharset() {
+  if (!g_known) {
+    g_terminal = ByName();
+    g_known = true;
+  }
+  return g_terminal;
+}
+
+}  // namespace zymro

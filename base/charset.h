@@ -1,0 +1,85 @@
+// The terminal's character set, taken from the locale once at start, and how
+// the characters of code page 437 go out to it and come back from it. The
+// screen, the questions of line mode, the typed keys, the answer lines of a
+// batch run and the messages on standard error all follow this one decision.
+//
+// What the locale's character set (nl_langinfo(CODESET)) makes of them:
+//   UTF-8        the screen goes out as the UTF-8 of each character; typed
+//                UTF-8 becomes the code page 437 character (the messages show
+//                well-formed UTF-8 from U+00A0 on).
+//   any other    (ISO-8859-1, ISO-8859-15, KOI8-R, CP437 itself ...): a code
+//                page 437 character the set has goes out as its byte, one it
+//                lacks as an ASCII stand-in:
+//                  light and medium shade              :
+//                  dark shade, the full and half blocks, the square   #
+//                  the single and double vertical lines               |
+//                  the single and double horizontal lines             -
+//                  the other lines (corners, junctions, crosses)      +
+//                  anything else                                      ?
+//                A typed byte from 128 is the code page 437 character the
+//                set has there, or nothing when code page 437 lacks it. The
+//                table of the set is built with iconv at start. Only the
+//                characters the set writes in one byte count, so a set of
+//                several bytes a character shows and takes ASCII alone.
+//   not told     the C and POSIX locales (plain ASCII), a locale that cannot
+//                be set, or a set iconv does not know: the screen and the
+//                keys are UTF-8, as nearly every terminal takes them today,
+//                and messages take the reader as 8-bit (no byte 128 to 159
+//                shown raw), the safe reading for outside text.
+// A locale that cannot be set is judged by its name instead: the first of
+// LC_ALL, LC_CTYPE and LANG that is set and not empty names UTF-8
+// ("en_GB.UTF-8", "C.utf8") or is not told.
+#pragma once
+
+namespace zymro {
+
+class Charset {
+ public:
+  // Not told.
+  constexpr Charset() = default;
+  static Charset ForUtf8();
+  // A set of one byte a character, from the Unicode character of each byte
+  // from 128 (0 for a byte that stands for none). Bytes below 128 are ASCII.
+  static Charset ForBytes(const char32_t (&upper)[128]);
+  // The set of the codeset named (as nl_langinfo(CODESET) names it), built
+  // with iconv: UTF-8, not told for ASCII ("ANSI_X3.4-1968") and for a set
+  // iconv cannot open, else one of one byte a character. Allocates.
+  static Charset ForCodeset(const char* codeset);
+
+  // The locale's set is UTF-8 (the reader of messages takes UTF-8).
+  bool Utf8() const { return kind_ == Kind::kUtf8; }
+  // The terminal takes one byte a character: what goes out and comes in is
+  // converted; else it is UTF-8.
+  bool EightBit() const { return kind_ == Kind::kEightBit; }
+
+  // Writes the bytes that show the code page 437 character on this terminal
+  // into out (at least 3 bytes) and returns their length: its UTF-8, or one
+  // byte of the set (the character's own or its stand-in).
+  int Glyph(unsigned char cp437, unsigned char* out) const;
+  // For a set of one byte a character: the Unicode character a byte from 128
+  // stands for, 0 for none.
+  char32_t CharacterOf(unsigned char byte) const {
+    return byte >= 128 ? upper_[byte - 128] : byte;
+  }
+
+ private:
+  enum class Kind { kNotTold, kUtf8, kEightBit };
+  Kind kind_ = Kind::kNotTold;
+  char32_t upper_[128] = {};
+  unsigned char shown_[256] = {};  // the byte that shows each character
+};
+
+// Reads the terminal's set from the locale: setlocale(LC_CTYPE, ""), its
+// codeset and the set's table, then back to the C locale, so that nothing
+// else the program does changes with the locale. Called once, first thing at
+// start: setlocale and iconv allocate, and nothing may once the run has begun.
+void SetUpTerminalCharset();
+// The set read at start; before that, judged by the locale's name alone
+// (UTF-8 or not told), with nothing allocated.
+const Charset& TerminalCharset();
+
+// The judgement by name: the first of the values that is set (not nullptr)
+// and not empty names UTF-8.
+bool LocaleTakesUtf8(const char* lc_all, const char* lc_ctype, const char* lang);
+
+}  // namespace zymro

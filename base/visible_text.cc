@@ -1,0 +1,129 @@
+#include "base/visible_text.h"
+
+#include "base/charset.h"
+#include "base/cp437.h"
+#include "base/write_all.h"
+
+namespace zymro {
+namespace {
+
+bool IsC1(unsigned char byte) { return byte >= 0x80 && byte <= 0x9F; }
+
+// The escape of one byte; returns its length.
+int Escape(unsigned char byte, char* out) {
+  static const char kHex[] = "0123456789abcdef";
+  out[0] = '\\';
+  switch (byte) {
+    case '\t': out[1] = 't'; return 2;
+    case '\n': out[1] = 'n'; return 2;
+    case '\r': out[1] = 'r'; return 2;
+    case '\\': out[1] = '\\'; return 2;
+    default: break;
+  }
+  if (byte < 0x80) {
+    out[1] = static_cast<char>('0' + (byte >> 6));
+    out[2] = static_cast<char>('0' + ((byte >> 3) & 7));
+    out[3] = static_cast<char>('0' + (byte & 7));
+  } else {
+    out[1] = 'x';
+    out[2] = kHex[byte >> 4];
+    out[3] = kHex[byte & 15];
+  }
+  return 4;
+}
+
+// The length of the well-formed UTF-8 character at the start of the bytes,
+// or 0 when none starts there.
+int CharacterLength(const unsigned char* bytes, int length) {
+  Utf8Check check;
+  for (int i = 0; i < length && i < 4; ++i) {
+    check.Feed(bytes[i]);
+    if (check.Failed()) return 0;
+    if (check.AtBoundary()) return i + 1;
+  }
+  return 0;
+}
+
+// How many bytes from the start, all from 128 on, are shown or escaped
+// together, and whether they are shown.
+int Character(const unsigned char* bytes, int length, bool utf8, bool& shown) {
+  const int count = CharacterLength(bytes, length);
+  if (utf8) {
+    // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
+    shown = count > 0 && !(count == 2 && bytes[0] == 0xC2 && IsC1(bytes[1]));
+    return count > 0 ? count : 1;
+  }
+  shown = true;
+  for (int k = 0; k < count; ++k)
+    if (IsC1(bytes[k])) shown = false;
+  if (count > 0 && !shown) return count;
+  shown = !IsC1(bytes[0]);
+  return 1;
+}
+
+}  // namespace
+
+int VisibleForm(Text text, char* out, int capacity, bool utf8) {
+  const unsigned char* bytes = text.data();
+  const int length = text.length();
+  int n = 0;
+  for (int i = 0; i < length;) {
+    const unsigned char byte = bytes[i];
+    if (byte >= 32 && byte < 127 && byte != '\\') {
+      if (n + 1 > capacity) break;
+      out[n++] = static_cast<char>(byte);
+      ++i;
+      continue;
+    }
+    bool shown = false;
+    const int count = byte >= 0x80 ? Character(bytes + i, length - i, utf8, shown) : 1;
+    char form[4 * kVisibleByteWidth];
+    int form_length = 0;
+    for (int k = 0; k < count; ++k) {
+      if (shown)
+        form[form_length++] = static_cast<char>(bytes[i + k]);
+      else
+        form_length += Escape(bytes[i + k], form + form_length);
+    }
+    if (n + form_length > capacity) break;
+    for (int k = 0; k < form_length; ++k) out[n++] = form[k];
+    i += count;
+  }
+  return n;
+}
+
+MessageLine& MessageLine::Own(Text text) {
+  for (int i = 1; i <= text.length() && length_ < kCapacity; ++i)
+    bytes_[length_++] = static_cast<char>(text.at(i));
+  return *this;
+}
+
+MessageLine& MessageLine::Outside(Text text) {
+  length_ += VisibleForm(text, bytes_ + length_, kCapacity - length_, TerminalCharset().Utf8());
+  return *this;
+}
+
+MessageLine& MessageLine::Count(std::int64_t number) {
+  // Digits from the right, a comma before every third but the first.
+  char digits[32];
+  int n = 0;
+  const bool negative = number < 0;
+  std::uint64_t rest = negative ? 0 - static_cast<std::uint64_t>(number)
+                                : static_cast<std::uint64_t>(number);
+  do {
+    if (n % 4 == 3) digits[n++] = ',';
+    digits[n++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (negative) digits[n++] = '-';
+  if (length_ + n > kCapacity) return *this;
+  while (n > 0) bytes_[length_++] = digits[--n];
+  return *this;
+}
+
+int MessageLine::WriteTo(int fd) {
+  bytes_[length_] = '\n';
+  return WriteAll(fd, bytes_, length_ + 1);
+}
+
+}  // namespace zymro

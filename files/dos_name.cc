@@ -1,0 +1,89 @@
+#include "files/dos_name.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "files/file_calls.h"
+
+namespace zymro {
+namespace {
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// Adds one directory entry to the variants when it is another spelling of
+// the name.
+void Consider(const char* entry_name, const char* name, CaseVariants& variants) {
+  // The exact name was just found missing; only other spellings count.
+  if (!SameIgnoringCase(entry_name, name) || std::strcmp(entry_name, name) == 0) return;
+  if (std::strlen(entry_name) >= sizeof variants.first) return;
+  if (variants.count == 0) std::strcpy(variants.first, entry_name);
+  if (variants.count > 0) variants.listed.Append(Text(", "));
+  variants.listed.Append(Text(entry_name));
+  variants.count = 2 < variants.count + 1 ? 2 : variants.count + 1;
+}
+
+}  // namespace
+
+bool SameIgnoringCase(const char* a, const char* b) {
+  for (; *a != 0 && *b != 0; ++a, ++b)
+    if (Upper(*a) != Upper(*b)) return false;
+  return *a == *b;
+}
+
+// Reads the directory with getdents64 into a buffer on the stack, since
+// opendir would allocate.
+CaseVariants FindCaseVariants(const char* name) {
+  CaseVariants variants;
+  if (std::strchr(name, '/') != nullptr) return variants;
+  const FileCalls& calls = Calls();
+  int dir = calls.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (dir < 0) {
+    variants.list_errno = errno;
+    return variants;
+  }
+  alignas(8) char entries[4096];
+  for (;;) {
+    ssize_t n = calls.getdents64(dir, entries, sizeof entries);
+    if (n < 0) {
+      const int list_errno = errno;
+      variants = CaseVariants();
+      variants.list_errno = list_errno;
+      break;
+    }
+    if (n == 0) break;
+    for (ssize_t at = 0; at < n;) {
+      // struct linux_dirent64: inode (8), offset (8), length (2), type (1), name.
+      unsigned short length;
+      std::memcpy(&length, entries + at + 16, sizeof length);
+      Consider(entries + at + 19, name, variants);
+      at += length;
+    }
+  }
+  calls.close(dir);
+  return variants;
+}
+
+bool DirectoryPartMissing(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) return false;
+  if (slash == path) return false;  // the root always exists
+  char directory[80];
+  const std::size_t length = static_cast<std::size_t>(slash - path);
+  if (length >= sizeof directory) return false;
+  std::memcpy(directory, path, length);
+  directory[length] = 0;
+  struct stat info;
+  return Calls().stat(directory, &info) != 0 || !S_ISDIR(info.st_mode);
+}
+
+bool CurrentFolderRemoved() {
+  // A removed directory has no links left, though it stays open as the
+  // current one.
+  struct stat info;
+  return Calls().stat(".", &info) == 0 && info.st_nlink == 0;
+}
+
+}  // namespace zymro

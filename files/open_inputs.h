@@ -1,0 +1,24 @@
+// The files open for reading, so that none of them is emptied for writing
+// under another name (a link to an input, say). Each is kept by its identity
+// (device and inode) and its name; the owner only tells whose entry it is.
+// The identity 0, 0 stands for an unknown file and is never kept.
+#pragma once
+
+#include <sys/types.h>
+
+#include "base/bounded_string.h"
+
+namespace zymro {
+
+// Keeps the owner's input, in place of the one it had. At most eight are
+// kept; a ninth is not.
+void NoteOpenInput(const void* owner, dev_t device, ino_t inode, Text name);
+void ForgetOpenInput(const void* owner);
+// The name of the open input with this identity; false when there is none.
+bool FindOpenInput(dev_t device, ino_t inode, Text& name);
+
+// Tests only: forgets every input, as at the start of the process, whatever
+// an earlier test left open.
+void ResetOpenInputsForTest();
+
+}  // namespace zymro

@@ -1,0 +1,59 @@
+#include "run/run_notes.h"
+
+namespace zymro {
+namespace {
+
+BoundedString<255> g_failed_file;
+BoundedString<255> g_failure_cause;
+bool g_failure_noted = false;
+
+struct Warning {
+  BoundedString<79> file;
+  BoundedString<120> cause;
+};
+constexpr int kMostWarnings = 8;
+Warning g_warnings[kMostWarnings];
+int g_warning_count = 0;
+
+BoundedString<160> g_summary;
+
+}  // namespace
+
+void NoteFailure(Text file, Text cause) {
+  g_failed_file = file;
+  g_failure_cause = cause;
+  g_failure_noted = true;
+}
+
+void ClearFailureNote() { g_failure_noted = false; }
+
+bool NotedFailure(Text& file, Text& cause) {
+  if (!g_failure_noted) return false;
+  file = g_failed_file;
+  cause = g_failure_cause;
+  return true;
+}
+
+void NoteWarning(Text file, Text cause) {
+  for (int i = 0; i < g_warning_count; ++i)
+    if (g_warnings[i].file == file && g_warnings[i].cause == cause) return;
+  if (g_warning_count == kMostWarnings) return;
+  g_warnings[g_warning_count].file = file;
+  g_warnings[g_warning_count].cause = cause;
+  ++g_warning_count;
+}
+
+void ClearWarnings() { g_warning_count = 0; }
+
+int WarningCount() { return g_warning_count; }
+
+void NotedWarning(int i, Text& file, Text& cause) {
+  file = g_warnings[i].file;
+  cause = g_warnings[i].cause;
+}
+
+void NoteSummary(Text summary) { g_summary = summary; }
+void ClearSummary() { g_summary = Text(); }
+Text NotedSummary() { return g_summary; }
+
+}  // namespace zymro

@@ -1,0 +1,321 @@
+#include "terminal/key_decoder.h"
+
+#include "base/charset.h"
+#include "base/control_codes.h"
+#include "base/cp437.h"
+
+namespace zymro {
+namespace {
+
+// The key of a typed character: a code page 437 byte other than a control
+// code, or none.
+int KeyOfCharacter(char32_t code_point) {
+  int byte = Cp437FromUnicode(code_point);
+  if (byte < 32) return kKeyWithoutCode;
+  return byte;
+}
+
+bool IsFinal(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+}  // namespace
+
+const Charset& KeyDecoder::Set() const {
+  return charset_ != nullptr ? *charset_ : TerminalCharset();
+}
+
+void KeyDecoder::SetEraseByte(unsigned char byte) {
+  // Bytes that already have a meaning of their own here keep it.
+  if (byte == 0 || byte == kEsc || byte == '\r' || byte == '\n') byte = 0;
+  erase_ = byte;
+}
+
+void KeyDecoder::Push(int key) {
+  if (key == kNoKeyYet || queue_length_ == kQueueMax) return;
+  queue_[(queue_first_ + queue_length_) % kQueueMax] = key;
+  ++queue_length_;
+}
+
+int KeyDecoder::Queued() {
+  if (queue_length_ == 0) return kNoKeyYet;
+  int key = queue_[queue_first_];
+  queue_first_ = (queue_first_ + 1) % kQueueMax;
+  --queue_length_;
+  return key;
+}
+
+void KeyDecoder::StartEscape() {
+  state_ = State::kEscape;
+  meta_ = false;
+  after_pause_ = false;
+}
+
+bool KeyDecoder::Hold(unsigned char byte) {
+  if (!after_pause_) return true;
+  if (held_length_ == kHeldMax) return false;
+  held_[held_length_++] = byte;
+  return true;
+}
+
+void KeyDecoder::GiveBackHeld() {
+  state_ = State::kGround;
+  const int length = held_length_;
+  held_length_ = 0;
+  after_pause_ = false;
+  // Every held byte is ESC or printable ASCII: each is one key as typed.
+  for (int i = 0; i < length; ++i) {
+    if (held_[i] == kEsc)
+      Push(kEsc);
+    else
+      FeedGround(held_[i]);
+  }
+}
+
+void KeyDecoder::GiveBack(unsigned char breaking_byte) {
+  GiveBackHeld();
+  FeedGround(breaking_byte);
+}
+
+void KeyDecoder::FeedGround(unsigned char byte) {
+  state_ = State::kGround;
+  if (byte == kEsc) {
+    StartEscape();
+    return;
+  }
+  if (byte == kDel || byte == kBackspace || (erase_ != 0 && byte == erase_)) {
+    Push(kBackspace);
+    return;
+  }
+  if (byte < 0x80) {
+    Push(byte);
+    return;
+  }
+  after_escape_ = false;
+  if (Set().EightBit()) {
+    Push(KeyOfCharacter(Set().CharacterOf(byte)));
+    return;
+  }
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    utf8_needed_ = 1;
+    utf8_value_ = byte & 0x1F;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    utf8_needed_ = 2;
+    utf8_value_ = byte & 0x0F;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    utf8_needed_ = 3;
+    utf8_value_ = byte & 0x07;
+  } else {
+    Push(kKeyWithoutCode);  // not the start of a UTF-8 character
+    return;
+  }
+  state_ = State::kUtf8;
+}
+
+void KeyDecoder::FeedEscape(unsigned char byte, bool paused) {
+  if (paused) {
+    // A pause after the ESC: only the start of a key sequence goes on, to be
+    // given back as typed should it turn out to be none.
+    if (byte != '[' && byte != 'O' && (byte != kEsc || meta_)) {
+      // Esc (two, after a Meta prefix), then the byte as typed.
+      Push(kEsc);
+      if (meta_) Push(kEsc);
+      FeedGround(byte);
+      return;
+    }
+    after_pause_ = true;
+    held_length_ = 0;
+    held_[held_length_++] = kEsc;
+    if (meta_) held_[held_length_++] = kEsc;
+  }
+  switch (byte) {
+    case kEsc:
+      if (!meta_) {
+        meta_ = true;  // perhaps the Meta prefix of a sequence
+        Hold(byte);
+        return;
+      }
+      Push(kEsc);  // the first of three: a lone Esc; the other two stay open
+      return;
+    case '[':
+      Hold(byte);
+      state_ = State::kCsi;
+      sequence_started_ = false;
+      no_key_ = false;
+      parameter_ = 0;
+      plain_parameter_ = true;
+      return;
+    case 'O':
+      Hold(byte);
+      state_ = State::kSs3;
+      return;
+    case 'P':  // DCS
+    case ']':  // OSC
+    case '_':  // APC
+    case '^':  // PM
+    case 'X':  // SOS
+      state_ = State::kString;
+      return;
+    default:
+      break;
+  }
+  if (meta_) {
+    // ESC ESC and then no sequence: the first ESC was the Esc key, and the
+    // second begins an Alt combination.
+    Push(kEsc);
+    StartEscape();
+    FeedEscape(byte, false);
+    return;
+  }
+  if (byte >= 0xC2 && byte <= 0xF4 && !Set().EightBit()) {  // Alt with a non-ASCII character
+    FeedGround(byte);
+    after_escape_ = true;
+    return;
+  }
+  state_ = State::kGround;
+  Push(kKeyWithoutCode);  // Alt combination
+}
+
+void KeyDecoder::FeedCsi(unsigned char byte) {
+  if (!sequence_started_) {
+    if (byte == '[') {
+      if (!Hold(byte)) return GiveBack(byte);
+      state_ = State::kCsiBracket;
+      return;
+    }
+    if (byte == 'M') {
+      state_ = State::kMouse;
+      mouse_left_ = 3;
+      return;
+    }
+  }
+  if (byte >= 0x20 && byte <= 0x3F) {  // parameters, intermediates
+    if (!Hold(byte)) return GiveBack(byte);
+    sequence_started_ = true;
+    if (byte == '<') no_key_ = true;  // an SGR mouse report
+    if (byte >= '0' && byte <= '9') {
+      if (parameter_ < 10000) parameter_ = parameter_ * 10 + (byte - '0');
+    } else {
+      plain_parameter_ = false;
+    }
+    return;
+  }
+  if (IsFinal(byte)) {
+    state_ = State::kGround;
+    if (no_key_) return;
+    // Focus reports and the paste markers are not keys.
+    if ((byte == 'I' || byte == 'O') && !sequence_started_) return;
+    if (byte == '~' && plain_parameter_ && (parameter_ == 200 || parameter_ == 201)) return;
+    Push(kKeyWithoutCode);
+    return;
+  }
+  if (after_pause_) return GiveBack(byte);
+  if (byte == kDel) return;  // ignored inside a sequence
+  // A sequence cut off by another byte: drop it and take the byte afresh.
+  FeedGround(byte);
+}
+
+void KeyDecoder::FeedSs3(unsigned char byte) {
+  if ((byte >= '0' && byte <= '9') || byte == ';') {  // parameters
+    if (!Hold(byte)) return GiveBack(byte);
+    return;
+  }
+  if (IsFinal(byte)) {
+    state_ = State::kGround;
+    Push(kKeyWithoutCode);
+    return;
+  }
+  if (after_pause_) return GiveBack(byte);
+  FeedGround(byte);
+}
+
+int KeyDecoder::Feed(unsigned char byte) {
+  const bool paused = paused_;
+  paused_ = false;
+  switch (state_) {
+    case State::kGround:
+      FeedGround(byte);
+      break;
+    case State::kEscape:
+      FeedEscape(byte, paused);
+      break;
+    case State::kCsi:
+      FeedCsi(byte);
+      break;
+    case State::kCsiBracket:
+      if (after_pause_ && !IsFinal(byte)) {
+        GiveBack(byte);
+        break;
+      }
+      state_ = State::kGround;
+      Push(kKeyWithoutCode);
+      break;
+    case State::kMouse:
+      if (--mouse_left_ == 0) state_ = State::kGround;
+      break;
+    case State::kSs3:
+      FeedSs3(byte);
+      break;
+    case State::kString:
+      if (byte == kBell || byte == kCan || byte == kSub) {
+        state_ = State::kGround;
+      } else if (byte == kEsc) {
+        state_ = State::kStringEscape;
+      }
+      break;
+    case State::kStringEscape:
+      if (byte == '\\') {  // ST
+        state_ = State::kGround;
+        break;
+      }
+      // Another ESC sequence ends the string and begins anew.
+      StartEscape();
+      FeedEscape(byte, false);
+      break;
+    case State::kUtf8:
+      if ((byte & 0xC0) != 0x80) {
+        FeedGround(byte);
+        break;
+      }
+      utf8_value_ = (utf8_value_ << 6) | (byte & 0x3F);
+      if (--utf8_needed_ > 0) break;
+      state_ = State::kGround;
+      Push(after_escape_ ? kKeyWithoutCode : KeyOfCharacter(utf8_value_));
+      break;
+  }
+  return Queued();
+}
+
+void KeyDecoder::Paused() {
+  if (state_ == State::kEscape) paused_ = true;
+}
+
+int KeyDecoder::Timeout() {
+  paused_ = false;
+  State was = state_;
+  state_ = State::kGround;
+  switch (was) {
+    case State::kGround:
+    case State::kString:
+    case State::kStringEscape:
+    case State::kMouse:
+      break;  // nothing open, or a report cut short: dropped
+    case State::kEscape:
+      Push(kEsc);
+      if (meta_) Push(kEsc);
+      break;
+    case State::kCsi:
+    case State::kCsiBracket:
+    case State::kSs3:
+      if (after_pause_) {
+        GiveBackHeld();
+        break;
+      }
+      Push(kKeyWithoutCode);
+      break;
+    case State::kUtf8:
+      Push(kKeyWithoutCode);
+      break;
+  }
+  return Queued();
+}
+
+}  // namespace zymro

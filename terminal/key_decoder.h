@@ -1,0 +1,128 @@
+// Turns the bytes a terminal sends for key presses into keys. The terminal
+// speaks UTF-8, or a set of one byte a character (base/charset.h): there a
+// byte from 128 is the character the set has at it.
+//
+// A key is a character code 0 to 255 (code page 437), or kKeyWithoutCode for
+// keys that give none: arrows, function keys, Home, End, Insert, Delete, Page
+// Up and Down, Alt combinations and characters code page 437 cannot show.
+//
+// The escape sequences are read the way a VT500-style parser reads them, and
+// each is taken whole:
+//   CSI  ESC [ params intermediates final     keys; focus reports (ESC [ I,
+//                                             ESC [ O), SGR mouse (ESC [ < ..
+//                                             M/m) and paste markers
+//                                             (ESC [ 200 ~, ESC [ 201 ~) give
+//                                             nothing; the pasted text between
+//                                             the markers is typed
+//        ESC [ M b x y                        X10 mouse report: nothing
+//        ESC [ [ x                            Linux console function keys
+//   SS3  ESC O digits-and-semicolons final    keys (ESC O 5 P, ESC O 1;5P)
+//   DCS, OSC, APC, PM, SOS                    ESC P, ESC ], ESC _, ESC ^, ESC X
+//                                             up to ST (ESC \) or BEL: nothing
+//   ESC before any of these (the Meta key sent as a prefix) is part of it.
+// A lone ESC is Esc only once the reader has waited briefly and no further
+// byte came: the reader then calls Timeout(). Two lone ESC are two Esc keys.
+//
+// A terminal sends the bytes of one key together, but a slow link may spread
+// them out; a person typing Esc and then a key leaves a pause between them.
+// The reader says so by calling Paused() when the byte after an ESC did not
+// come at once. After such a pause only the start of a key sequence goes on
+// ("[", "O", or the ESC of a Meta prefix): any other byte makes the ESC the
+// Esc key and is then taken as typed, so Esc and a letter are never read as
+// an Alt combination. A sequence begun after a pause that turns out not to be
+// one that terminals send (Esc, then O'Brien) gives back the keys as typed:
+// Esc, "O", "'", and so on. Without a pause, ESC and a character are an Alt
+// combination.
+//
+// The erase key is 127, 8, and the terminal's own erase character; each gives
+// Backspace (8).
+#pragma once
+
+namespace zymro {
+
+class Charset;
+
+constexpr int kKeyWithoutCode = -1;
+constexpr int kNoKeyYet = -2;
+
+class KeyDecoder {
+ public:
+  // Reads the bytes in the set given, or without one in the terminal's
+  // (TerminalCharset(), looked up as the bytes come).
+  explicit KeyDecoder(const Charset* charset = nullptr) : charset_(charset) {}
+  // The set the bytes are read in.
+  const Charset& Set() const;
+
+  // The terminal's erase character (c_cc[VERASE]); 0 for none.
+  void SetEraseByte(unsigned char byte);
+
+  // Takes one byte; returns a key, or kNoKeyYet while a sequence is open or
+  // the bytes so far give nothing. One byte can give several keys: the first
+  // is returned and the others are kept for Queued().
+  int Feed(unsigned char byte);
+  // The next byte comes after a pause: the reader waited a moment with an
+  // ESC open before it came.
+  void Paused();
+  // No byte came within the wait: an open ESC is the Esc key (two open ESC
+  // are two), a sequence begun after a pause gives its keys as typed, and
+  // anything else open is an Alt combination or is dropped. Returns the
+  // first key as Feed does.
+  int Timeout();
+  // The next key kept back by Feed or Timeout, in order, or kNoKeyYet.
+  int Queued();
+  // A sequence is open and the reader should wait briefly for its rest.
+  bool Pending() const { return state_ != State::kGround; }
+
+ private:
+  enum class State {
+    kGround,
+    kEscape,       // after ESC
+    kCsi,          // after ESC [
+    kCsiBracket,   // after ESC [ [
+    kMouse,        // after ESC [ M: three bytes follow
+    kSs3,          // after ESC O
+    kString,       // inside DCS, OSC, APC, PM or SOS
+    kStringEscape, // ESC inside a string: ST when a backslash follows
+    kUtf8,
+  };
+  // The bytes of a sequence begun after a pause, kept to be given back as
+  // typed: longer than any key sequence, so one that fills it is not a key.
+  static constexpr int kHeldMax = 24;
+  static constexpr int kQueueMax = kHeldMax + 4;
+
+  void FeedGround(unsigned char byte);
+  void FeedEscape(unsigned char byte, bool paused);
+  void FeedCsi(unsigned char byte);
+  void FeedSs3(unsigned char byte);
+  void StartEscape();
+  // Keeps a byte of a sequence begun after a pause; false when it is too
+  // long to be a key.
+  bool Hold(unsigned char byte);
+  // Gives back the held bytes of a sequence begun after a pause as the keys
+  // typed, and takes the byte that broke it afresh.
+  void GiveBack(unsigned char breaking_byte);
+  void GiveBackHeld();
+  void Push(int key);
+
+  const Charset* charset_;
+  State state_ = State::kGround;
+  bool meta_ = false;          // an ESC came before the ESC of this sequence
+  bool paused_ = false;        // the next byte comes after a pause
+  bool after_pause_ = false;   // this sequence went on after a pause
+  bool after_escape_ = false;  // the UTF-8 character follows an ESC (Alt)
+  bool sequence_started_ = false;  // at least one byte after "ESC [" or "ESC O"
+  bool no_key_ = false;        // the CSI is a report, not a key
+  int parameter_ = 0;          // the CSI's parameter digits as a number
+  bool plain_parameter_ = true;  // nothing but digits in the parameters
+  int mouse_left_ = 0;
+  int utf8_needed_ = 0;
+  char32_t utf8_value_ = 0;
+  unsigned char erase_ = 0;
+  unsigned char held_[kHeldMax] = {};
+  int held_length_ = 0;
+  int queue_[kQueueMax] = {};
+  int queue_first_ = 0;
+  int queue_length_ = 0;
+};
+
+}  // namespace zymro

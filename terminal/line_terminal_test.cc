@@ -1,0 +1,140 @@
+#include "terminal/line_terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "console/console.h"
+#include "tests/support/test_support.h"
+
+namespace zymro {
+namespace {
+
+// A pseudo-terminal whose far end the test plays: it reads what the program
+// sends and types the answer once the question is there.
+class LineTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(::grantpt(master_), 0);
+    ASSERT_EQ(::unlockpt(master_), 0);
+    name_ = ::ptsname(master_);
+    slave_ = ::open(name_.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave_, 0);
+  }
+  void TearDown() override {
+    ::close(slave_);
+    ::close(master_);
+  }
+
+  // Reads what the terminal shows until it ends with the text (or a second
+  // passes quietly).
+  std::string ReadUntil(const std::string& end) {
+    std::string got;
+    for (;;) {
+      if (got.size() >= end.size() && got.compare(got.size() - end.size(), end.size(), end) == 0)
+        return got;
+      struct pollfd ready = {master_, POLLIN, 0};
+      if (::poll(&ready, 1, 1000) <= 0) return got;
+      char buffer[4096];
+      ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) return got;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  // Reads one answer on the console while the far end waits for the question
+  // and types the answer; returns everything the terminal showed.
+  std::string Ask(Console& console, String255& field, const std::string& question,
+                  const std::string& typed) {
+    std::string shown;
+    std::thread far_end([&] {
+      shown = ReadUntil(question);
+      if (::write(master_, typed.data(), typed.size()) < 0) return;
+      shown += ReadUntil("\r\n");
+    });
+    console.ConsoleReadLine(field);
+    far_end.join();
+    return shown;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::string name_;
+};
+
+TEST_F(LineTerminalTest, QuestionsGoOutAsPlainLinesAndAnswersComeBackAsKeys) {
+  // The terminal starts out raw, without echo; for the answer it edits lines
+  // and echoes, and it is given back as it was.
+  struct termios raw;
+  ASSERT_EQ(::tcgetattr(slave_, &raw), 0);
+  ::cfmakeraw(&raw);
+  ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &raw), 0);
+  LineTerminal terminal;
+  ASSERT_EQ(terminal.Open(name_.c_str()), 0);
+  testing::TestRun run;
+  Console console(terminal, run);
+  console.ClearScreen();
+  console.SetTextColor(11);
+  console.ConsoleWrite("   Title   ");
+  console.ConsoleNewLine();
+  console.ConsoleNewLine();
+  console.SetTextColor(7);
+  console.ConsoleWrite("Caf\x82 \xb0");
+  console.ConsoleWrite(" name .. ");
+  String255 field;
+  const std::string shown = Ask(console, field, "name .. ", "Zo\xc3\xab\x7fl\n");
+  EXPECT_EQ(shown, "   Title\r\n\r\nCaf\xc3\xa9 \xe2\x96\x91 name .. Zo\xc3\xab\b \bl\r\n")
+      << "no escape sequence, code page 437 as UTF-8, the terminal's own echo";
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(field.data()), field.length()), "Zol");
+
+  // What is written after the last answer is never shown.
+  console.ClearScreen();
+  console.ConsoleWrite("a progress bar");
+  console.ConsoleNewLine();
+  struct pollfd ready = {master_, POLLIN, 0};
+  EXPECT_EQ(::poll(&ready, 1, 50), 0);
+
+  terminal.Restore();
+  struct termios after;
+  ASSERT_EQ(::tcgetattr(slave_, &after), 0);
+  EXPECT_EQ(after.c_lflag, raw.c_lflag);
+  EXPECT_EQ(after.c_iflag, raw.c_iflag);
+  EXPECT_EQ(after.c_oflag, raw.c_oflag);
+}
+
+TEST_F(LineTerminalTest, TextThatScrolledOffTheScreenIsShownInFull) {
+  LineTerminal terminal;
+  ASSERT_EQ(terminal.Open(name_.c_str()), 0);
+  testing::TestRun run;
+  Console console(terminal, run);
+  console.ClearScreen();
+  std::string expected;
+  for (int i = 1; i <= 30; ++i) {
+    const std::string line = "line " + std::to_string(i);
+    console.ConsoleWrite(line.c_str());
+    console.ConsoleNewLine();
+    expected += line + "\r\n";
+  }
+  console.ConsoleNewLine();
+  console.ConsoleWrite("first? ");
+  String255 field;
+  EXPECT_EQ(Ask(console, field, "first? ", "a\n"), expected + "\r\nfirst? a\r\n");
+  // A question on the last row after the answer, and a blank line that
+  // scrolls on its own.
+  console.ConsoleNewLine();
+  console.ConsoleWrite("second? ");
+  EXPECT_EQ(Ask(console, field, "second? ", "b\n"), "\r\nsecond? b\r\n");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(field.data()), field.length()), "b");
+  terminal.Restore();
+}
+
+}  // namespace
+}  // namespace zymro

@@ -1,0 +1,50 @@
+#include "terminal/tty_settings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace zymro {
+
+int OpenControllingTerminal(int& fd, struct termios& found) {
+  fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int got;
+  do {
+    got = ::tcgetattr(fd, &found);
+  } while (got != 0 && errno == EINTR);
+  if (got == 0) return 0;
+  const int error = errno;
+  ::close(fd);
+  fd = -1;
+  return error;
+}
+
+TtySettings MakeTtySettings(const struct termios& found) {
+  TtySettings settings{found, found, 0};
+  struct termios& raw = settings.raw;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  raw.c_lflag |= ISIG;
+  // Ctrl-C is the break key whatever the found interrupt character is; the
+  // found erase character stays an erase key.
+  raw.c_cc[VINTR] = 3;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  const unsigned char erase = found.c_cc[VERASE];
+  settings.erase = erase == _POSIX_VDISABLE || erase == 3 ? 0 : erase;
+  return settings;
+}
+
+unsigned char AsTyped(const struct termios& found, unsigned char byte) {
+  if (byte == '\n' && (found.c_iflag & ICRNL) != 0 && (found.c_iflag & IGNCR) == 0) return '\r';
+  if (byte == 0 && (found.c_lflag & ICANON) != 0 && found.c_cc[VEOF] != _POSIX_VDISABLE)
+    return found.c_cc[VEOF];
+  return byte;
+}
+
+}  // namespace zymro
