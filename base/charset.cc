@@ -107,7 +107,8 @@ Charset Charset::ForCodeset(const char* codeset) {
     unsigned char out[8] = {};
     char* in_at = in;
     char* out_at = reinterpret_cast<char*>(out);
-    std::size_t in_left = 1, out_left = sizeof out;
+    std::size_t in_left = 1;
+    std::size_t out_left = sizeof out;
     ::iconv(decode, nullptr, nullptr, nullptr, nullptr);  // the initial state
     const std::size_t done = ::iconv(decode, &in_at, &in_left, &out_at, &out_left);
     // One character for the one byte, or none (a byte the set leaves out, or

@@ -134,12 +134,14 @@ void SayWaitingOnce() {
 int Take() {
   g_continued = 0;
   SayWaitingOnce();
-  struct sigaction default_action, previous;
+  struct sigaction default_action;
+  struct sigaction previous;
   std::memset(&default_action, 0, sizeof default_action);
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
   sigaction(SIGTTOU, &default_action, &previous);
-  sigset_t ttou, previous_mask;
+  sigset_t ttou;
+  sigset_t previous_mask;
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_UNBLOCK, &ttou, &previous_mask);
