@@ -168,14 +168,14 @@ int Take() {
   return error;
 }
 
-void OnBreak(int) {
+void OnBreak(int /*signal_number*/) {
   const int saved_errno = errno;
   g_break = 1;
   Wake();
   errno = saved_errno;
 }
 
-void OnRedraw(int) {
+void OnRedraw(int /*signal_number*/) {
   const int saved_errno = errno;
   g_redraw = 1;
   Wake();
@@ -187,7 +187,7 @@ void OnRedraw(int) {
 // waiting for the foreground, which a handler must not. It is taken again
 // even when it was never given back: after SIGSTOP the shell has put its own
 // settings back.
-void OnContinue(int) {
+void OnContinue(int /*signal_number*/) {
   const int saved_errno = errno;
   g_continued = 1;
   g_redraw = 1;
@@ -210,7 +210,7 @@ void Handle(int signal_number, void (*handler)(int), int flags) {
   }
 }
 
-void OnStop(int) {
+void OnStop(int /*signal_number*/) {
   const int saved_errno = errno;
   GiveBack();
   signal(SIGTSTP, SIG_DFL);
