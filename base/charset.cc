@@ -100,6 +100,7 @@ Charset Charset::ForCodeset(const char* codeset) {
   if (NamesAscii(codeset)) return Charset();
   // UTF-32 in a fixed byte order: the character of each byte, one at a time.
   iconv_t decode = ::iconv_open("UTF-32LE", codeset);
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open fails with the handle (iconv_t)-1
   if (decode == reinterpret_cast<iconv_t>(-1)) return Charset();
   char32_t upper[128] = {};
   for (int byte = 128; byte < 256; ++byte) {

@@ -89,6 +89,7 @@ void GiveBack() {
   char bytes[8];
   int length = 0;
   if (!g_plain_colour) {
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): counted bytes, never a C string
     std::memcpy(bytes, "\033[0m", 4);
     length = 4;
   }
