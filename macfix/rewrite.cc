@@ -176,8 +176,15 @@ unsigned NotedBytesIn(Text text) {
     // Sixteen bytes at a time, the last block ending at the line's end
     // (overlapping the one before it when the length is no multiple of 16).
     const __m128i zero = _mm_setzero_si128();
-    __m128i f = zero, s = zero, z = zero, t = zero, cc = zero, sc = zero, pa = zero, co = zero,
-            ct = zero;
+    __m128i f = zero;
+    __m128i s = zero;
+    __m128i z = zero;
+    __m128i t = zero;
+    __m128i cc = zero;
+    __m128i sc = zero;
+    __m128i pa = zero;
+    __m128i co = zero;
+    __m128i ct = zero;
     for (int at = 0;; at += 16) {
       if (at > length - 16) at = length - 16;
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
