@@ -16,7 +16,8 @@ class Text {
  public:
   constexpr Text() = default;
   constexpr Text(const unsigned char* data, int length) : data_(data), length_(length) {}
-  Text(const char* literal)  // NOLINT: implicit on purpose, literals stand for texts
+  // NOLINTNEXTLINE(google-explicit-constructor): implicit, literals stand for texts
+  Text(const char* literal)
       : data_(reinterpret_cast<const unsigned char*>(literal)),
         length_(static_cast<int>(std::strlen(literal))) {}
 
@@ -42,10 +43,15 @@ class BoundedString {
   static constexpr int kCapacity = C;
 
   BoundedString() = default;
-  BoundedString(Text source) { Assign(source); }  // NOLINT: assignment cuts to C
-  BoundedString(const char* source) { Assign(Text(source)); }  // NOLINT
+  // Implicit, as assignment is: a text, a literal or another string, cut to C.
+  BoundedString(Text source) {  // NOLINT(google-explicit-constructor)
+    Assign(source);
+  }
+  BoundedString(const char* source) {  // NOLINT(google-explicit-constructor)
+    Assign(Text(source));
+  }
   template <int D>
-  BoundedString(const BoundedString<D>& source) {  // NOLINT
+  BoundedString(const BoundedString<D>& source) {  // NOLINT(google-explicit-constructor)
     Assign(Text(source));
   }
   // Copies only the bytes in use: a string's storage past its length is
@@ -74,7 +80,8 @@ class BoundedString {
     return *this;
   }
 
-  operator Text() const {  // NOLINT
+  // Implicit: a string is read wherever a text is.
+  operator Text() const {  // NOLINT(google-explicit-constructor)
     // The length never exceeds the capacity; said here, the optimiser knows
     // every copy out of this string stays inside it.
     if (length_ > C) __builtin_unreachable();

@@ -100,6 +100,7 @@ Charset Charset::ForCodeset(const char* codeset) {
   if (NamesAscii(codeset)) return Charset();
   // UTF-32 in a fixed byte order: the character of each byte, one at a time.
   iconv_t decode = ::iconv_open("UTF-32LE", codeset);
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open fails with the handle (iconv_t)-1
   if (decode == reinterpret_cast<iconv_t>(-1)) return Charset();
   char32_t upper[128] = {};
   for (int byte = 128; byte < 256; ++byte) {
@@ -107,7 +108,8 @@ Charset Charset::ForCodeset(const char* codeset) {
     unsigned char out[8] = {};
     char* in_at = in;
     char* out_at = reinterpret_cast<char*>(out);
-    std::size_t in_left = 1, out_left = sizeof out;
+    std::size_t in_left = 1;
+    std::size_t out_left = sizeof out;
     ::iconv(decode, nullptr, nullptr, nullptr, nullptr);  // the initial state
     const std::size_t done = ::iconv(decode, &in_at, &in_left, &out_at, &out_left);
     // One character for the one byte, or none (a byte the set leaves out, or

@@ -5,4 +5,5 @@
 // A pure virtual call is a fault in the program: it ends at once.
 #include <cstdlib>
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the runtime's own name, which the tables use
 extern "C" [[noreturn]] void __cxa_pure_virtual() { std::abort(); }

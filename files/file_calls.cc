@@ -32,7 +32,7 @@ int UnknownFile(int fd, struct stat* info) {
   *info = {};
   return 0;
 }
-int NoLock(int, int, struct flock*) { return 0; }
+int NoLock(int /*fd*/, int /*command*/, struct flock* /*region*/) { return 0; }
 
 const FileCalls kRealCalls = {RealOpen,      RealRead,       RealWrite,     RealClose,
                               RealFstat,     RealStat,       RealLock,      RealFtruncate,

@@ -241,7 +241,7 @@ bool Known(dev_t device, ino_t inode) { return device != 0 || inode != 0; }
 
 // How often a FIFO is looked at again while nobody is at its other end: the
 // coming of a writer or reader wakes no wait.
-constexpr struct timespec kFifoRetry = {0, 50 * 1000 * 1000};
+constexpr struct timespec kFifoRetry = {0, 50'000'000};
 
 // A FIFO, a device or a socket: a blocking open of it may wait for the other
 // end, and its reads and writes may wait. It is opened without blocking and

@@ -52,14 +52,16 @@ void WriteRunTimeError(int number, CallSite site) {
 
 void WriteWarnings() {
   for (int i = 0; i < WarningCount(); ++i) {
-    Text file, cause;
+    Text file;
+    Text cause;
     NotedWarning(i, file, cause);
     WriteFileLine(file, cause);
   }
 }
 
 void WriteReason() {
-  Text file, cause;
+  Text file;
+  Text cause;
   if (NotedFailure(file, cause)) WriteFileLine(file, cause);
   WriteWarnings();
 }

@@ -3,14 +3,15 @@
 # packages of only those missing. With nothing missing it needs neither root,
 # apt-get nor a network; where it cannot install it says in one line what to
 # install by hand, and fails.
-#   scripts/deps.sh [build|fuzz|test]
+#   scripts/deps.sh [build|fuzz|tidy|test]
 # build: compilers, CMake and Ninja (scripts/run-example.sh); fuzz: clang and
-# its fuzzing runtime too; test: everything scripts/test.sh runs.
+# its fuzzing runtime too; tidy: clang and clang-tidy (scripts/tidy.sh);
+# test: everything scripts/test.sh runs.
 set -euo pipefail
 step=${1:-build}
 case "$step" in
-  build|fuzz|test) ;;
-  *) echo "usage: scripts/deps.sh [build|fuzz|test]" >&2; exit 2 ;;
+  build|fuzz|tidy|test) ;;
+  *) echo "usage: scripts/deps.sh [build|fuzz|tidy|test]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -44,8 +45,9 @@ need ninja-build command -v ninja
 need gzip command -v gzip
 if [ "$step" != build ]; then
   need clang command -v clang++
-  need libclang-rt-dev fuzzer_runtime
 fi
+case "$step" in fuzz|test) need libclang-rt-dev fuzzer_runtime ;; esac
+case "$step" in tidy|test) need clang-tidy command -v clang-tidy ;; esac
 if [ "$step" = test ]; then
   need pkg-config command -v pkg-config
   need libgtest-dev header gtest/gtest.h

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything from scratch and runs every test: the normal build in
+# Checks the product code with clang-tidy (scripts/tidy.sh, in build-tidy/),
+# then builds everything from scratch and runs every test: the normal build in
 # build/, the same tests once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/, a short run of each fuzz target
 # in build-fuzz/, and the other build types (build-debug/, build-release/,
@@ -8,6 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
+# First, since it takes seconds: a finding fails the run before the builds.
+scripts/tidy.sh
 
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 scripts/configure.sh build -DZYMRO_WERROR=ON -DZYMRO_TESTS=ON >/dev/null

@@ -212,6 +212,26 @@ bool TerminalIsDumb() {
   return type == nullptr || type[0] == '\0' || std::strcmp(type, "dumb") == 0;
 }
 
+// Runs the program on the terminal it was started on: as lines of plain
+// text where the terminal cannot place the cursor, on the screen anywhere
+// else. Returns false, having run nothing, when the terminal cannot be
+// opened (no controlling terminal: cron, setsid, a CI job).
+bool RunOnTerminal(const ProgramInfo& info) {
+  if (TerminalIsDumb()) {
+    if (g_line.Open() != 0) return false;
+    g_run.SetHeldTerminal(&g_held_lines);
+    info.run(MakeConsole(g_line));
+    return true;
+  }
+  if (g_tty.Open(info.name) != 0) return false;
+  g_run.SetHeldTerminal(&g_held_screen);
+  Console& console = MakeConsole(g_tty);
+  // On the screen a file read that blocks looks for the break key too.
+  g_run.SetBreakCheck(&console);
+  info.run(console);
+  return true;
+}
+
 }  // namespace
 
 int ProgramMain(int argc, char** argv, const ProgramInfo& info) {
@@ -238,27 +258,9 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info) {
   }
   if (options.directory) ChangeDirectories(argc, argv, info);
   SetVerbose(options.verbose);
-  // Without a controlling terminal (cron, setsid, a CI job) the run is a
-  // batch run: nothing is drawn and no terminal is touched. A terminal that
-  // cannot place the cursor gets the questions as lines.
-  if (options.batch) {
-    info.run(MakeConsole(g_batch));
-  } else if (TerminalIsDumb()) {
-    if (g_line.Open() == 0) {
-      g_run.SetHeldTerminal(&g_held_lines);
-      info.run(MakeConsole(g_line));
-    } else {
-      info.run(MakeConsole(g_batch));
-    }
-  } else if (g_tty.Open(info.name) == 0) {
-    g_run.SetHeldTerminal(&g_held_screen);
-    Console& console = MakeConsole(g_tty);
-    // On the screen a file read that blocks looks for the break key too.
-    g_run.SetBreakCheck(&console);
-    info.run(console);
-  } else {
-    info.run(MakeConsole(g_batch));
-  }
+  // A batch run, asked for or for want of a terminal: nothing is drawn and
+  // no terminal is touched.
+  if (options.batch || !RunOnTerminal(info)) info.run(MakeConsole(g_batch));
   g_run.EndProgram(0);
 }
 

@@ -10,7 +10,7 @@ namespace zymro {
 // ---- BatchTerminal -------------------------------------------------------
 
 // Nothing is shown.
-void BatchTerminal::Present(const Screen&) {}
+void BatchTerminal::Present(const Screen& /*screen*/) {}
 
 int BatchTerminal::NextByte() {
   while (next_ >= end_) {

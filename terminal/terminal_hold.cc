@@ -89,6 +89,7 @@ void GiveBack() {
   char bytes[8];
   int length = 0;
   if (!g_plain_colour) {
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): counted bytes, never a C string
     std::memcpy(bytes, "\033[0m", 4);
     length = 4;
   }
@@ -134,12 +135,14 @@ void SayWaitingOnce() {
 int Take() {
   g_continued = 0;
   SayWaitingOnce();
-  struct sigaction default_action, previous;
+  struct sigaction default_action;
+  struct sigaction previous;
   std::memset(&default_action, 0, sizeof default_action);
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
   sigaction(SIGTTOU, &default_action, &previous);
-  sigset_t ttou, previous_mask;
+  sigset_t ttou;
+  sigset_t previous_mask;
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_UNBLOCK, &ttou, &previous_mask);
@@ -166,14 +169,14 @@ int Take() {
   return error;
 }
 
-void OnBreak(int) {
+void OnBreak(int /*signal_number*/) {
   const int saved_errno = errno;
   g_break = 1;
   Wake();
   errno = saved_errno;
 }
 
-void OnRedraw(int) {
+void OnRedraw(int /*signal_number*/) {
   const int saved_errno = errno;
   g_redraw = 1;
   Wake();
@@ -185,7 +188,7 @@ void OnRedraw(int) {
 // waiting for the foreground, which a handler must not. It is taken again
 // even when it was never given back: after SIGSTOP the shell has put its own
 // settings back.
-void OnContinue(int) {
+void OnContinue(int /*signal_number*/) {
   const int saved_errno = errno;
   g_continued = 1;
   g_redraw = 1;
@@ -208,7 +211,7 @@ void Handle(int signal_number, void (*handler)(int), int flags) {
   }
 }
 
-void OnStop(int) {
+void OnStop(int /*signal_number*/) {
   const int saved_errno = errno;
   GiveBack();
   signal(SIGTSTP, SIG_DFL);

@@ -92,7 +92,8 @@ void TtyTerminal::SayWindowTooSmall() {
 }
 
 void TtyTerminal::QuerySize() {
-  const int rows = rows_, columns = columns_;
+  const int rows = rows_;
+  const int columns = columns_;
   struct winsize size;
   if (::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     rows_ = size.ws_row;
@@ -112,7 +113,8 @@ void TtyTerminal::QuerySize() {
 void TtyTerminal::NoteHidden(const Screen& screen, int top, int visible, int width, bool full) {
   if (hidden_ || (visible >= kRows && width >= kColumns)) return;
   for (int row = 1; row <= kRows; ++row) {
-    int first = 1, last = kColumns;
+    int first = 1;
+    int last = kColumns;
     if (!full) {
       if ((screen.dirty_rows & (1u << (row - 1))) == 0) continue;
       first = screen.dirty_from[row - 1];
@@ -227,7 +229,8 @@ void TtyTerminal::Draw(const Screen& screen, bool full) {
   const int width = columns_ < kColumns ? columns_ : kColumns;
   NoteHidden(screen, top, visible, width, full);
   for (int row = top + 1; row <= top + visible; ++row) {
-    int first = 1, last = width;
+    int first = 1;
+    int last = width;
     if (!full) {
       if ((screen.dirty_rows & (1u << (row - 1))) == 0) continue;
       first = screen.dirty_from[row - 1];

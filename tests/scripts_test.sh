@@ -18,7 +18,7 @@ make_tools() {
   mkdir -p "$work/bin" "$work/lacks"
   : >"$work/log"
   for tool in mktemp rm sed dirname env; do ln -s "$(command -v "$tool")" "$work/bin/$tool"; done
-  for tool in cc ar cmake ninja gzip pkg-config man mandoc lintian dpkg-shlibdeps file; do
+  for tool in cc ar cmake ninja gzip clang-tidy pkg-config man mandoc lintian dpkg-shlibdeps file; do
     printf '#!/bin/sh\nexit 0\n' >"$work/bin/$tool"
   done
   # The C++ compiler lacks the headers listed in lacks/headers; clang lacks
@@ -89,7 +89,7 @@ expect_one_line_naming() {  # the one line on standard error names each package
 # ---- deps.sh -----------------------------------------------------------------
 case_name="everything there: silent, neither root nor apt-get nor sudo needed"
 make_tools
-for step in build fuzz test; do
+for step in build fuzz tidy test; do
   run deps.sh $step
   expect 0 ""
   [ -z "$out$err" ] || fail "$step said: $out$err"
@@ -97,18 +97,30 @@ done
 
 case_name="the build step checks the build tools alone"
 make_tools
-lacks mandoc lintian vterm.h gtest/gtest.h clang++ fuzzer
+lacks mandoc lintian vterm.h gtest/gtest.h clang++ fuzzer clang-tidy
 run deps.sh build
 expect 0 ""
 
 case_name="the fuzz step adds clang and its fuzzing runtime"
 make_tools
-lacks fuzzer mandoc
+lacks fuzzer mandoc clang-tidy
 add_apt_get
 as_root
 run deps.sh fuzz
 expect 0 "apt-get DEBIAN_FRONTEND=noninteractive update -qq
 apt-get DEBIAN_FRONTEND=noninteractive install -y -qq libclang-rt-dev"
+
+case_name="the tidy step adds clang-tidy, and the test step needs it too"
+for step in tidy test; do
+  make_tools
+  lacks clang-tidy
+  [ $step = tidy ] && lacks fuzzer mandoc
+  add_apt_get
+  as_root
+  run deps.sh $step
+  expect 0 "apt-get DEBIAN_FRONTEND=noninteractive update -qq
+apt-get DEBIAN_FRONTEND=noninteractive install -y -qq clang-tidy"
+done
 
 case_name="missing tools, not root, no sudo: one line on what to install"
 make_tools
