@@ -76,12 +76,13 @@ bool AnySse2(const unsigned char* buffer, unsigned char byte) {
 void EitherSse2(const unsigned char* buffer, int count, unsigned char byte,
                 const unsigned char* set, ByteMask& of_byte, ByteMask& of_set) {
   const __m128i b = _mm_set1_epi8(static_cast<char>(byte));
-  const __m128i s0 = _mm_set1_epi8(static_cast<char>(set[0])),
-                s1 = _mm_set1_epi8(static_cast<char>(set[1])),
-                s2 = _mm_set1_epi8(static_cast<char>(set[2])),
-                s3 = _mm_set1_epi8(static_cast<char>(set[3])),
-                s4 = _mm_set1_epi8(static_cast<char>(set[4]));
-  ByteMask bytes, sets;
+  const __m128i s0 = _mm_set1_epi8(static_cast<char>(set[0]));
+  const __m128i s1 = _mm_set1_epi8(static_cast<char>(set[1]));
+  const __m128i s2 = _mm_set1_epi8(static_cast<char>(set[2]));
+  const __m128i s3 = _mm_set1_epi8(static_cast<char>(set[3]));
+  const __m128i s4 = _mm_set1_epi8(static_cast<char>(set[4]));
+  ByteMask bytes;
+  ByteMask sets;
   const auto chunk = [&](int at) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
     const __m128i hit =
@@ -137,10 +138,10 @@ __attribute__((target("avx2"))) int CountAvx2(const unsigned char* buffer, unsig
 __attribute__((target("avx2"))) int FirstAvx2(const unsigned char* buffer, int count,
                                               unsigned char byte) {
   const __m256i wanted = _mm256_set1_epi8(static_cast<char>(byte));
-  const __m256i e0 = _mm256_cmpeq_epi8(Load32(buffer), wanted),
-                e1 = _mm256_cmpeq_epi8(Load32(buffer + 32), wanted),
-                e2 = _mm256_cmpeq_epi8(Load32(buffer + 64), wanted),
-                e3 = _mm256_cmpeq_epi8(Load32(buffer + 96), wanted);
+  const __m256i e0 = _mm256_cmpeq_epi8(Load32(buffer), wanted);
+  const __m256i e1 = _mm256_cmpeq_epi8(Load32(buffer + 32), wanted);
+  const __m256i e2 = _mm256_cmpeq_epi8(Load32(buffer + 64), wanted);
+  const __m256i e3 = _mm256_cmpeq_epi8(Load32(buffer + 96), wanted);
   if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(e0, e1), _mm256_or_si256(e2, e3))) == 0)
     return -1;
   ByteMask mask;
@@ -153,19 +154,22 @@ __attribute__((target("avx2"))) void EitherAvx2(const unsigned char* buffer, int
                                                 unsigned char byte, const unsigned char* set,
                                                 ByteMask& of_byte, ByteMask& of_set) {
   const __m256i b = _mm256_set1_epi8(static_cast<char>(byte));
-  const __m256i s0 = _mm256_set1_epi8(static_cast<char>(set[0])),
-                s1 = _mm256_set1_epi8(static_cast<char>(set[1])),
-                s2 = _mm256_set1_epi8(static_cast<char>(set[2])),
-                s3 = _mm256_set1_epi8(static_cast<char>(set[3])),
-                s4 = _mm256_set1_epi8(static_cast<char>(set[4]));
+  const __m256i s0 = _mm256_set1_epi8(static_cast<char>(set[0]));
+  const __m256i s1 = _mm256_set1_epi8(static_cast<char>(set[1]));
+  const __m256i s2 = _mm256_set1_epi8(static_cast<char>(set[2]));
+  const __m256i s3 = _mm256_set1_epi8(static_cast<char>(set[3]));
+  const __m256i s4 = _mm256_set1_epi8(static_cast<char>(set[4]));
 #define ZYMRO_IN_SET(v)                                                                    \
   Bits32(_mm256_or_si256(                                                                  \
       _mm256_or_si256(_mm256_cmpeq_epi8(v, s0), _mm256_cmpeq_epi8(v, s1)),                 \
       _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, s2), _mm256_cmpeq_epi8(v, s3)), \
                       _mm256_cmpeq_epi8(v, s4))))
-  const __m256i v0 = Load32(buffer), v1 = Load32(buffer + 32), v2 = Load32(buffer + 64),
-                v3 = Load32(buffer + 96);
-  ByteMask bytes, sets;
+  const __m256i v0 = Load32(buffer);
+  const __m256i v1 = Load32(buffer + 32);
+  const __m256i v2 = Load32(buffer + 64);
+  const __m256i v3 = Load32(buffer + 96);
+  ByteMask bytes;
+  ByteMask sets;
   bytes.word[0] = Bits32(_mm256_cmpeq_epi8(v0, b)) | Bits32(_mm256_cmpeq_epi8(v1, b)) << 32;
   bytes.word[1] = Bits32(_mm256_cmpeq_epi8(v2, b)) | Bits32(_mm256_cmpeq_epi8(v3, b)) << 32;
   sets.word[0] = ZYMRO_IN_SET(v0) | ZYMRO_IN_SET(v1) << 32;

@@ -531,8 +531,11 @@ NotedPositions NotedPositionsIn(Text line) {
   const int length = line.length();
   NotedPositions noted;
 #if defined(__SSE2__)
-  const __m128i zero = _mm_set1_epi8('0'), colon = _mm_set1_epi8(':'),
-                parenthesis = _mm_set1_epi8('('), r = _mm_set1_epi8('R'), t = _mm_set1_epi8('T');
+  const __m128i zero = _mm_set1_epi8('0');
+  const __m128i colon = _mm_set1_epi8(':');
+  const __m128i parenthesis = _mm_set1_epi8('(');
+  const __m128i r = _mm_set1_epi8('R');
+  const __m128i t = _mm_set1_epi8('T');
   const auto bits = [&](const unsigned char* at) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i hit =

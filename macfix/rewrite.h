@@ -41,6 +41,6 @@ struct PreparedProfile {
 
 // RewriteMacroLine for a line whose noted positions are known already (a
 // pass that classified the line's block); the same result and count.
-int RewriteMacroLine(String255& line, const PreparedProfile& profile, const NotedPositions& noted);
+int RewriteMacroLine(String255& line, const PreparedProfile& prepared, const NotedPositions& noted);
 
 }  // namespace zymro::macfix

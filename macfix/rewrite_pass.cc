@@ -51,7 +51,8 @@ inline void AddPositions(NotedPositions& positions, const ByteMask& noted, int f
   if (!AnyBit(noted, from, to)) return;
   const ByteMask bits = ShiftDown(Range(noted, from, to), from);
   // The line holds at most 255 bytes: no bit goes past the last word.
-  const int word = at >> 6, shift = at & 63;
+  const int word = at >> 6;
+  const int shift = at & 63;
   for (int i = 0; i < 2 && word + i < 4; ++i) {
     positions.word[word + i] |= bits.word[i] << shift;
     if (shift != 0 && word + i + 1 < 4)
