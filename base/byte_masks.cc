@@ -13,16 +13,17 @@ namespace {
 
 // ---- A plain loop -----------------------------------------------------------
 
-void EitherPlain(const unsigned char* buffer, int count, unsigned char byte,
-                 const unsigned char* set, ByteMask& of_byte, ByteMask& of_set) {
-  of_byte = ByteMask();
-  of_set = ByteMask();
+BlockMasks EachPlain(const unsigned char* buffer, int count, unsigned char first,
+                     unsigned char second, const unsigned char* set) {
+  BlockMasks masks;
   for (int i = 0; i < count; ++i) {
     const std::uint64_t bit = std::uint64_t{1} << (i & 63);
-    if (buffer[i] == byte) of_byte.word[i >> 6] |= bit;
+    if (buffer[i] == first) masks.first.word[i >> 6] |= bit;
+    if (buffer[i] == second) masks.second.word[i >> 6] |= bit;
     for (int k = 0; k < 5; ++k)
-      if (buffer[i] == set[k]) of_set.word[i >> 6] |= bit;
+      if (buffer[i] == set[k]) masks.set.word[i >> 6] |= bit;
   }
+  return masks;
 }
 
 ByteMask MaskPlain(const unsigned char* buffer, int count, unsigned char byte) {
@@ -73,32 +74,33 @@ bool AnySse2(const unsigned char* buffer, unsigned char byte) {
   return _mm_movemask_epi8(any) != 0;
 }
 
-void EitherSse2(const unsigned char* buffer, int count, unsigned char byte,
-                const unsigned char* set, ByteMask& of_byte, ByteMask& of_set) {
-  const __m128i b = _mm_set1_epi8(static_cast<char>(byte));
+BlockMasks EachSse2(const unsigned char* buffer, int count, unsigned char first,
+                    unsigned char second, const unsigned char* set) {
+  const __m128i b1 = _mm_set1_epi8(static_cast<char>(first));
+  const __m128i b2 = _mm_set1_epi8(static_cast<char>(second));
   const __m128i s0 = _mm_set1_epi8(static_cast<char>(set[0]));
   const __m128i s1 = _mm_set1_epi8(static_cast<char>(set[1]));
   const __m128i s2 = _mm_set1_epi8(static_cast<char>(set[2]));
   const __m128i s3 = _mm_set1_epi8(static_cast<char>(set[3]));
   const __m128i s4 = _mm_set1_epi8(static_cast<char>(set[4]));
-  ByteMask bytes;
-  ByteMask sets;
+  BlockMasks masks;
   const auto chunk = [&](int at) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
     const __m128i hit =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, s0), _mm_cmpeq_epi8(v, s1)),
                      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, s2), _mm_cmpeq_epi8(v, s3)),
                                   _mm_cmpeq_epi8(v, s4)));
-    bytes.word[at >> 6] |= Bits16(_mm_cmpeq_epi8(v, b)) << (at & 63);
-    sets.word[at >> 6] |= Bits16(hit) << (at & 63);
+    masks.first.word[at >> 6] |= Bits16(_mm_cmpeq_epi8(v, b1)) << (at & 63);
+    masks.second.word[at >> 6] |= Bits16(_mm_cmpeq_epi8(v, b2)) << (at & 63);
+    masks.set.word[at >> 6] |= Bits16(hit) << (at & 63);
   };
   chunk(0), chunk(16), chunk(32), chunk(48), chunk(64), chunk(80), chunk(96), chunk(112);
   if (count < 128) {
-    bytes = Range(bytes, 0, count);
-    sets = Range(sets, 0, count);
+    masks.first = Range(masks.first, 0, count);
+    masks.second = Range(masks.second, 0, count);
+    masks.set = Range(masks.set, 0, count);
   }
-  of_byte = bytes;
-  of_set = sets;
+  return masks;
 }
 #endif
 
@@ -150,37 +152,42 @@ __attribute__((target("avx2"))) int FirstAvx2(const unsigned char* buffer, int c
   return NextBit(Range(mask, 0, count), 0);
 }
 
-__attribute__((target("avx2"))) void EitherAvx2(const unsigned char* buffer, int count,
-                                                unsigned char byte, const unsigned char* set,
-                                                ByteMask& of_byte, ByteMask& of_set) {
-  const __m256i b = _mm256_set1_epi8(static_cast<char>(byte));
+__attribute__((target("avx2"))) BlockMasks EachAvx2(const unsigned char* buffer, int count,
+                                                    unsigned char first, unsigned char second,
+                                                    const unsigned char* set) {
+  const __m256i b1 = _mm256_set1_epi8(static_cast<char>(first));
+  const __m256i b2 = _mm256_set1_epi8(static_cast<char>(second));
   const __m256i s0 = _mm256_set1_epi8(static_cast<char>(set[0]));
   const __m256i s1 = _mm256_set1_epi8(static_cast<char>(set[1]));
   const __m256i s2 = _mm256_set1_epi8(static_cast<char>(set[2]));
   const __m256i s3 = _mm256_set1_epi8(static_cast<char>(set[3]));
   const __m256i s4 = _mm256_set1_epi8(static_cast<char>(set[4]));
-#define ZYMRO_IN_SET(v)                                                                    \
-  Bits32(_mm256_or_si256(                                                                  \
-      _mm256_or_si256(_mm256_cmpeq_epi8(v, s0), _mm256_cmpeq_epi8(v, s1)),                 \
-      _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, s2), _mm256_cmpeq_epi8(v, s3)), \
-                      _mm256_cmpeq_epi8(v, s4))))
+  const auto in_set = [&](__m256i v) __attribute__((target("avx2"))) {
+    return Bits32(_mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, s0), _mm256_cmpeq_epi8(v, s1)),
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, s2), _mm256_cmpeq_epi8(v, s3)),
+                        _mm256_cmpeq_epi8(v, s4))));
+  };
+  const auto equal = [](__m256i v, __m256i b) __attribute__((target("avx2"))) {
+    return Bits32(_mm256_cmpeq_epi8(v, b));
+  };
   const __m256i v0 = Load32(buffer);
   const __m256i v1 = Load32(buffer + 32);
   const __m256i v2 = Load32(buffer + 64);
   const __m256i v3 = Load32(buffer + 96);
-  ByteMask bytes;
-  ByteMask sets;
-  bytes.word[0] = Bits32(_mm256_cmpeq_epi8(v0, b)) | Bits32(_mm256_cmpeq_epi8(v1, b)) << 32;
-  bytes.word[1] = Bits32(_mm256_cmpeq_epi8(v2, b)) | Bits32(_mm256_cmpeq_epi8(v3, b)) << 32;
-  sets.word[0] = ZYMRO_IN_SET(v0) | ZYMRO_IN_SET(v1) << 32;
-  sets.word[1] = ZYMRO_IN_SET(v2) | ZYMRO_IN_SET(v3) << 32;
-#undef ZYMRO_IN_SET
+  BlockMasks masks;
+  masks.first.word[0] = equal(v0, b1) | equal(v1, b1) << 32;
+  masks.first.word[1] = equal(v2, b1) | equal(v3, b1) << 32;
+  masks.second.word[0] = equal(v0, b2) | equal(v1, b2) << 32;
+  masks.second.word[1] = equal(v2, b2) | equal(v3, b2) << 32;
+  masks.set.word[0] = in_set(v0) | in_set(v1) << 32;
+  masks.set.word[1] = in_set(v2) | in_set(v3) << 32;
   if (count < 128) {
-    bytes = Range(bytes, 0, count);
-    sets = Range(sets, 0, count);
+    masks.first = Range(masks.first, 0, count);
+    masks.second = Range(masks.second, 0, count);
+    masks.set = Range(masks.set, 0, count);
   }
-  of_byte = bytes;
-  of_set = sets;
+  return masks;
 }
 #endif
 
@@ -239,15 +246,15 @@ int FirstOf(const unsigned char (&buffer)[128], int count, unsigned char byte) {
   return NextBit(MaskOf(buffer, count, byte), 0);
 }
 
-void MaskOfEither(const unsigned char (&buffer)[128], int count, unsigned char byte,
-                  const unsigned char (&set)[5], ByteMask& of_byte, ByteMask& of_set) {
+BlockMasks MaskOfEach(const unsigned char (&buffer)[128], int count, unsigned char first,
+                      unsigned char second, const unsigned char (&set)[5]) {
 #if defined(ZYMRO_AVX2)
-  if (g_kernel == MaskKernel::kAvx2) return EitherAvx2(buffer, count, byte, set, of_byte, of_set);
+  if (g_kernel == MaskKernel::kAvx2) return EachAvx2(buffer, count, first, second, set);
 #endif
 #if defined(__SSE2__)
-  if (g_kernel == MaskKernel::kSse2) return EitherSse2(buffer, count, byte, set, of_byte, of_set);
+  if (g_kernel == MaskKernel::kSse2) return EachSse2(buffer, count, first, second, set);
 #endif
-  EitherPlain(buffer, count, byte, set, of_byte, of_set);
+  return EachPlain(buffer, count, first, second, set);
 }
 
 }  // namespace zymro

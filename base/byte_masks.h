@@ -81,9 +81,15 @@ ByteMask MaskOf(const unsigned char (&buffer)[128], int count, unsigned char byt
 int CountOf(const unsigned char (&buffer)[128], int count, unsigned char byte);
 // The position of the first, or -1.
 int FirstOf(const unsigned char (&buffer)[128], int count, unsigned char byte);
-// In one pass: the bytes equal to `byte`, and those equal to any of `set`.
-void MaskOfEither(const unsigned char (&buffer)[128], int count, unsigned char byte,
-                  const unsigned char (&set)[5], ByteMask& of_byte, ByteMask& of_set);
+// In one pass: the bytes equal to `first`, those equal to `second`, and
+// those equal to any of `set`.
+struct BlockMasks {
+  ByteMask first;
+  ByteMask second;
+  ByteMask set;
+};
+BlockMasks MaskOfEach(const unsigned char (&buffer)[128], int count, unsigned char first,
+                      unsigned char second, const unsigned char (&set)[5]);
 
 // How the masks are made: a plain loop; 16 bytes a step (SSE2, which every
 // x86-64 processor has); 32 bytes a step (AVX2, where the processor has it:

@@ -27,13 +27,15 @@ TEST(ByteMasks, EachKernelMarksWhatEachByteHolds) {
     for (int round = 0; round < 3000; ++round) {
       unsigned char block[128];
       const unsigned char byte = kAlphabet[random() % 3];
+      const unsigned char second = kAlphabet[random() % 3];
       for (unsigned char& b : block) b = kAlphabet[random() % sizeof kAlphabet];
       if (round % 5 == 0)
         for (unsigned char& b : block) b = 'a';  // none at all
       const int count = round % 3 == 0 ? 128 : static_cast<int>(random() % 129);
-      std::bitset<128> of_byte, of_set;
+      std::bitset<128> of_byte, of_second, of_set;
       for (int i = 0; i < count; ++i) {
         of_byte[static_cast<std::size_t>(i)] = block[i] == byte;
+        of_second[static_cast<std::size_t>(i)] = block[i] == second;
         for (unsigned char s : kSet)
           of_set[static_cast<std::size_t>(i)] =
               of_set[static_cast<std::size_t>(i)] || block[i] == s;
@@ -47,10 +49,10 @@ TEST(ByteMasks, EachKernelMarksWhatEachByteHolds) {
       ASSERT_EQ(Bits(MaskOf(block, count, byte)), of_byte) << label;
       ASSERT_EQ(CountOf(block, count, byte), static_cast<int>(of_byte.count())) << label;
       ASSERT_EQ(FirstOf(block, count, byte), first) << label;
-      ByteMask got_byte, got_set;
-      MaskOfEither(block, count, byte, kSet, got_byte, got_set);
-      ASSERT_EQ(Bits(got_byte), of_byte) << label;
-      ASSERT_EQ(Bits(got_set), of_set) << label;
+      const BlockMasks each = MaskOfEach(block, count, byte, second, kSet);
+      ASSERT_EQ(Bits(each.first), of_byte) << label;
+      ASSERT_EQ(Bits(each.second), of_second) << label;
+      ASSERT_EQ(Bits(each.set), of_set) << label;
     }
   }
   UseMaskKernel(BestMaskKernel());

@@ -1,17 +1,16 @@
 // The pass classifies each block of the input once, as it comes in: where
-// its CRs are, where it holds a noted byte (rewrite.h) and, until a line of
-// the input has held one, where its LFs are. A line that lies
-// whole in the block, with the byte after its CR, is taken from the masks:
-// without a noted byte it goes from the input's buffer to the output's in
-// one move, with one it is rewritten from the positions already known. A
-// line that goes on past the block (or whose CR ends the block, so that an
-// LF may follow in the next) is taken a block at a time up to its end, and a
-// line longer than 255 bytes is left to the text file's own line reading
-// from where it goes past them, which cuts it and passes over the rest and
-// the line end; the new block is classified after it. So every line end,
-// cut and block read is found where the line at a time reading finds it, and
-// every line is tallied for the warnings after the run (text_file.h) as that
-// reading tallies it, at the same points.
+// its CRs and LFs are and where it holds a noted byte (rewrite.h). A line
+// that lies whole in the block, with the byte after its CR, is taken from
+// the masks: without a noted byte it goes from the input's buffer to the
+// output's in one move, with one it is rewritten from the positions already
+// known. A line that goes on past the block (or whose CR ends the block, so
+// that an LF may follow in the next) is taken a block at a time up to its
+// end, and a line longer than 255 bytes is left to the text file's own line
+// reading from where it goes past them, which cuts it and passes over the
+// rest and the line end; the new block is classified after it. So every
+// line end, cut and block read is found where the line at a time reading
+// finds it, and every line is tallied for the warnings after the run
+// (text_file.h) as that reading tallies it, at the same points.
 #include "macfix/rewrite_pass.h"
 
 #include <cstdint>
@@ -26,20 +25,21 @@ namespace {
 struct BlockClasses {
   ByteMask crs;
   ByteMask noted;
-  // The LFs of the block, while no line of the input has held one (the
-  // tally is not looked at again once one has). An LF right after a CR is
-  // that line's end, passed over, and lies in no line's bytes; any other is
-  // an LF in a line, one that follows no CR.
+  // For the tally: an LF right after a CR is that line's end, passed over,
+  // and lies in no line's bytes; any other is an LF in a line, one that
+  // follows no CR.
   ByteMask lfs;
 };
 
-void Classify(const TextFile& file, BlockClasses& classes) {
-  MaskOfEither(file.buffer, file.count, kCR, kNotedBytes, classes.crs, classes.noted);
-  classes.lfs = file.lf_in_line ? ByteMask() : MaskOf(file.buffer, file.count, kLF);
+inline void Classify(const TextFile& file, BlockClasses& classes) {
+  const BlockMasks masks = MaskOfEach(file.buffer, file.count, kCR, kLF, kNotedBytes);
+  classes.crs = masks.first;
+  classes.lfs = masks.second;
+  classes.noted = masks.set;
 }
 
 // Whether a line's bytes from..to of the block hold an LF that the tally
-// has still to note.
+// has still to note (it no longer looks once a line has held one).
 inline bool LoneLF(const TextFile& file, const BlockClasses& classes, int from, int to) {
   return !file.lf_in_line && AnyBit(classes.lfs, from, to);
 }
