@@ -672,6 +672,8 @@ TEST(WholeLines, ReadAndCountExactlyAsPieceByPiece) {
   inputs.push_back(many);
   inputs.push_back(split);
   inputs.push_back(split.substr(1) + "tail");
+  // An LF that follows no CR is a line's last byte, and the block's.
+  inputs.push_back("ab\r\n" + std::string(123, 'n') + "\n");
   SetFileCalls(&kMemoryCalls);
   for (MaskKernel kernel : {MaskKernel::kPlain, MaskKernel::kSse2, MaskKernel::kAvx2}) {
     UseMaskKernel(kernel);
