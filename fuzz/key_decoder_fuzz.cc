@@ -32,7 +32,9 @@ void Collect(zymro::KeyDecoder& decoder, int key, std::vector<int>& got) {
 Press Make(std::uint8_t kind, std::uint8_t value) {
   static const char* const kSequences[] = {"\x1b[A", "\x1b[B", "\x1b[1;5D", "\x1b[3~", "\x1b[15~",
                                            "\x1bOP",  "\x1bOH", "\x1b[[C",   "\x1bO1;5P", "\x1b[H",
-                                           "\x1b\x1b[A", "\x1b\x1bOP"};
+                                           "\x1b\x1b[A", "\x1b\x1bOP", "\x1b[Z", "\x1bOA",
+                                           "\x1b[1;2S",  "\x1b[[E"};
+  constexpr int kSequenceCount = sizeof kSequences / sizeof kSequences[0];
   static const char* const kReports[] = {"\x1b[200~", "\x1b[201~", "\x1b[I", "\x1b[O",
                                          "\x1b[<0;3;4M", "\x1b]11;rgb:1/2/3\a", "\x1bP1$r\x1b\\",
                                          "\x1b_x\x1b\\"};
@@ -46,7 +48,7 @@ Press Make(std::uint8_t kind, std::uint8_t value) {
       return {std::string(1, static_cast<char>(byte)), {byte}};
     }
     case 2:
-      return {kSequences[value % 12], {kKeyWithoutCode}};
+      return {kSequences[value % kSequenceCount], {kKeyWithoutCode}};
     case 7:
       return {kReports[value % 8], {}};
     case 8: {  // an X10 mouse report
@@ -66,15 +68,17 @@ Press Make(std::uint8_t kind, std::uint8_t value) {
     case 5:  // Esc alone: the terminal sends nothing after it for a while
       return {"\x1b", {27}, true};
     case 9:  // a key's sequence spread out by a slow link
-      return {kSequences[value % 12], {kKeyWithoutCode}, false, true};
+      return {kSequences[value % kSequenceCount], {kKeyWithoutCode}, false, true};
     case 10: {  // Esc, a pause, and a printable character
       int c = 32 + value % 95;
       if (c == '[' || c == 'O') c = 'x';
       return {"\x1b" + std::string(1, static_cast<char>(c)), {27, c}, false, true};
     }
-    case 11: {  // Esc, a pause, and keys that begin a sequence but are none
-      static const char* const kTyped[] = {"O'", "[1\r", "[[\t", "O1\x08"};
-      std::string typed = kTyped[value % 4];
+    case 11: {  // Esc, a pause, and keys that begin a sequence but are none,
+                // or are one that no key sends
+      static const char* const kTyped[] = {"O'", "[1\r", "[[\t", "O1\x08", "Ok",
+                                           "[Pe", "[25x", "O5x", "[[a"};
+      std::string typed = kTyped[value % (sizeof kTyped / sizeof kTyped[0])];
       Press press = {"\x1b" + typed, {27}, false, true};
       for (unsigned char c : typed) press.keys.push_back(c);
       return press;

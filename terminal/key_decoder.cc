@@ -17,7 +17,25 @@ int KeyOfCharacter(char32_t code_point) {
 
 bool IsFinal(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
 
+// The finals of the keys a terminal sends in CSI form in the modes this
+// program leaves it in (normal cursor keys, numeric keypad): the arrows, the
+// keypad's centre (E, and G on the Linux console), End, Home and Back-Tab.
+bool IsCursorKeyFinal(unsigned char byte) { return (byte >= 'A' && byte <= 'H') || byte == 'Z'; }
+// F1 to F4, in SS3 form and with modifiers in CSI form.
+bool IsFunctionKeyFinal(unsigned char byte) { return byte >= 'P' && byte <= 'S'; }
+
 }  // namespace
+
+// Whether a sequence begun after a pause is one a terminal sends, so a key
+// (or a report the decoder knows), and not Esc and keys a person typed.
+bool KeyDecoder::CsiIsSent(unsigned char final_byte) const {
+  if (!key_parameters_) return false;
+  if (no_key_) return final_byte == 'M' || final_byte == 'm';  // SGR mouse
+  if (!sequence_started_)
+    return IsCursorKeyFinal(final_byte) || final_byte == 'I' || final_byte == 'O';  // focus
+  return IsCursorKeyFinal(final_byte) || IsFunctionKeyFinal(final_byte) || final_byte == '~' ||
+         final_byte == '^' || final_byte == '@';  // the last two: modified keys on rxvt
+}
 
 const Charset& KeyDecoder::Set() const {
   return charset_ != nullptr ? *charset_ : TerminalCharset();
@@ -140,6 +158,7 @@ void KeyDecoder::FeedEscape(unsigned char byte, bool paused) {
       state_ = State::kCsi;
       sequence_started_ = false;
       no_key_ = false;
+      key_parameters_ = true;
       parameter_ = 0;
       plain_parameter_ = true;
       return;
@@ -189,6 +208,9 @@ void KeyDecoder::FeedCsi(unsigned char byte) {
   }
   if (byte >= 0x20 && byte <= 0x3F) {  // parameters, intermediates
     if (!Hold(byte)) return GiveBack(byte);
+    // Keys take digits and semicolons; an SGR mouse report begins with "<".
+    if (!((byte >= '0' && byte <= '9') || byte == ';' || (byte == '<' && !sequence_started_)))
+      key_parameters_ = false;
     sequence_started_ = true;
     if (byte == '<') no_key_ = true;  // an SGR mouse report
     if (byte >= '0' && byte <= '9') {
@@ -199,6 +221,7 @@ void KeyDecoder::FeedCsi(unsigned char byte) {
     return;
   }
   if (IsFinal(byte)) {
+    if (after_pause_ && !CsiIsSent(byte)) return GiveBack(byte);
     state_ = State::kGround;
     if (no_key_) return;
     // Focus reports and the paste markers are not keys.
@@ -219,6 +242,8 @@ void KeyDecoder::FeedSs3(unsigned char byte) {
     return;
   }
   if (IsFinal(byte)) {
+    const bool sent = (byte >= 'A' && byte <= 'F') || byte == 'H' || IsFunctionKeyFinal(byte);
+    if (after_pause_ && !sent) return GiveBack(byte);
     state_ = State::kGround;
     Push(kKeyWithoutCode);
     return;
@@ -241,7 +266,8 @@ int KeyDecoder::Feed(unsigned char byte) {
       FeedCsi(byte);
       break;
     case State::kCsiBracket:
-      if (after_pause_ && !IsFinal(byte)) {
+      // The Linux console's F1 to F5.
+      if (after_pause_ && !(byte >= 'A' && byte <= 'E')) {
         GiveBack(byte);
         break;
       }

@@ -30,9 +30,11 @@
 // ("[", "O", or the ESC of a Meta prefix): any other byte makes the ESC the
 // Esc key and is then taken as typed, so Esc and a letter are never read as
 // an Alt combination. A sequence begun after a pause that turns out not to be
-// one that terminals send (Esc, then O'Brien) gives back the keys as typed:
-// Esc, "O", "'", and so on. Without a pause, ESC and a character are an Alt
-// combination.
+// one a terminal sends for a key in the modes this program leaves it in, or
+// a report the decoder knows (Esc, then O'Brien; or Oksana, whose "ESC O k"
+// is well formed but no key's), gives back the keys as typed: Esc, "O", "'",
+// and so on. Without a pause, ESC and a character are an Alt combination,
+// and any well-formed sequence is one key.
 //
 // The erase key is 127, 8, and the terminal's own erase character; each gives
 // Backspace (8).
@@ -94,6 +96,7 @@ class KeyDecoder {
   void FeedEscape(unsigned char byte, bool paused);
   void FeedCsi(unsigned char byte);
   void FeedSs3(unsigned char byte);
+  bool CsiIsSent(unsigned char final_byte) const;
   void StartEscape();
   // Keeps a byte of a sequence begun after a pause; false when it is too
   // long to be a key.
@@ -112,6 +115,7 @@ class KeyDecoder {
   bool after_escape_ = false;  // the UTF-8 character follows an ESC (Alt)
   bool sequence_started_ = false;  // at least one byte after "ESC [" or "ESC O"
   bool no_key_ = false;        // the CSI is a report, not a key
+  bool key_parameters_ = true;  // the CSI's parameters are those of a key or mouse report
   int parameter_ = 0;          // the CSI's parameter digits as a number
   bool plain_parameter_ = true;  // nothing but digits in the parameters
   int mouse_left_ = 0;

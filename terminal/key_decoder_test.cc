@@ -135,7 +135,16 @@ TEST(KeyDecoder, APauseAfterEscDecidesByWhatFollows) {
       {{"\x1b", "O"}, {27, 'O'}},
       {{"\x1b", "[["}, {27, '[', '['}},
       {{"\x1b", "[[\t"}, {27, '[', '[', 9}},
-      {{"\x1b", "[", "2", "5", "x"}, {N}},         // well formed: a key
+      // Well formed, but no key sends it: typed.
+      {{"\x1b", "O", "k", "sana"}, {27, 'O', 'k', 's', 'a', 'n', 'a'}},
+      {{"\x1b", "Olga"}, {27, 'O', 'l', 'g', 'a'}},
+      {{"\x1b", "O", "5", "x"}, {27, 'O', '5', 'x'}},
+      {{"\x1b", "[", "P", "ete]"}, {27, '[', 'P', 'e', 't', 'e', ']'}},  // P-S need a parameter
+      {{"\x1b", "[", "2", "5", "x"}, {27, '[', '2', '5', 'x'}},
+      {{"\x1b", "[a"}, {27, '[', 'a'}},
+      {{"\x1b", "[2?~"}, {27, '[', '2', '?', '~'}},
+      {{"\x1b", "[~"}, {27, '[', '~'}},
+      {{"\x1b", "[[a"}, {27, '[', '[', 'a'}},
       {{"\x1b", "\x1b"}, {27, 27}},
       {{"\x1b", "\x1b", "a"}, {27, 27, 'a'}},
       {{"\x1b", "\x1b" "a"}, {27, N}},          // Esc, then Alt-a in one piece
@@ -154,6 +163,18 @@ TEST(KeyDecoder, APauseAfterEscDecidesByWhatFollows) {
       {{"\x1b", "[", "[", "A"}, {N}},
       {{"\x1b", "[200~ab\x1b[201~"}, {'a', 'b'}},
       {{"\x1b", "[<0;3;4M"}, {}},
+      {{"\x1b", "[I"}, {}},
+      {{"\x1b", "[M !!x"}, {'x'}},
+      {{"\x1b", "[Z"}, {N}},
+      {{"\x1b", "[1;2P"}, {N}},
+      {{"\x1b", "[1;5H"}, {N}},
+      {{"\x1b", "[15;2~"}, {N}},
+      {{"\x1b", "OA"}, {N}},
+      {{"\x1b", "OS"}, {N}},
+      {{"\x1b", "[[E"}, {N}},
+      // Without a pause any well-formed sequence is one key.
+      {{"\x1bOk"}, {N}},
+      {{"\x1b[25x"}, {N}},
       // A pause anywhere but after an ESC changes nothing.
       {{"\x1b[", "A"}, {N}},
       {{"\x1bO", "'B"}, {'\'', 'B'}},
@@ -210,17 +231,25 @@ TEST(KeyDecoder, EverySequenceThenACharacterGivesThatCharacter) {
   auto sequence = [&]() -> Press {
     const std::string finals_csi = "ABCDHFPQRSZ";
     const std::string finals_ss3 = "ABCDHFPQRSjklmnopqrstuvwxyz";
+    // Spread out, F1 to F4 need a parameter in CSI form, and the keypad in
+    // application mode (j to y), which this program never sets, is typed.
     switch (pick(13)) {
-      case 0:
-        return {"\x1b[" + std::string(1, finals_csi[pick(11)]), {N}};
+      case 0: {
+        const int final_at = pick(11);
+        return {"\x1b[" + std::string(1, finals_csi[final_at]), {N}, final_at < 6 || final_at == 10};
+      }
       case 1:
         return {"\x1b[" + number() + ";" + number() + finals_csi[pick(11)], {N}};
       case 2:
         return {"\x1b[" + std::to_string(pick(100)) + "~", {N}};  // not a paste marker
-      case 3:
-        return {"\x1bO" + std::string(1, finals_ss3[pick(27)]), {N}};
-      case 4:
-        return {"\x1bO" + number() + ";" + number() + finals_ss3[pick(27)], {N}};
+      case 3: {
+        const int final_at = pick(27);
+        return {"\x1bO" + std::string(1, finals_ss3[final_at]), {N}, final_at < 10};
+      }
+      case 4: {
+        const int final_at = pick(27);
+        return {"\x1bO" + number() + ";" + number() + finals_ss3[final_at], {N}, final_at < 10};
+      }
       case 5: {  // X10 mouse: three bytes of any value from 32 up
         std::string report = "\x1b[M";
         for (int i = 0; i < 3; ++i) report += static_cast<char>(32 + pick(224));

@@ -140,6 +140,11 @@ TEST(Keys, EscAndTheKeysAfterItAreToldFromAltAndFromASlowSequence) {
        {{0, "Ab"}, {60, "\x1b"}, {60, "O"}, {60, "'"}, {60, "B"}, {60, "rien\r"}}, "O'Brien"},
       {"Esc, then [1 and Enter, 50 ms apart",
        {{0, "Jo"}, {50, "\x1b"}, {50, "["}, {50, "1"}, {50, "\r"}}, "[1"},
+      // After a pause an SS3 or CSI that no key sends is the keys typed.
+      {"Esc, then Oksana, 50 ms apart",
+       {{0, "Xyz"}, {50, "\x1b"}, {50, "O"}, {50, "k"}, {50, "s"}, {50, "ana\r"}}, "Oksana"},
+      {"Esc, then [Pete], 50 ms apart",
+       {{0, "Xyz"}, {50, "\x1b"}, {50, "["}, {50, "P"}, {50, "e"}, {50, "te]\r"}}, "[Pete]"},
       {"Alt-J in one write", {{0, "Jo"}, {50, "\x1bJ"}, {50, "x\r"}}, "Jox"},
       {"an arrow split by 100 ms", {{0, "Jo"}, {50, "\x1b"}, {100, "["}, {100, "A"}, {50, "x\r"}},
        "Jox"},
