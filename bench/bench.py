@@ -1,46 +1,70 @@
 #!/usr/bin/env python3
-"""Measures both programs against the least their work needs, in one run,
-and prints a table: each figure, its target and whether it is met. It is a
-measurement, not a test: it fails only when a program fails or writes other
-bytes than its reference, never because a machine is slow.
+"""Measures both programs against their references in one run and prints a
+table: each figure, its target and whether it is met. It is a measurement,
+not a test: it fails only when a program fails or writes other bytes than
+its reference, never because a machine is slow.
 
-  bench/bench.py [BUILD_DIR] [--quick] [--compare OLD_BUILD_DIR]
+  bench/bench.py [BUILD_DIR] [--quick] [--compare OLD_BUILD_DIR] [--refs DIR]
 
   BUILD_DIR   the build folder holding macfix and fonfix (default: build)
-  --quick     2 MB and 20 MB only, fewer rounds
-  --compare   also run OLD_BUILD_DIR's programs on the same files and check
-              that the outputs are byte for byte the same
+  --quick     the 2 MiB sets at one stack alignment, no 200 MiB set, fewer
+              timed rounds
+  --compare   also run OLD_BUILD_DIR's programs on every set and check that
+              the outputs are byte for byte the same
+  --refs      the folder of the reference programs (floor.c, peer.cc,
+              scan_copy.c, gen.py); by default the shared/bench folder found
+              beside the source tree or one level further up
+
+The references are built from their own folder into a scratch folder at
+every run; none of their code is kept here.
 
 What is measured:
-- macfix on generated macro files of 2, 20 and 200 MB, in a batch run and on
-  a pseudo-terminal, against its floor: a C program (floor_mac.c) that opens
-  the output, reads the input twice and writes the output once in 128-byte
-  blocks, and does nothing else. strace shows both make the same reads and
-  writes of the data files. Wall time and user+system CPU are medians of
-  per-round ratios, the two commands alternating in order from round to round.
-- Instructions (valgrind): macfix against the floor and against mini_mac.cc,
-  the same substitutions done with memchr and memcmp per placeholder over the
-  same I/O (its output is checked to be macfix's, byte for byte).
-- fonfix on full directories of 300 lines: instructions, and wall time on a
-  pseudo-terminal against its floor (floor_fon.c: the same reads and writes
-  of the three files, and as many bytes to the terminal in as many writes).
-- Peak memory of each program against trivial.c, which opens the terminal
-  and ends; heap allocations of the whole process, before main and from main
-  on, besides those the C library makes to read the locale's character set at
+- Instructions per MiB (valgrind's callgrind, whole process) of macfix and
+  of the peer (peer.cc, the same passes done plainly over the same I/O,
+  built at -O3), on three data sets of 2 MiB: gen (generated lines, one in
+  three with a placeholder), dense (four in five) and examples (the sample
+  macro file repeated). The start-up (the same program on an empty
+  ZYMRO.MAC) is taken off, and each figure is the median over 4 stack
+  alignments (the size of the environment moves the stack by 16 bytes at a
+  time, and with it the alignment of the buffers that memchr and memcpy
+  see). The peer's output is checked to be macfix's, byte for byte, on
+  every set. The floor (floor.c: the mandated reads and writes, nothing
+  else) and the copy-through bound (scan_copy.c mode 1: the floor's I/O and
+  the SSE2 classification of every byte) are shown beside them on gen.
+- The growth: instructions per MiB on gen at 200 MiB against 2 MiB, at the
+  same stack alignment.
+- Wall time and user+system CPU against the floor on 20 MiB of gen, in a
+  batch run and on a pseudo-terminal: 21 rounds, the order alternated from
+  round to round, each process pinned to one CPU (sched_setaffinity in the
+  child before exec, as taskset does, with no program in between); the
+  median of the per-round ratios with their interquartile range.
+- The reads and writes of the data files, as strace shows them, against the
+  floor's: the same reads of the input, and the output written in whole
+  128-byte blocks and a last short one, synced as often as the floor syncs
+  (the floor syncs when the program does: FLOOR_SYNC).
+- fonfix on full directories (gen.py fon): instructions in a batch run and on
+  a pseudo-terminal, and wall time on a pseudo-terminal against its floor
+  (floor_fon.c: the same reads and writes of the three files, and as many
+  bytes to the terminal in as many writes).
+- Peak memory of each program measured on the program itself: its own
+  high-water mark (VmHWM) read at its exit, the process stopped there by
+  ptrace, against trivial.c (opens the terminal and ends) measured the same
+  way. (The wait status's ru_maxrss would count the memory of whatever
+  process forked it before the exec: Python's here, taskset's or time's in
+  a wrapper.)
+- Heap allocations of the whole process, before main and from main on,
+  besides those the C library makes to read the locale's character set at
   the start of main, shown apart (count_alloc.c, preloaded).
 - Bytes sent to the terminal for the first screen, for a clear and the title
   screen, and for each bar cell.
-
-The helpers are built at -O2, the programs' own level (mini_mac also with
-the C++ runtime linked in statically, as the programs are). The CPU the
-script starts on is the one everything runs on (taskset when it is there,
-the affinity of this process otherwise).
 """
+import ctypes
 import os
 import pty
 import re
 import select
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -51,10 +75,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 # The answers of the bench's user, and the same as typed at the terminal.
+# They are the answers built into the peer.
 ANSWERS = b"Jo\nMarsh\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n"
 KEYS = b"Jo\rMarsh\rEastbrook\rVT\rD\r\r8025550143\r040588\ry\ry\r"
 
-SIZES_MB = (2, 20, 200)
+MIB = 1024 * 1024
+SETS = ("gen", "dense", "examples")
+# Environment padding: the stack moves by 16 bytes per step.
+PADS = (0, 16, 32, 48)
 
 
 def fail(message):
@@ -64,149 +92,245 @@ def fail(message):
 # ---- running things ---------------------------------------------------------
 
 class Runner:
+    """Runs each measured process pinned to one CPU, set in the child itself
+    before the exec (taskset's own call), so that nothing stands between the
+    measurement and the program."""
+
     def __init__(self):
-        self.cpu = sorted(os.sched_getaffinity(0))[0]
-        self.taskset = shutil.which("taskset")
-        if not self.taskset:
-            os.sched_setaffinity(0, {self.cpu})
-        self.time = "/usr/bin/time" if os.path.exists("/usr/bin/time") else None
+        self.cpu = sorted(os.sched_getaffinity(0))[-1]
 
-    def prefix(self, argv):
-        return [self.taskset, "-c", str(self.cpu)] + argv if self.taskset else argv
+    def pin(self):
+        os.sched_setaffinity(0, {self.cpu})
 
-    def batch(self, argv, cwd, stdin=None, env=None, peak=False):
-        """One run with its standard streams off a terminal: wall seconds,
-        user+system seconds, peak kilobytes (when asked for; else 0)."""
-        peak_file = os.path.join(cwd, ".peak")
-        full = self.prefix(argv)
-        if peak:
-            if not self.time:
-                return 0.0, 0.0, 0
-            full = [self.time, "-f", "%M", "-o", peak_file] + full
+    def batch(self, argv, cwd, stdin=None, env=None):
+        """One run with its standard streams off a terminal: wall seconds and
+        user+system seconds."""
         start = time.perf_counter()
-        proc = subprocess.Popen(full, cwd=cwd, env=env, stdin=subprocess.PIPE,
+        proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.PIPE,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                start_new_session=True)
+                                start_new_session=True, preexec_fn=self.pin)
         proc.stdin.write(stdin or b"")
         proc.stdin.close()
         _, status, usage = os.wait4(proc.pid, 0)
         wall = time.perf_counter() - start
         if os.waitstatus_to_exitcode(status) != 0:
             fail(f"{argv} in {cwd} ended with {os.waitstatus_to_exitcode(status)}")
-        kb = read_peak(peak_file) if peak else 0
-        return wall, usage.ru_utime + usage.ru_stime, kb
+        return wall, usage.ru_utime + usage.ru_stime
 
-    def terminal(self, argv, cwd, keys=None, env=None, peak=False):
-        """One run on a fresh pseudo-terminal. With keys, they are typed once
+    def terminal(self, argv, cwd, keys=None, env=None, trace=None):
+        """One run on a new pseudo-terminal. With keys, they are typed once
         the first screen is drawn and quiet (the programs drop what was typed
         before they start), and the wall time counts from then on. Returns
-        wall, user+system, peak kilobytes and the bytes the program sent."""
-        peak_file = os.path.join(cwd, ".peak")
-        full = self.prefix(argv)
-        if peak and self.time:
-            full = [self.time, "-f", "%M", "-o", peak_file] + full
+        wall, user+system and the bytes the program sent. With trace (a
+        Tracer), the child is traced and trace.peak holds its high-water
+        mark afterwards."""
         start = time.perf_counter()
         pid, master = pty.fork()
         if pid == 0:
             try:
                 os.chdir(cwd)
-                os.execve(full[0], full, env or os.environ)
+                self.pin()
+                if trace:
+                    trace.child()
+                os.execve(argv[0], argv, env or os.environ)
             finally:
                 os._exit(127)
+        if trace:
+            trace.started(pid)
         received = 0
         typed = keys is None
-        while True:
-            ready, _, _ = select.select([master], [], [], 0.3 if not typed and received else 60)
-            if not ready:
-                if typed or not received:
-                    os.kill(pid, 9)
-                    os.waitpid(pid, 0)
-                    fail(f"{argv} on a terminal sent nothing for a minute")
+        last = start
+        status = usage = None
+        while status is None:
+            ready, _, _ = select.select([master], [], [], 0.05)
+            now = time.perf_counter()
+            if ready:
+                try:
+                    chunk = os.read(master, 65536)
+                except OSError:
+                    chunk = b""
+                if not chunk:
+                    break  # the terminal's last user closed it
+                received += len(chunk)
+                last = now
+                continue
+            if trace:
+                status, usage = trace.poll(pid)
+            if not typed and received and now - last >= 0.3:
                 os.write(master, keys)
                 typed = True
-                start = time.perf_counter()
-                continue
-            try:
-                chunk = os.read(master, 65536)
-            except OSError:
-                break
-            if not chunk:
-                break
-            received += len(chunk)
-        _, status, usage = os.wait4(pid, 0)
+                start = now
+            if status is None and now - last > 60:
+                os.kill(pid, 9)
+                os.waitpid(pid, 0)
+                fail(f"{argv} on a terminal sent nothing for a minute")
+        while status is None:
+            _, got, got_usage = os.wait4(pid, 0)
+            if trace and os.WIFSTOPPED(got):
+                trace.handle(pid, got)
+            else:
+                status, usage = got, got_usage
         wall = time.perf_counter() - start
         os.close(master)
         if os.waitstatus_to_exitcode(status) != 0:
             fail(f"{argv} on a terminal in {cwd} ended with {os.waitstatus_to_exitcode(status)}")
-        kb = read_peak(peak_file) if peak and self.time else 0
-        return wall, usage.ru_utime + usage.ru_stime, kb, received
+        return wall, usage.ru_utime + usage.ru_stime, received
 
 
-def read_peak(path):
-    with open(path) as f:
-        return int(f.read().split()[-1])
+class Tracer:
+    """The high-water mark of a program's own memory (VmHWM), read while it
+    is stopped at its exit (ptrace's exit event), before its memory goes."""
+    PTRACE_TRACEME, PTRACE_CONT, PTRACE_SETOPTIONS = 0, 7, 0x4200
+    PTRACE_O_TRACEEXIT, PTRACE_O_EXITKILL = 0x40, 0x100000
+    PTRACE_EVENT_EXIT = 6
+
+    def __init__(self):
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        self.libc.ptrace.argtypes = [ctypes.c_long, ctypes.c_long, ctypes.c_void_p, ctypes.c_void_p]
+        self.libc.ptrace.restype = ctypes.c_long
+        self.peak = None
+
+    def child(self):
+        if self.libc.ptrace(self.PTRACE_TRACEME, 0, None, None) != 0:
+            os._exit(126)
+
+    def started(self, pid):
+        """The child stops at its exec; set the options and let it go."""
+        _, status = os.waitpid(pid, 0)
+        if not os.WIFSTOPPED(status) or os.WSTOPSIG(status) != signal.SIGTRAP:
+            fail(f"the traced child did not stop at its exec ({status})")
+        options = self.PTRACE_O_TRACEEXIT | self.PTRACE_O_EXITKILL
+        self.libc.ptrace(self.PTRACE_SETOPTIONS, pid, None, ctypes.c_void_p(options))
+        self.libc.ptrace(self.PTRACE_CONT, pid, None, None)
+        self.peak = None
+
+    def handle(self, pid, status):
+        """A stop of the traced child: reads the mark at the exit event,
+        passes any signal on."""
+        sig = os.WSTOPSIG(status)
+        if sig == signal.SIGTRAP and (status >> 16) == self.PTRACE_EVENT_EXIT:
+            with open(f"/proc/{pid}/status") as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        self.peak = int(line.split()[1])
+            sig = 0
+        self.libc.ptrace(self.PTRACE_CONT, pid, None, ctypes.c_void_p(sig))
+
+    def poll(self, pid):
+        """(status, usage) once the child has ended, else (None, None)."""
+        got, status, usage = os.wait4(pid, os.WNOHANG)
+        if got == 0:
+            return None, None
+        if os.WIFSTOPPED(status):
+            self.handle(pid, status)
+            return None, None
+        return status, usage
+
+    def batch(self, runner, argv, cwd, stdin=None, env=None):
+        def pre():
+            runner.pin()
+            self.child()
+        proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.PIPE,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                start_new_session=True, preexec_fn=pre)
+        self.started(proc.pid)
+        proc.stdin.write(stdin or b"")
+        proc.stdin.close()
+        while True:
+            _, status, _ = os.wait4(proc.pid, 0)
+            if not os.WIFSTOPPED(status):
+                break
+            self.handle(proc.pid, status)
+        if os.waitstatus_to_exitcode(status) != 0:
+            fail(f"{argv} traced in {cwd} ended with {os.waitstatus_to_exitcode(status)}")
+        return self.peak
 
 
-def instructions(argv, cwd, stdin=b""):
-    """Instructions of one run under valgrind (callgrind), or None."""
+def padded_env(pad, base=None):
+    env = dict(base or os.environ)
+    env["ZYMRO_BENCH_PAD"] = "x" * pad
+    return env
+
+
+def instructions(argv, cwd, stdin=b"", env=None):
+    """Instructions of one whole run under callgrind, or None."""
     if not shutil.which("valgrind"):
         return None
     proc = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + argv,
-                          cwd=cwd, input=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                          cwd=cwd, input=stdin, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     if proc.returncode != 0:
         fail(f"{argv} under valgrind ended with {proc.returncode}")
     found = re.search(rb"Collected : (\d+)", proc.stderr)
     return int(found.group(1)) if found else None
 
 
-def data_calls(argv, cwd, names, stdin=b""):
-    """The reads and writes of the named files, as strace shows them:
-    {name: (reads, writes)}, or None without strace."""
+def per_mib(argv, folder, empty, stdin, pads):
+    """Million instructions per MiB of the input in folder, the start-up
+    (the same run in the folder of an empty input) taken off: the median
+    over the stack alignments, and the figure at each alignment."""
+    size = os.path.getsize(os.path.join(folder, "ZYMRO.MAC")) / MIB
+    figures = []
+    for pad in pads:
+        env = padded_env(pad)
+        whole = instructions(argv, folder, stdin, env)
+        start = instructions(argv, empty, stdin, env)
+        if whole is None or start is None:
+            return None, []
+        figures.append((whole - start) / size / 1e6)
+    return statistics.median(figures), figures
+
+
+def strace_calls(argv, cwd, names, stdin=b"", env=None):
+    """The calls on the named files, as strace shows them: {name: {"read":
+    [returned sizes], "write": [requested sizes], "sync": count}}, or None
+    without strace. Each open of a file starts a new list of reads."""
     if not shutil.which("strace"):
         return None
     log = os.path.join(cwd, ".strace")
-    subprocess.run(["strace", "-f", "-o", log, "-e", "trace=openat,read,write,close"] + argv,
-                   cwd=cwd, input=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   check=True)
-    fds, counts = {}, {name: [0, 0] for name in names}
+    subprocess.run(["strace", "-f", "-o", log, "-e",
+                    "trace=openat,open,read,write,close,fdatasync,fsync"] + argv,
+                   cwd=cwd, input=stdin, env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True)
+    fds, calls = {}, {name: {"opens": 0, "read": [], "write": [], "sync": 0} for name in names}
     with open(log, errors="replace") as f:
         for line in f:
             line = re.sub(r"^\d+\s+", "", line)
-            opened = re.match(r'openat\(AT_FDCWD, "([^"]+)".*= (\d+)$', line)
+            opened = re.match(r'open(?:at)?\((?:AT_FDCWD, )?"([^"]+)".*= (\d+)$', line)
             if opened:
-                if opened.group(1) in counts:
+                if opened.group(1) in calls:
                     fds[int(opened.group(2))] = opened.group(1)
+                    calls[opened.group(1)]["opens"] += 1
                 continue
-            call = re.match(r"(read|write|close)\((\d+)", line)
-            if call and int(call.group(2)) in fds:
-                name = fds[int(call.group(2))]
-                if call.group(1) == "close":
-                    del fds[int(call.group(2))]
-                else:
-                    counts[name][0 if call.group(1) == "read" else 1] += 1
-    return {name: tuple(c) for name, c in counts.items()}
+            call = re.match(r"(read|write|close|fdatasync|fsync)\((\d+)(.*)= (-?\d+)", line)
+            if not call or int(call.group(2)) not in fds:
+                continue
+            name = fds[int(call.group(2))]
+            kind = call.group(1)
+            if kind == "close":
+                del fds[int(call.group(2))]
+            elif kind == "read":
+                calls[name]["read"].append(int(call.group(4)))
+            elif kind == "write":
+                calls[name]["write"].append(int(re.search(r", (\d+)\)\s*$", call.group(3)).group(1)))
+            else:
+                calls[name]["sync"] += 1
+    return calls
 
 
-def terminal_writes(runner, argv, cwd):
-    """How many writes a run on a pseudo-terminal makes to the terminal."""
-    if not shutil.which("strace"):
-        return None
-    log = os.path.join(cwd, ".strace-tty")
-    runner.terminal(["/usr/bin/env", "strace", "-o", log, "-e", "trace=openat,write"] + argv, cwd)
-    tty, writes = None, 0
-    with open(log, errors="replace") as f:
-        for line in f:
-            opened = re.match(r'openat\(AT_FDCWD, "/dev/tty".*= (\d+)$', line)
-            if opened:
-                tty = int(opened.group(1))
-            elif tty is not None and line.startswith(f"write({tty},"):
-                writes += 1
-    return writes
+def blocks(sizes):
+    """Whether the writes are whole 128-byte blocks and at most a last
+    shorter one."""
+    return all(n == 128 for n in sizes[:-1]) and (not sizes or 0 < sizes[-1] <= 128)
 
 
 def ratios(pairs):
-    """Median of the per-round ratios of (program, reference) samples."""
-    return statistics.median(p / r for p, r in pairs)
+    """The median of the per-round ratios of (program, reference) samples,
+    with their lower and upper quartiles."""
+    values = sorted(p / r for p, r in pairs)
+    if len(values) < 4:
+        return values[len(values) // 2], values[0], values[-1]
+    q = statistics.quantiles(values, n=4)
+    return statistics.median(values), q[0], q[2]
 
 
 def alternate(rounds, first, second):
@@ -224,71 +348,63 @@ def alternate(rounds, first, second):
     return pairs
 
 
-# ---- the inputs -------------------------------------------------------------
+# ---- the inputs and the helpers ----------------------------------------------
 
-MACRO_LINES = [
-    b"{send FORENAME SURN} name macro for CITY STATE   ;plain text of the macro\r\n",
-    b"{send 000-000-0000|} dial string and 0000000000| with ~0000 extension\r\n",
-    b"{send 00-00-00|} birthday 000000| and C:\\ZYMRO\\UP c:\\zymro\\CAP paths\r\n",
-    b"(Graphics Prompt) {send N|} answer for the graphics question, long enough\r\n",
-    b"a line without any placeholder at all, only ordinary words and numbers\r\n",
-]
-
-
-def macro_file(path, size):
-    """The five lines above over and over, until at least size bytes."""
-    cycle = b"".join(MACRO_LINES)
-    whole = size // len(cycle)
-    with open(path, "wb") as f:
-        chunk = cycle * 1000
-        for _ in range(whole // 1000):
-            f.write(chunk)
-        f.write(cycle * (whole % 1000))
-        written = whole * len(cycle)
-        for line in MACRO_LINES:
-            if written >= size:
-                break
-            f.write(line)
-            written += len(line)
+def find_refs(given):
+    candidates = [given] if given else [os.path.join(ROOT, "..", "shared", "bench"),
+                                        os.path.join(ROOT, "..", "..", "shared", "bench")]
+    for folder in candidates:
+        if folder and all(os.path.exists(os.path.join(folder, f))
+                          for f in ("floor.c", "peer.cc", "scan_copy.c", "gen.py")):
+            return os.path.abspath(folder)
+    fail("no reference folder (floor.c, peer.cc, scan_copy.c, gen.py): give it with --refs")
 
 
-WORDS = ["Harbor", "Gull", "Point", "North", "Mill", "Valley", "Ridge", "Cedar", "Pine", "Lake",
-         "Stone", "River", "Bay", "Oak", "Elm", "Summit", "Falls", "Creek", "Meadow", "Bridge",
-         "Maple", "Fox", "Hollow", "Glen", "Birch", "Spring", "Iron", "Copper", "Willow", "Aspen",
-         "Brook", "Field", "Heron", "Otter", "Moss", "Fern", "Quarry", "Dune", "Cove", "Reef"]
-
-
-def directories(folder):
-    """A distributed directory of 300 boards and a user's directory of 300
-    entries that each match one or more of them (every tenth by its first
-    word only), so that the merged directory is full at 300 lines."""
-    names = []
-    i = 0
-    while len(names) < 300:
-        name = (WORDS[(i * 7) % 40] + " " + WORDS[(i * 13 + i // 40) % 40])[:15]
-        if name not in names:
-            names.append(name)
-        i += 1
-    with open(os.path.join(folder, "ZYMRO1.FON"), "wb") as f:
-        for k, name in enumerate(names):
-            f.write(b"{%s}+++0000000000/Board number %d of the area\r\n" % (name.encode(), k))
-    with open(os.path.join(folder, "ZYMRO.FON"), "wb") as f:
-        for k in range(300):
-            name = names[(k * 7) % 300]
-            if k % 10 == 9:
-                name = name.split()[0]
-            f.write(b"{%s}+++{%07d}==========\r\n" % (name.encode(), k))
-
-
-def build_helpers(work):
+def build_helpers(work, refs):
+    """The references from their folder and the bench's own C programs,
+    into the scratch folder. The peer is built at -O3 with the C++ runtime
+    linked in statically, as the programs are."""
     programs = {}
-    for name, compiler, flags in (("floor_mac", "cc", []), ("floor_fon", "cc", []), ("trivial", "cc", []),
-                                  ("mini_mac", "c++", ["-std=c++20", "-static-libstdc++", "-static-libgcc"])):
-        source = os.path.join(HERE, name + (".cc" if compiler == "c++" else ".c"))
+    for name, compiler, source, flags in (
+            ("floor", "cc", os.path.join(refs, "floor.c"), ["-O3"]),
+            ("scan_copy", "cc", os.path.join(refs, "scan_copy.c"), ["-O3"]),
+            ("peer", "c++", os.path.join(refs, "peer.cc"),
+             ["-O3", "-std=c++20", "-static-libstdc++", "-static-libgcc"]),
+            ("floor_fon", "cc", os.path.join(HERE, "floor_fon.c"), ["-O3"]),
+            ("trivial", "cc", os.path.join(HERE, "trivial.c"), ["-O3"])):
         out = os.path.join(work, name)
-        subprocess.run([compiler, "-O2"] + flags + ["-o", out, source], check=True)
+        subprocess.run([compiler] + flags + ["-o", out, source], check=True)
         programs[name] = out
     return programs
+
+
+def gen(refs, *args):
+    subprocess.run([sys.executable, os.path.join(refs, "gen.py")] + [str(a) for a in args],
+                   check=True, stdout=subprocess.DEVNULL)
+
+
+def make_sets(refs, work, quick):
+    """The folders of the data sets, each with its ZYMRO.MAC."""
+    folders = {}
+
+    def folder(name):
+        path = os.path.join(work, name)
+        os.mkdir(path)
+        folders[name] = path
+        return os.path.join(path, "ZYMRO.MAC")
+
+    gen(refs, "mac", 2, folder("gen"))
+    gen(refs, "mac", 2, folder("dense"), 0.8)
+    sample = read(os.path.join(ROOT, "examples", "ZYMRO.MAC"))
+    sample = sample[:sample.index(b"\x1a")] if b"\x1a" in sample else sample
+    with open(folder("examples"), "wb") as f:
+        f.write(sample * -(-2 * MIB // len(sample)))
+    gen(refs, "mac", 20, folder("gen20"))
+    if not quick:
+        gen(refs, "mac", 200, folder("gen200"))
+    with open(folder("empty"), "wb"):
+        pass
+    return folders
 
 
 # ---- the table --------------------------------------------------------------
@@ -297,12 +413,15 @@ class Table:
     def __init__(self):
         self.rows = []
 
-    def add(self, label, value, target=None, fmt="{:.3f}"):
-        """target: (text, predicate) or None for a figure without one."""
+    def add(self, label, value, target=None, fmt="{:.3f}", spread=None):
+        """target: (text, predicate) or None for a figure without one;
+        spread: (low, high) shown after the value."""
         if value is None:
-            self.rows.append((label, "n/a", target[0] if target else "", "not measured"))
+            self.rows.append((label, "not measured", target[0] if target else "", ""))
             return
         shown = fmt.format(value)
+        if spread:
+            shown += " [" + fmt.format(spread[0]) + "-" + fmt.format(spread[1]) + "]"
         if target is None:
             self.rows.append((label, shown, "", ""))
         else:
@@ -310,9 +429,10 @@ class Table:
 
     def print(self):
         width = max(len(r[0]) for r in self.rows)
-        print(f"{'figure':{width}}  {'value':>12}  {'target':12}  result")
-        for label, shown, target, result in self.rows:
-            print(f"{label:{width}}  {shown:>12}  {target:12}  {result}")
+        shown = max(len(r[1]) for r in self.rows)
+        print(f"{'figure':{width}}  {'value':>{shown}}  {'target':14}  result")
+        for label, value, target, result in self.rows:
+            print(f"{label:{width}}  {value:>{shown}}  {target:14}  {result}")
 
 
 def at_most(limit):
@@ -323,95 +443,122 @@ def exactly(n):
     return (f"= {n}", lambda v: v == n)
 
 
+def within(centre, share):
+    return (f"{centre:g} +- {share:g}", lambda v: abs(v - centre) <= share)
+
+
 # ---- the measures -----------------------------------------------------------
 
-def measure_macfix(runner, table, helpers, work, build, old_build, sizes, rounds):
+def macfix_outputs(runner, helpers, folders, build, old_build):
+    """macfix's output on every set, kept as MACFIX.MAC; the peer's and the
+    old build's are checked against it."""
     macfix = os.path.join(build, "macfix")
-    cpu_ratios = {}
-    for mb in sizes:
-        folder = os.path.join(work, f"mac{mb}")
-        os.mkdir(folder)
-        macro_file(os.path.join(folder, "ZYMRO.MAC"), mb * 1024 * 1024)
-        runner.batch([macfix, "--batch"], folder, stdin=ANSWERS)
+    for name, folder in folders.items():
         out = os.path.join(folder, "ZYMROUP.MAC")
-        written = os.path.getsize(out)
-        ref = os.path.join(folder, "REF.MAC")
-        os.rename(out, ref)
-        runner.batch([helpers["mini_mac"], "ZYMRO.MAC", "MINI.MAC"], folder)
-        if not files_equal(ref, os.path.join(folder, "MINI.MAC")):
-            fail(f"mini_mac's output differs from macfix's at {mb} MB")
+        runner.batch([macfix, "--batch"], folder, stdin=ANSWERS)
+        os.rename(out, os.path.join(folder, "MACFIX.MAC"))
+        if name in SETS or name == "empty":
+            runner.batch([helpers["peer"]], folder)
+            if not files_equal(out, os.path.join(folder, "MACFIX.MAC")):
+                fail(f"the peer's output differs from macfix's on {name}")
         if old_build:
             runner.batch([os.path.join(old_build, "macfix"), "--batch"], folder, stdin=ANSWERS)
-            if not files_equal(ref, out):
-                fail(f"macfix's output differs from {old_build}'s at {mb} MB")
-        floor = [helpers["floor_mac"], "ZYMRO.MAC", "FLOOR.MAC", str(written)]
-        n = rounds if mb < 200 else max(3, rounds // 2)
+            if not files_equal(out, os.path.join(folder, "MACFIX.MAC")):
+                fail(f"macfix's output differs from {old_build}'s on {name}")
 
-        pairs = alternate(n, lambda: runner.batch([macfix, "--batch"], folder, stdin=ANSWERS),
-                          lambda: runner.batch(floor, folder))
-        if not files_equal(ref, out):
-            fail(f"macfix's output changed between runs at {mb} MB")
-        cpu_target = at_most(1.05)
-        wall_target = at_most(1.08) if mb == 20 else None
-        cpu_ratios[("batch", mb)] = ratios([(a[1], b[1]) for a, b in pairs])
-        table.add(f"macfix {mb} MB batch / floor, CPU", cpu_ratios[("batch", mb)], cpu_target)
-        table.add(f"macfix {mb} MB batch / floor, wall", ratios([(a[0], b[0]) for a, b in pairs]), wall_target)
 
-        pairs = alternate(n, lambda: runner.terminal([macfix], folder, keys=KEYS),
-                          lambda: runner.terminal(floor, folder))
-        if not files_equal(ref, out):
-            fail(f"macfix's output on a terminal differs from the batch run's at {mb} MB")
-        cpu_ratios[("terminal", mb)] = ratios([(a[1], b[1]) for a, b in pairs])
-        table.add(f"macfix {mb} MB terminal / floor, CPU", cpu_ratios[("terminal", mb)], cpu_target)
-        table.add(f"macfix {mb} MB terminal / floor, wall", ratios([(a[0], b[0]) for a, b in pairs]),
-                  wall_target)
-
-        if mb == sizes[0]:
-            calls = data_calls([macfix, "--batch"], folder, ["ZYMRO.MAC", "ZYMROUP.MAC"], stdin=ANSWERS)
-            floor_calls = data_calls(floor, folder, ["ZYMRO.MAC", "FLOOR.MAC"])
-            if calls and floor_calls:
-                same = (calls["ZYMRO.MAC"] == floor_calls["ZYMRO.MAC"]
-                        and calls["ZYMROUP.MAC"] == floor_calls["FLOOR.MAC"])
-                print(f"reads/writes of the data files at {mb} MB: macfix {calls}, floor {floor_calls}"
-                      f" ({'the same' if same else 'NOT the same'})")
-                table.add(f"macfix {mb} MB: data reads and writes the floor's", 1 if same else 0, exactly(1),
-                          fmt="{:d}")
-
-    # Linear growth: the CPU ratio at the other sizes against the one at 20 MB.
-    for mode in ("batch", "terminal"):
-        for mb in sizes:
-            if mb != 20 and ("batch", 20) in cpu_ratios:
-                table.add(f"macfix {mode} CPU ratio, {mb} MB / 20 MB",
-                          cpu_ratios[(mode, mb)] / cpu_ratios[(mode, 20)],
-                          ("0.95 to 1.05", lambda v: 0.95 <= v <= 1.05))
-
-    # Instructions: at the two smaller sizes, to see the growth.
-    per_mb = []
-    for mb in sizes[:2]:
-        folder = os.path.join(work, f"mac{mb}")
-        written = os.path.getsize(os.path.join(folder, "REF.MAC"))
-        mine = instructions([macfix, "--batch"], folder, stdin=ANSWERS)
-        floor = instructions([helpers["floor_mac"], "ZYMRO.MAC", "FLOOR.MAC", str(written)], folder)
-        mini = instructions([helpers["mini_mac"], "ZYMRO.MAC", "MINI.MAC"], folder)
+def measure_instructions(table, helpers, folders, build, quick):
+    macfix = [os.path.join(build, "macfix"), "--batch"]
+    pads = PADS[:1] if quick else PADS
+    empty = folders["empty"]
+    detail = []
+    for name in SETS:
+        mine, mine_each = per_mib(macfix, folders[name], empty, ANSWERS, pads)
+        peer, peer_each = per_mib([helpers["peer"]], folders[name], empty, b"", pads)
         if mine is None:
-            table.add(f"macfix {mb} MB, instructions", None)
+            table.add(f"macfix {name}, M instructions per MiB", None)
             continue
-        table.add(f"macfix {mb} MB, million instructions", mine / 1e6)
-        table.add(f"floor {mb} MB, million instructions", floor / 1e6)
-        table.add(f"plain substitutions {mb} MB, million instructions", mini / 1e6)
-        table.add(f"macfix {mb} MB / plain substitutions, instructions", mine / mini, at_most(1.0))
-        table.add(f"macfix {mb} MB / floor, instructions", mine / floor)
-        per_mb.append(mine / mb)
-    if len(per_mb) == 2:
-        table.add("macfix instructions per MB, 20 MB / 2 MB", per_mb[1] / per_mb[0],
-                  ("0.95 to 1.05", lambda v: 0.95 <= v <= 1.05))
+        detail.append(f"{name}: macfix {' '.join(f'{x:.2f}' for x in mine_each)},"
+                      f" peer {' '.join(f'{x:.2f}' for x in peer_each)}")
+        table.add(f"peer {name}, M instructions per MiB", peer)
+        table.add(f"macfix {name}, M instructions per MiB (<= peer's)", mine,
+                  (f"<= {peer:.2f}", lambda v, p=peer: v <= p))
+        table.add(f"macfix {name}, M instructions per MiB (aim)", mine, at_most(6.0))
+    if not detail:
+        return
+    folder = folders["gen"]
+    floor, _ = per_mib([helpers["floor"], "ZYMRO.MAC", "FLOOR.MAC"], folder, empty, b"", pads[:1])
+    bound, _ = per_mib([helpers["scan_copy"], "ZYMRO.MAC", "SCAN.MAC", "1"], folder, empty, b"", pads[:1])
+    table.add("floor gen, M instructions per MiB", floor)
+    table.add("copy-through bound (SSE2) gen, M instructions per MiB", bound)
+    print("instructions per MiB at each stack alignment: " + "; ".join(detail))
+
+    # The growth, at one alignment: 200 MiB against 2 MiB.
+    if "gen200" in folders:
+        small, _ = per_mib(macfix, folders["gen"], empty, ANSWERS, PADS[:1])
+        large, _ = per_mib(macfix, folders["gen200"], empty, ANSWERS, PADS[:1])
+        table.add("macfix gen, instructions per MiB, 200 MiB / 2 MiB", large / small, within(1.0, 0.01))
 
 
-def measure_fonfix(runner, table, helpers, work, build, old_build, rounds):
+def data_calls(table, helpers, folders, build, floor_env):
+    """The reads and writes of the data files against the floor's; returns
+    whether macfix syncs its output."""
+    macfix = [os.path.join(build, "macfix"), "--batch"]
+    syncs = None
+    for name in ("gen", "examples"):
+        folder = folders[name]
+        mine = strace_calls(macfix, folder, ["ZYMRO.MAC", "ZYMROUP.MAC"], stdin=ANSWERS)
+        if mine is None:
+            table.add("data reads and writes the floor's", None)
+            return False
+        syncs = mine["ZYMROUP.MAC"]["sync"] > 0
+        env = dict(os.environ, **floor_env(syncs))
+        floor = strace_calls([helpers["floor"], "ZYMRO.MAC", "FLOOR.MAC"], folder,
+                             ["ZYMRO.MAC", "FLOOR.MAC"], env=env)
+        out, floor_out = mine["ZYMROUP.MAC"], floor["FLOOR.MAC"]
+        same_reads = mine["ZYMRO.MAC"]["read"] == floor["ZYMRO.MAC"]["read"] and \
+            mine["ZYMRO.MAC"]["opens"] == floor["ZYMRO.MAC"]["opens"]
+        written = os.path.getsize(os.path.join(folder, "ZYMROUP.MAC"))
+        same_writes = (blocks(out["write"]) and blocks(floor_out["write"])
+                       and len(out["write"]) == -(-written // 128) and out["sync"] == floor_out["sync"])
+        print(f"{name}: ZYMRO.MAC opened {mine['ZYMRO.MAC']['opens']} times, {len(mine['ZYMRO.MAC']['read'])}"
+              f" reads (the floor {floor['ZYMRO.MAC']['opens']}, {len(floor['ZYMRO.MAC']['read'])});"
+              f" ZYMROUP.MAC {len(out['write'])} writes of {written} bytes, {out['sync']} syncs"
+              f" (the floor {len(floor_out['write'])} writes, {floor_out['sync']} syncs)")
+        table.add(f"macfix {name}: reads of the input the floor's", int(same_reads), exactly(1), fmt="{:d}")
+        table.add(f"macfix {name}: writes in the floor's blocks, syncs the floor's", int(same_writes),
+                  exactly(1), fmt="{:d}")
+    return syncs
+
+
+def measure_time(runner, table, helpers, folders, build, rounds, floor_env):
+    macfix = os.path.join(build, "macfix")
+    folder = folders["gen20"]
+    out = os.path.join(folder, "ZYMROUP.MAC")
+    ref = os.path.join(folder, "MACFIX.MAC")
+    floor = [helpers["floor"], "ZYMRO.MAC", "FLOOR.MAC"]
+    env = dict(os.environ, **floor_env)
+    for mode in ("batch", "terminal"):
+        if mode == "batch":
+            pairs = alternate(rounds, lambda: runner.batch([macfix, "--batch"], folder, stdin=ANSWERS),
+                              lambda: runner.batch(floor, folder, env=env))
+        else:
+            pairs = alternate(rounds, lambda: runner.terminal([macfix], folder, keys=KEYS),
+                              lambda: runner.terminal(floor, folder, env=env))
+        if not files_equal(ref, out):
+            fail(f"macfix's output in the timed {mode} runs differs from its first")
+        wall = ratios([(a[0], b[0]) for a, b in pairs])
+        cpu = ratios([(a[1], b[1]) for a, b in pairs])
+        floor_wall = statistics.median(b[0] for _, b in pairs)
+        table.add(f"macfix 20 MiB {mode} / floor, wall ({rounds} rounds; floor {floor_wall * 1000:.0f} ms)",
+                  wall[0], at_most(1.10), spread=wall[1:])
+        table.add(f"macfix 20 MiB {mode} / floor, CPU", cpu[0], spread=cpu[1:])
+
+
+def measure_fonfix(runner, table, helpers, work, refs, build, old_build, rounds):
     fonfix = os.path.join(build, "fonfix")
     folder = os.path.join(work, "fon")
-    os.mkdir(folder)
-    directories(folder)
+    gen(refs, "fon", folder)
     runner.batch([fonfix, "--batch"], folder)
     out = os.path.join(folder, "ZYMROUP.FON")
     merged = read(out)
@@ -422,59 +569,74 @@ def measure_fonfix(runner, table, helpers, work, build, old_build, rounds):
         if read(out) != merged:
             fail(f"fonfix's output differs from {old_build}'s")
 
-    table.add("fonfix 300 lines batch, million instructions",
+    table.add("fonfix full directories batch, M instructions",
               scaled(instructions([fonfix, "--batch"], folder)), at_most(3.0))
     if shutil.which("valgrind"):
         log = os.path.join(work, "fonfix-tty.callgrind")
-        runner.terminal(["/usr/bin/env", "valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+        runner.terminal([shutil.which("valgrind"), "--tool=callgrind", "--callgrind-out-file=/dev/null",
                          "--log-file=" + log, fonfix], folder)
         found = re.search(r"Collected : (\d+)", open(log).read())
-        table.add("fonfix 300 lines terminal, million instructions",
+        table.add("fonfix full directories terminal, M instructions",
                   int(found.group(1)) / 1e6 if found else None, at_most(3.0))
-    _, _, _, drawn = runner.terminal([fonfix], folder)
+    _, _, drawn = runner.terminal([fonfix], folder)
     if read(out) != merged:
         fail("fonfix's output on a terminal differs from the batch run's")
     writes = terminal_writes(runner, [fonfix], folder) or max(1, drawn // 64)
     floor = [helpers["floor_fon"], str(len(merged)), str(drawn), str(writes)]
-    pairs = alternate(rounds * 2, lambda: runner.terminal([fonfix], folder), lambda: runner.terminal(floor, folder))
-    table.add("fonfix 300 lines terminal / its floor, wall", ratios([(a[0], b[0]) for a, b in pairs]),
-              at_most(1.3))
-    table.add("fonfix 300 lines terminal / its floor, CPU", ratios([(a[1], b[1]) for a, b in pairs]))
-    calls = data_calls([fonfix, "--batch"], folder, ["ZYMRO1.FON", "ZYMRO.FON", "ZYMROUP.FON"])
-    floor_calls = data_calls([helpers["floor_fon"], str(len(merged)), "0", "0"], folder,
-                             ["ZYMRO1.FON", "ZYMRO.FON", "ZYMROUP.FON"])
-    if calls and floor_calls:
-        print(f"reads/writes of the directories: fonfix {calls}, floor {floor_calls}; "
-              f"terminal: {drawn} bytes in {writes} writes")
+    pairs = alternate(rounds, lambda: runner.terminal([fonfix], folder), lambda: runner.terminal(floor, folder))
+    wall = ratios([(a[0], b[0]) for a, b in pairs])
+    table.add("fonfix full directories terminal / its floor, wall", wall[0], at_most(1.3), spread=wall[1:])
+    cpu = ratios([(a[1], b[1]) for a, b in pairs])
+    table.add("fonfix full directories terminal / its floor, CPU", cpu[0], spread=cpu[1:])
     return folder
+
+
+def terminal_writes(runner, argv, cwd):
+    """How many writes a run on a pseudo-terminal makes to the terminal."""
+    if not shutil.which("strace"):
+        return None
+    log = os.path.join(cwd, ".strace-tty")
+    runner.terminal([shutil.which("strace"), "-o", log, "-e", "trace=openat,write"] + argv, cwd)
+    tty, writes = None, 0
+    with open(log, errors="replace") as f:
+        for line in f:
+            opened = re.match(r'openat\(AT_FDCWD, "/dev/tty".*= (\d+)$', line)
+            if opened:
+                tty = int(opened.group(1))
+            elif tty is not None and line.startswith(f"write({tty},"):
+                writes += 1
+    return writes
 
 
 def scaled(count):
     return None if count is None else count / 1e6
 
 
-def measure_memory(runner, table, helpers, work, build, fon_folder):
-    folder = os.path.join(work, "mac2")
+def measure_memory(runner, table, helpers, work, build, mac_folder, fon_folder):
     trivial = helpers["trivial"]
+    tracer = Tracer()
+    programs = (("macfix", [os.path.join(build, "macfix")], mac_folder, ANSWERS, KEYS),
+                ("fonfix", [os.path.join(build, "fonfix")], fon_folder, None, None))
+
+    def peak(argv, cwd, stdin, keys, mode):
+        if mode == "batch":
+            return tracer.batch(runner, argv, cwd, stdin=stdin)
+        runner.terminal(argv, cwd, keys=keys, trace=tracer)
+        return tracer.peak
+
+    for mode in ("batch", "terminal"):
+        base = statistics.median(peak([trivial], mac_folder, None, None, mode) for _ in range(3))
+        for name, argv, cwd, stdin, keys in programs:
+            kb = statistics.median(peak(argv + (["--batch"] if mode == "batch" else []), cwd, stdin, keys, mode)
+                                   for _ in range(3))
+            table.add(f"{name} {mode}, peak memory kB (trivial program {base} kB + 512)", kb,
+                      at_most(base + 512), fmt="{:d}")
+
     counter = os.path.join(build, "obj", "bench", "libcount_alloc.so")
-    if runner.time:
-        t_batch = statistics.median(runner.batch([trivial], folder, peak=True)[2] for _ in range(5))
-        t_tty = statistics.median(runner.terminal([trivial], folder, peak=True)[2] for _ in range(5))
-        for name, argv, cwd, stdin, keys in (("macfix", [os.path.join(build, "macfix")], folder, ANSWERS, KEYS),
-                                             ("fonfix", [os.path.join(build, "fonfix")], fon_folder, None, None)):
-            b = statistics.median(runner.batch(argv + ["--batch"], cwd, stdin=stdin, peak=True)[2]
-                                  for _ in range(3))
-            t = statistics.median(runner.terminal(argv, cwd, keys=keys, peak=True)[2] for _ in range(3))
-            table.add(f"{name} peak memory batch / trivial program, {b} / {t_batch} kB", b / t_batch, at_most(1.2))
-            table.add(f"{name} peak memory terminal / trivial program, {t} / {t_tty} kB", t / t_tty,
-                      at_most(1.2))
-    else:
-        table.add("peak memory", None)
     if not os.path.exists(counter):
         table.add("heap allocations", None)
         return
-    for name, argv, cwd, stdin, keys in (("macfix", [os.path.join(build, "macfix")], folder, ANSWERS, KEYS),
-                                         ("fonfix", [os.path.join(build, "fonfix")], fon_folder, None, None)):
+    for name, argv, cwd, stdin, keys in programs:
         for mode in ("batch", "terminal"):
             log = os.path.join(work, f"{name}-{mode}.alloc")
             env = dict(os.environ, LD_PRELOAD=counter, ZYMRO_ALLOC_LOG=log)
@@ -483,16 +645,15 @@ def measure_memory(runner, table, helpers, work, build, fon_folder):
             else:
                 runner.terminal(argv, cwd, keys=keys, env=env)
             before, after, set_up = (int(x) for x in read(log).split())
-            table.add(f"{name} {mode}, heap allocations before main", before, exactly(0), fmt="{:d}")
-            table.add(f"{name} {mode}, heap allocations from main on", after, exactly(0), fmt="{:d}")
+            table.add(f"{name} {mode}, heap allocations (before main + from main on)", before + after,
+                      exactly(0), fmt="{:d}")
             table.add(f"{name} {mode}, heap allocations reading the locale at start, apart", set_up,
                       fmt="{:d}")
 
 
-def measure_terminal_bytes(runner, table, build, work):
+def measure_terminal_bytes(runner, table, build, work, folder):
     """The first screen of macfix (the clear, the title and the first
     prompt, up to where it waits), and the bytes for each bar cell."""
-    folder = os.path.join(work, "mac2")
     pid, master = pty.fork()
     if pid == 0:
         os.chdir(folder)
@@ -523,7 +684,7 @@ def measure_terminal_bytes(runner, table, build, work):
             out.write(b"".join(b"line %d\r\n" % i for i in range(n)))
         with open(os.path.join(cells, "ZYMRO.FON"), "wb") as out:
             out.write(b"")
-        drawn[n] = runner.terminal([os.path.join(build, "fonfix")], cells)[3]
+        drawn[n] = runner.terminal([os.path.join(build, "fonfix")], cells)[2]
     table.add("fonfix whole run on empty directories, bytes", drawn[0], fmt="{:d}")
     # 90 loading lines draw 45 cells (44 and the closing one), and 90
     # written lines draw 44 cells and 45 lead cells.
@@ -590,13 +751,16 @@ def main():
     args = sys.argv[1:]
     quick = "--quick" in args
     args = [a for a in args if a != "--quick"]
-    old_build = None
-    if "--compare" in args:
-        i = args.index("--compare")
-        if i + 1 >= len(args):
-            fail("--compare needs a build folder")
-        old_build = os.path.abspath(args[i + 1])
-        del args[i:i + 2]
+    options = {}
+    for option in ("--compare", "--refs"):
+        if option in args:
+            i = args.index(option)
+            if i + 1 >= len(args):
+                fail(f"{option} needs a folder")
+            options[option] = os.path.abspath(args[i + 1])
+            del args[i:i + 2]
+    old_build = options.get("--compare")
+    refs = find_refs(options.get("--refs"))
     build = os.path.abspath(args[0] if args else os.path.join(ROOT, "build"))
     for program in ("macfix", "fonfix"):
         if not os.path.exists(os.path.join(build, program)):
@@ -606,20 +770,28 @@ def main():
     if os.environ.get("TERM", "") in ("", "dumb"):
         os.environ["TERM"] = "xterm"
     runner = Runner()
+    rounds = 5 if quick else 21
     work = tempfile.mkdtemp(prefix="zymro-bench-")
     try:
-        helpers = build_helpers(work)
+        helpers = build_helpers(work, refs)
+        folders = make_sets(refs, work, quick)
         table = Table()
-        sizes = SIZES_MB[:2] if quick else SIZES_MB
-        rounds = 3 if quick else 9
-        measure_macfix(runner, table, helpers, work, build, old_build, sizes, rounds)
-        fon_folder = measure_fonfix(runner, table, helpers, work, build, old_build, rounds)
-        measure_memory(runner, table, helpers, work, build, fon_folder)
-        measure_terminal_bytes(runner, table, build, work)
+        macfix_outputs(runner, helpers, folders, build, old_build)
+
+        def floor_env(syncs):
+            return {"FLOOR_SYNC": "1"} if syncs else {}
+
+        syncs = data_calls(table, helpers, folders, build, floor_env)
+        measure_instructions(table, helpers, folders, build, quick)
+        measure_time(runner, table, helpers, folders, build, rounds, floor_env(syncs))
+        fon_folder = measure_fonfix(runner, table, helpers, work, refs, build, old_build, rounds)
+        measure_memory(runner, table, helpers, work, build, folders["gen"], fon_folder)
+        measure_terminal_bytes(runner, table, build, work, folders["gen"])
         print()
-        print(f"(ratios are medians of per-round ratios, on CPU {runner.cpu}"
-              f"{' pinned with taskset' if runner.taskset else ''}; on a terminal the wall time of"
-              " macfix counts from the answers typed)")
+        print(f"(ratios: median of the per-round ratios [lower-upper quartile], each run pinned to CPU"
+              f" {runner.cpu}; the floor syncs its output: {'yes' if syncs else 'no'}, as macfix does;"
+              f" on a terminal the wall time of macfix counts from the answers typed; instructions per"
+              f" MiB: median over {1 if quick else len(PADS)} stack alignment(s))")
         table.print()
     finally:
         shutil.rmtree(work)

@@ -32,8 +32,7 @@ void StartMeter(ProgressMeter& meter, double item_count) {
   meter.cells_drawn = 0;
 }
 
-void AdvanceMeter(Console& console, ProgressMeter& meter) {
-  meter.counter += 1.0;
+void DrawAdvance(Console& console, ProgressMeter& meter) {
   if (meter.counter > meter.step) {
     // At most 45 cells exist; the strict test keeps a 46th from being drawn.
     if (meter.cells_drawn < kCells) {

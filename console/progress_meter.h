@@ -40,7 +40,14 @@ int MeterColumn(const MeterLayout& layout, int cell);
 // Writes the empty bar with its labels at the cursor (column 1 of its row).
 void DrawMeter(Console& console, const ProgressMeter& meter);
 void StartMeter(ProgressMeter& meter, double item_count);
-void AdvanceMeter(Console& console, ProgressMeter& meter);
+// The counter moves here, once per item; what is drawn is left to
+// DrawAdvance, which only the items that may draw a cell reach.
+void DrawAdvance(Console& console, ProgressMeter& meter);
+inline void AdvanceMeter(Console& console, ProgressMeter& meter) {
+  meter.counter += 1.0;
+  if (meter.counter > meter.step || meter.layout.variant == MeterLayout::Variant::kLeadCell)
+    DrawAdvance(console, meter);
+}
 void FinishMeter(Console& console, ProgressMeter& meter);
 
 }  // namespace zymro

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/byte_masks.h"
 #include "base/control_codes.h"
 #include "files/dos_name.h"
 #include "files/open_inputs.h"
@@ -65,8 +66,8 @@ void TakeBlock(TextFile& file, ssize_t n) {
   file.position = 0;
   file.count = static_cast<int>(n);
   if (n == 0) file.physical_end = true;
-  if (const void* end = std::memchr(file.buffer, kCtrlZ, static_cast<std::size_t>(n))) {
-    file.count = static_cast<int>(static_cast<const unsigned char*>(end) - file.buffer);
+  if (const int end = FirstOf(file.buffer, file.count, kCtrlZ); end >= 0) {
+    file.count = end;
     file.ctrl_z_found = true;
   }
 }
@@ -577,7 +578,15 @@ int ReadLine(TextFile& file, unsigned char* dest, int capacity, int& length, boo
       return 0;
     }
   }
-  int error = ReadBytes(file, dest, capacity, length);
+  return ReadLineOn(file, dest, 0, capacity, length, in_rest);
+}
+
+int ReadLineOn(TextFile& file, unsigned char* dest, int taken, int capacity, int& length,
+               bool& in_rest) {
+  in_rest = false;
+  int got = 0;
+  int error = ReadBytes(file, dest + taken, capacity - taken, got);
+  length = taken + got;
   if (error != 0) return error;
   in_rest = true;
   TallyKept(file, dest, length);
@@ -592,6 +601,47 @@ int CountLines(TextFile& file, std::int64_t limit, std::int64_t& lines, bool& wi
   within_line = false;
   if (file.mode != TextFile::Mode::kReading) return kFileNotOpenForInput;
   int error = 0;
+  // Short of the limit by more than a buffer can hold, the lines are
+  // counted a whole buffer at a time: each CR ends a line, and a line
+  // starts where the counting starts (unless one goes on from the buffer
+  // before), after every CR but the last, and after the last CR and its LF
+  // when a byte follows them. The buffer is refilled where the line at a
+  // time calls refill it, and a line is counted where it starts, as there.
+  enum class Where { kLineStart, kInLine, kAfterCR } where = Where::kLineStart;
+  while (limit - lines > TextFile::kBufferSize + 1) {
+    within_line = where != Where::kLineStart;
+    if (!HaveByte(file, error)) return error;
+    if (where == Where::kAfterCR) {
+      where = Where::kLineStart;
+      if (file.buffer[file.position] == kLF && ++file.position == file.count) continue;
+    }
+    const int from = file.position;
+    const int last = file.count - 1;
+    const int crs = from == 0
+                        ? CountOf(file.buffer, file.count, kCR)
+                        : CountBits(Range(MaskOf(file.buffer, file.count, kCR), from, file.count));
+    file.position = file.count;
+    if (crs == 0) {
+      if (where == Where::kLineStart) ++lines;
+      where = Where::kInLine;
+      continue;
+    }
+    lines += crs - 1 + (where == Where::kLineStart ? 1 : 0);
+    if (file.buffer[last] == kCR) {
+      where = Where::kAfterCR;  // whether an LF follows is in the next block
+    } else if (file.buffer[last] == kLF && file.buffer[last - 1] == kCR) {
+      where = Where::kLineStart;
+    } else {
+      ++lines;
+      where = Where::kInLine;
+    }
+  }
+  // Near the limit, from the start of a line, a line at a time.
+  if (where != Where::kLineStart) {
+    within_line = true;
+    error = where == Where::kInLine ? SkipRest(file) : PassLineFeed(file);
+    if (error != 0) return error;
+  }
   while (lines < limit) {
     // The start of a line: a line is there when a byte is.
     within_line = false;
@@ -623,6 +673,14 @@ int CountLines(TextFile& file, std::int64_t limit, std::int64_t& lines, bool& wi
     }
   }
   return 0;
+}
+
+int NextBlock(TextFile& file, bool& at_end) {
+  at_end = true;
+  if (file.mode != TextFile::Mode::kReading) return kFileNotOpenForInput;
+  int error = 0;
+  at_end = !HaveByte(file, error);
+  return error;
 }
 
 int WriteString(TextFile& file, Text text) {
@@ -662,10 +720,32 @@ int WriteLine(TextFile& file, Text text, bool& in_line_end) {
     file.position += length + 2;
     return 0;
   }
-  int error = WriteString(file, text);
-  if (error != 0) return error;
+  // The line reaches the block's end: the text, then CR and LF, the block
+  // written out each time it fills, as WriteString and EndLine do.
+  const unsigned char* from = text.data();
+  int left = length;
+  while (left > 0) {
+    const int room = TextFile::kBufferSize - file.position;
+    const int n = left < room ? left : room;
+    std::memcpy(file.buffer + file.position, from, static_cast<std::size_t>(n));
+    file.position += n;
+    from += n;
+    left -= n;
+    if (file.position == TextFile::kBufferSize) {
+      const int error = FlushBlock(file);
+      if (error != 0) return error;
+    }
+  }
   in_line_end = true;
-  return EndLine(file);
+  static const unsigned char kLineEnd[] = {kCR, kLF};
+  for (unsigned char end : kLineEnd) {
+    file.buffer[file.position++] = end;
+    if (file.position == TextFile::kBufferSize) {
+      const int error = FlushBlock(file);
+      if (error != 0) return error;
+    }
+  }
+  return 0;
 }
 
 }  // namespace zymro

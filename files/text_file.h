@@ -109,6 +109,35 @@ int ReadLine(TextFile& file, BoundedString<C>& dest, bool& in_rest) {
 // came at the start of a line (where AtEndOfFile would have met it).
 int CountLines(TextFile& file, std::int64_t limit, std::int64_t& lines, bool& within_line);
 
+// ---- For a pass that takes the buffer's bytes itself ----------------------
+// (macfix's rewriting pass), making the reads and the tallies that ReadLine
+// would make.
+
+// Reads the next block of an input whose buffer is used up, as AtEndOfFile
+// would at that point; at_end at a Ctrl-Z or the physical end, where nothing
+// more is read.
+int NextBlock(TextFile& file, bool& at_end);
+
+// Tallies a line the pass took from the buffers itself, as ReadLine tallies
+// it, in the two steps between which ReadLine's reading of it may fail:
+// TallyTakenBytes once the line's bytes are all taken (lf: an LF among
+// them, which follows no CR), TallyTakenEnd once its end is passed (at_cr:
+// it ended at a CR, not at the file's end). No byte of such a line is cut.
+inline void TallyTakenBytes(TextFile& file, bool lf) {
+  if (lf) file.lf_in_line = true;
+}
+inline void TallyTakenEnd(TextFile& file, bool at_cr) {
+  ++file.lines_read;
+  if (at_cr) file.line_ended_at_cr = true;
+}
+
+// ReadLine for a line whose first `taken` bytes the pass has put in dest
+// itself, none of them tallied: reads on from the position, to capacity
+// bytes in all, passes over the rest and the line's end, and tallies the
+// whole line (length bytes in dest) as ReadLine would.
+int ReadLineOn(TextFile& file, unsigned char* dest, int taken, int capacity, int& length,
+               bool& in_rest);
+
 int WriteString(TextFile& file, Text text);
 int EndLine(TextFile& file);
 // WriteString and EndLine in one call, with the same block writes; when one

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/byte_masks.h"
 #include "run/run_notes.h"
 #include "tests/support/test_support.h"
 
@@ -651,7 +652,7 @@ PassRecord ReadByLines(bool counting, std::int64_t limit) {
 // Ctrl-Z and reads that return less than asked.
 TEST(WholeLines, ReadAndCountExactlyAsPieceByPiece) {
   const std::string block_minus_1(127, 'a'), block_minus_2(126, 'b');
-  const std::vector<std::string> inputs = {
+  std::vector<std::string> inputs = {
       "",
       "one\r\ntwo\r\nthree",
       block_minus_1 + "\r\nnext\r\n",          // CR at byte 128, LF at 129
@@ -663,34 +664,49 @@ TEST(WholeLines, ReadAndCountExactlyAsPieceByPiece) {
       std::string(130, 'q') + "\x1A" + "after",
       "lf\nonly\nlines\n",
   };
+  // Many short lines, so that a count of 150 stops within a block after
+  // whole blocks were counted at once; a CR LF split at every block edge.
+  std::string many, split;
+  for (int i = 0; i < 170; ++i) many += (i % 7 == 0 ? "\r" : "ab\r\n");
+  for (int i = 0; i < 4; ++i) split += std::string(i == 0 ? 127 : 126, 's') + "\r\n";
+  inputs.push_back(many);
+  inputs.push_back(split);
+  inputs.push_back(split.substr(1) + "tail");
+  // An LF that follows no CR is a line's last byte, and the block's.
+  inputs.push_back("ab\r\n" + std::string(123, 'n') + "\n");
   SetFileCalls(&kMemoryCalls);
-  for (const std::string& input : inputs) {
-    for (std::size_t chunk : {128, 100, 7, 1}) {
-      for (bool counting : {true, false}) {
-        for (std::int64_t limit : {std::int64_t{2}, std::int64_t{1000}}) {
-          if (!counting && limit != 1000) continue;
-          MemoryFile::Reset(input, chunk);
-          const PassRecord good = ReadByPieces(counting, limit);
-          const int reads = MemoryFile::reads;
-          for (int fail = 0; fail <= reads; ++fail) {
-            const std::string label = std::to_string(input.size()) + " bytes, chunk " +
-                                      std::to_string(chunk) + (counting ? ", counting" : ", reading") +
-                                      ", limit " + std::to_string(limit) + ", failing read " +
-                                      std::to_string(fail);
+  for (MaskKernel kernel : {MaskKernel::kPlain, MaskKernel::kSse2, MaskKernel::kAvx2}) {
+    UseMaskKernel(kernel);
+    for (const std::string& input : inputs) {
+      for (std::size_t chunk : {128, 100, 7, 1}) {
+        if (chunk == 1 && input.size() > 400) continue;  // a read a byte: the small files suffice
+        for (bool counting : {true, false}) {
+          for (std::int64_t limit : {std::int64_t{2}, std::int64_t{150}, std::int64_t{1000}}) {
+            if (!counting && limit != 1000) continue;
             MemoryFile::Reset(input, chunk);
-            MemoryFile::fail_read = fail;
-            const PassRecord old_way = ReadByPieces(counting, limit);
-            MemoryFile::Reset(input, chunk);
-            MemoryFile::fail_read = fail;
-            EXPECT_EQ(ReadByLines(counting, limit), old_way) << label;
-            if (fail == 0) {
-              EXPECT_EQ(old_way, good) << label;
+            const PassRecord good = ReadByPieces(counting, limit);
+            const int reads = MemoryFile::reads;
+            for (int fail = 0; fail <= reads; ++fail) {
+              const std::string label = std::to_string(input.size()) + " bytes, chunk " +
+                                        std::to_string(chunk) + (counting ? ", counting" : ", reading") +
+                                        ", limit " + std::to_string(limit) + ", failing read " +
+                                        std::to_string(fail);
+              MemoryFile::Reset(input, chunk);
+              MemoryFile::fail_read = fail;
+              const PassRecord old_way = ReadByPieces(counting, limit);
+              MemoryFile::Reset(input, chunk);
+              MemoryFile::fail_read = fail;
+              EXPECT_EQ(ReadByLines(counting, limit), old_way) << label;
+              if (fail == 0) {
+                EXPECT_EQ(old_way, good) << label;
+              }
             }
           }
         }
       }
     }
   }
+  UseMaskKernel(BestMaskKernel());
   SetFileCalls(nullptr);
 }
 

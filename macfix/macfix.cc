@@ -1,6 +1,7 @@
 // The files and the rewriting pass of the macro file updater, with the
-// title screen the pass draws; the questionnaire is in questionnaire.cc and
-// the rewriting of a line in rewrite.cc.
+// title screen the pass draws; the questionnaire is in questionnaire.cc, the
+// pass's reading and writing of the lines in rewrite_pass.cc and the
+// rewriting of a line in rewrite.cc.
 #include "macfix/macfix.h"
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include "console/title_screen.h"
 #include "files/checked_file.h"
 #include "macfix/call_sites.h"
-#include "macfix/rewrite.h"
+#include "macfix/rewrite_pass.h"
 #include "run/run_control.h"
 #include "run/run_end.h"
 
@@ -37,6 +38,33 @@ void DrawTitleScreen(Console& console, const ProgressMeter& bar) {
   TitleLine(console, "             Processing ZYMRO.MAC file & outputting ZYMROUP.MAC");
   DrawMeter(console, bar);
   console.SetTextColor(kRewritingBar.cell_colour);
+}
+
+// Once a line has been written it is counted and the bar moves.
+struct LineWritten {
+  Console* console;
+  MacfixState* state;
+};
+void OnLineWritten(void* context) {
+  LineWritten& written = *static_cast<LineWritten*>(context);
+  ++written.state->LinesWritten;
+  AdvanceMeter(*written.console, written.state->Bar);
+}
+
+CallSite SiteOf(PassStep step) {
+  switch (step) {
+    case PassStep::kAtEnd:
+      return kPassAtEnd;
+    case PassStep::kRead:
+      return kPassRead;
+    case PassStep::kRest:
+      return kPassSkip;
+    case PassStep::kWrite:
+      return kPassWrite;
+    case PassStep::kLineEnd:
+      return kPassEndLine;
+  }
+  return kPassAtEnd;
 }
 
 }  // namespace
@@ -67,12 +95,12 @@ void UpdateMacroFile(Console& console, MacfixState& state) {
       state.InputFile, kInputName, INT64_MAX, kCountAtEnd, kCountSkip, kReopenInput));
   StartMeter(state.Bar, state.LineTotal);
 
-  while (CheckedNextLine(state.InputFile, state.CurrentLine, kPassAtEnd, kPassRead, kPassSkip)) {
-    state.PlaceholdersFilled += RewriteMacroLine(state.CurrentLine, state.Profile);
-    CheckedWriteLine(state.OutputFile, state.CurrentLine, kPassWrite, kPassEndLine);
-    ++state.LinesWritten;
-    AdvanceMeter(console, state.Bar);
-  }
+  LineWritten written = {&console, &state};
+  PassStep failed_at = PassStep::kAtEnd;
+  const int error =
+      RewriteLines(state.InputFile, state.OutputFile, state.Profile, state.CurrentLine,
+                   {OnLineWritten, &written}, state.PlaceholdersFilled, failed_at);
+  if (error != 0) CheckFile(error, SiteOf(failed_at));
 }
 
 void CloseMacroFiles(Console& console, MacfixState& state) {

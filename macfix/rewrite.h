@@ -1,6 +1,8 @@
-// The rewriting of one macro line with the user's answers: a plain function
+// The rewriting of one macro line with the user's answers: plain functions
 // over the bounded strings, without files or screen.
 #pragma once
+
+#include <cstdint>
 
 #include "base/bounded_string.h"
 #include "macfix/profile.h"
@@ -16,5 +18,29 @@ namespace zymro::macfix {
 // how many placeholders it replaced (0 to 11); the answer letters of a
 // graphics prompt are not counted.
 int RewriteMacroLine(String255& line, const UserProfile& profile);
+
+// The noted bytes: every placeholder and the graphics prompt hold one of
+// them ('R' in FORENAME and SURN, 'T' in CITY and STATE, '0' in the phone,
+// birth date and extension forms, ':' in the directories, '(' in the
+// prompt), and ordinary text holds few of them. A line without one is left
+// as it is.
+inline constexpr unsigned char kNotedBytes[] = {'0', ':', '(', 'R', 'T'};
+
+// Where a line holds a noted byte: bit i for the byte at 0-based position i.
+struct NotedPositions {
+  std::uint64_t word[4] = {0, 0, 0, 0};
+};
+NotedPositions NotedPositionsIn(Text line);
+
+// What the rewriting judges of the answers once, for a pass over many lines.
+struct PreparedProfile {
+  explicit PreparedProfile(const UserProfile& profile);
+  const UserProfile& answers;
+  bool keeps_bytes_apart;  // no answer can join the line's bytes into a placeholder
+};
+
+// RewriteMacroLine for a line whose noted positions are known already (a
+// pass that classified the line's block); the same result and count.
+int RewriteMacroLine(String255& line, const PreparedProfile& prepared, const NotedPositions& noted);
 
 }  // namespace zymro::macfix

@@ -30,6 +30,8 @@ void UploadOnSmallC(UserProfile& p) { p.UploadPath = "c:\\up\\"; }
 void CityWithState(UserProfile& p) { p.City = "STATE COLLEGE"; }
 void PhoneOfZeros(UserProfile& p) { p.Phone = "2000000000"; }
 void EmptyFirstName(UserProfile& p) { p.FirstName = ""; }
+void EmptyLastName(UserProfile& p) { p.LastName = ""; }
+void EmptyCity(UserProfile& p) { p.City = ""; }
 void NameLikeCommand(UserProfile& p) { p.FirstName = "{send N"; }
 void NameLikePrompt(UserProfile& p) { p.FirstName = "(Graphics Prompt)"; }
 void NameLikeTilde(UserProfile& p) { p.FirstName = "~0000"; }
@@ -92,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"DirectoryTakesNineBytesWhateverTheyAre", "C:\\AB CITY", "D:\\UP\\Y"},
         // A removal can bring the line's own bytes together into a placeholder.
         RewriteCase{"LaterReplacementSeesTheLineAsLeft", "SURFORENAMEN", "Brown", EmptyFirstName},
+        RewriteCase{"EmptySurnameJoinsCity", "CISURNTY", "Springfield", EmptyLastName},
+        RewriteCase{"EmptyCityJoinsState", "STACITYTE", "OR", EmptyCity},
         // Growth past 255 bytes is cut off, and a placeholder pushed past the
         // end is gone.
         RewriteCase{"GrowthCutAt255", std::string(250, 'x') + "CITY",
