@@ -148,7 +148,11 @@ Charset ByName() {
 
 void SetUpTerminalCharset() {
   g_known = true;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+  if (LocaleTakesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"))) {
+    // A locale whose name says UTF-8 is UTF-8: loading it would only cost
+    // the run its locale data, some 200 kB of memory.
+    g_terminal = Charset::ForUtf8();
+  } else if (std::setlocale(LC_CTYPE, "") != nullptr) {
     // Built while the locale is in place: the codeset's name lasts only as
     // long as it.
     g_terminal = Charset::ForCodeset(::nl_langinfo(CODESET));
