@@ -215,18 +215,22 @@ bool TerminalIsDumb() {
 // Runs the program on the terminal it was started on: as lines of plain
 // text where the terminal cannot place the cursor, on the screen anywhere
 // else. Returns false, having run nothing, when the terminal cannot be
-// opened (no controlling terminal: cron, setsid, a CI job).
+// opened (no controlling terminal: cron, setsid, a CI job), and, in place of
+// line mode, for a program that asks nothing: with nothing to draw either,
+// it runs as a batch run does.
 bool RunOnTerminal(const ProgramInfo& info) {
+  Terminal* terminal = nullptr;
   if (TerminalIsDumb()) {
-    if (g_line.Open() != 0) return false;
+    if (!info.asks || g_line.Open() != 0) return false;
     g_run.SetHeldTerminal(&g_held_lines);
-    info.run(MakeConsole(g_line));
-    return true;
+    terminal = &g_line;
+  } else {
+    if (g_tty.Open(info.name) != 0) return false;
+    g_run.SetHeldTerminal(&g_held_screen);
+    terminal = &g_tty;
   }
-  if (g_tty.Open(info.name) != 0) return false;
-  g_run.SetHeldTerminal(&g_held_screen);
-  Console& console = MakeConsole(g_tty);
-  // On the screen a file read that blocks looks for the break key too.
+  Console& console = MakeConsole(*terminal);
+  // A file read or wait that blocks looks for the break key too.
   g_run.SetBreakCheck(&console);
   info.run(console);
   return true;
