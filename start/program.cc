@@ -76,9 +76,10 @@ int Say(int fd, const char* text) {
 }
 
 // Standard output's text for --help and --version; a failed write is an
-// error, as it is for every standard tool.
-int Answer(const char* name, const char* const* parts) {
-  int error = 0;
+// error, as it is for every standard tool. A standard output that was closed
+// at start (and now stands on /dev/null) fails as a write to it would have.
+int Answer(const char* name, const char* const* parts, bool output_closed) {
+  int error = output_closed ? EBADF : 0;
   for (; *parts != nullptr && error == 0; ++parts) error = Say(STDOUT_FILENO, *parts);
   if (error == 0) return 0;
   MessageLine line;
@@ -247,18 +248,21 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info) {
   IgnoreWriteSignals();
   // A standard stream that was closed at start would hand its number to the
   // next file opened, and the report line would land in that file.
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
-    if (::fcntl(fd, F_GETFD) < 0) ::open("/dev/null", O_RDWR);
+  bool closed[STDERR_FILENO + 1] = {};
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    closed[fd] = ::fcntl(fd, F_GETFD) < 0;
+    if (closed[fd]) ::open("/dev/null", O_RDWR);
+  }
   Options options;
   if (const int code = ReadOptions(argc, argv, info.name, options); code >= 0) return code;
   if (options.help) {
     const char* const text[] = {info.help, nullptr};
-    return Answer(info.name, text);
+    return Answer(info.name, text, closed[STDOUT_FILENO]);
   }
   if (options.version) {
     const char* const text[] = {info.name, " (zymrofix) ", info.version, "\n", kVersionNotice,
                                 nullptr};
-    return Answer(info.name, text);
+    return Answer(info.name, text, closed[STDOUT_FILENO]);
   }
   if (options.directory) ChangeDirectories(argc, argv, info);
   SetVerbose(options.verbose);
