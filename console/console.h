@@ -6,8 +6,8 @@
 // batch terminal, or a terminal in memory in the tests. Writing, wrapping
 // and scrolling happen here, never in the terminal, so the screen is the
 // same whatever the terminal does. The break key and the end of the input
-// end the run from here, through the run control it is handed; on the
-// screen the console is also the run's break check (run/run_control.h).
+// end the run from here, through the run control it is handed; on a
+// terminal the console is also the run's break check (run/run_control.h).
 #pragma once
 
 #include <cstdint>

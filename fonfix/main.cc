@@ -42,5 +42,5 @@ int main(int argc, char** argv) {
   using namespace zymro::fonfix;
   return zymro::ProgramMain(argc, argv,
                             {"fonfix", zymro::RunOnStaticState<FonfixState, RunFonfix>, "1.00",
-                             kHelp, kChangeDirectory});
+                             kHelp, kChangeDirectory, /*asks=*/false});
 }

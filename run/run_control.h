@@ -13,7 +13,7 @@
 //   the file layer, after each block it reads, before each open and after
 //   each call a signal interrupted (files/file_calls.h):
 //       CheckBreak() -> CurrentRun().CheckBreak() -> the BreakCheck (the
-//       console, on the screen) -> the same test as above
+//       console, on the screen and in line mode) -> the same test as above
 // From a failed file call to the exit:
 //   files/checked_file: CheckFile(error, site)
 //       -> EndWithRunTimeError(error, site) -> CurrentRun().EndWithRunTimeError

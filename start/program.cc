@@ -76,9 +76,10 @@ int Say(int fd, const char* text) {
 }
 
 // Standard output's text for --help and --version; a failed write is an
-// error, as it is for every standard tool.
-int Answer(const char* name, const char* const* parts) {
-  int error = 0;
+// error, as it is for every standard tool. A standard output that was closed
+// at start (and now stands on /dev/null) fails as a write to it would have.
+int Answer(const char* name, const char* const* parts, bool output_closed) {
+  int error = output_closed ? EBADF : 0;
   for (; *parts != nullptr && error == 0; ++parts) error = Say(STDOUT_FILENO, *parts);
   if (error == 0) return 0;
   MessageLine line;
@@ -215,18 +216,22 @@ bool TerminalIsDumb() {
 // Runs the program on the terminal it was started on: as lines of plain
 // text where the terminal cannot place the cursor, on the screen anywhere
 // else. Returns false, having run nothing, when the terminal cannot be
-// opened (no controlling terminal: cron, setsid, a CI job).
+// opened (no controlling terminal: cron, setsid, a CI job), and, in place of
+// line mode, for a program that asks nothing: with nothing to draw either,
+// it runs as a batch run does.
 bool RunOnTerminal(const ProgramInfo& info) {
+  Terminal* terminal = nullptr;
   if (TerminalIsDumb()) {
-    if (g_line.Open() != 0) return false;
+    if (!info.asks || g_line.Open() != 0) return false;
     g_run.SetHeldTerminal(&g_held_lines);
-    info.run(MakeConsole(g_line));
-    return true;
+    terminal = &g_line;
+  } else {
+    if (g_tty.Open(info.name) != 0) return false;
+    g_run.SetHeldTerminal(&g_held_screen);
+    terminal = &g_tty;
   }
-  if (g_tty.Open(info.name) != 0) return false;
-  g_run.SetHeldTerminal(&g_held_screen);
-  Console& console = MakeConsole(g_tty);
-  // On the screen a file read that blocks looks for the break key too.
+  Console& console = MakeConsole(*terminal);
+  // A file read or wait that blocks looks for the break key too.
   g_run.SetBreakCheck(&console);
   info.run(console);
   return true;
@@ -243,18 +248,21 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info) {
   IgnoreWriteSignals();
   // A standard stream that was closed at start would hand its number to the
   // next file opened, and the report line would land in that file.
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
-    if (::fcntl(fd, F_GETFD) < 0) ::open("/dev/null", O_RDWR);
+  bool closed[STDERR_FILENO + 1] = {};
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    closed[fd] = ::fcntl(fd, F_GETFD) < 0;
+    if (closed[fd]) ::open("/dev/null", O_RDWR);
+  }
   Options options;
   if (const int code = ReadOptions(argc, argv, info.name, options); code >= 0) return code;
   if (options.help) {
     const char* const text[] = {info.help, nullptr};
-    return Answer(info.name, text);
+    return Answer(info.name, text, closed[STDOUT_FILENO]);
   }
   if (options.version) {
     const char* const text[] = {info.name, " (zymrofix) ", info.version, "\n", kVersionNotice,
                                 nullptr};
-    return Answer(info.name, text);
+    return Answer(info.name, text, closed[STDOUT_FILENO]);
   }
   if (options.directory) ChangeDirectories(argc, argv, info);
   SetVerbose(options.verbose);

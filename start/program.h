@@ -18,6 +18,9 @@ struct ProgramInfo {
   const char* help = "";     // the --help text, ending in a new line
   // Where the change to the directory of -C stands, for its report line.
   CallSite change_directory = {0, 0};
+  // Whether the program asks questions; one that asks nothing runs on a
+  // terminal that cannot place the cursor as a batch run does.
+  bool asks = true;
 };
 
 // Runs a program's main sequence on its state, built when the run starts in

@@ -13,32 +13,43 @@
 
 namespace zymro {
 
+// Makes sure the terminal edits lines and echoes them, and makes Ctrl-C the
+// break key, as it is on the screen, whatever the found interrupt character
+// is; the found erase and kill characters stay the line editing's own. The
+// terminal is held from the open, as the screen holds it: a break during a
+// file's wait or pass ends the run before any question is asked, and every
+// way out gives the settings back.
 int LineTerminal::Open(const char* path) {
   fd_ = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  return fd_ < 0 ? errno : 0;
-}
-
-// Makes sure the terminal edits lines and echoes them, and makes the
-// interrupt key the break key, as it is on the screen. The terminal is held
-// as the screen holds it: every way out gives its settings back.
-void LineTerminal::TakeOver() {
-  taken_ = true;
+  if (fd_ < 0) return errno;
   struct termios saved;
-  if (::tcgetattr(fd_, &saved) != 0) {
-    // Nobody can answer on a terminal whose settings cannot be read.
-    NoteBreak();
-    return;
+  int error = 0;
+  while (::tcgetattr(fd_, &saved) != 0) {
+    if (errno != EINTR) {
+      error = errno;
+      break;
+    }
   }
-  struct termios lines = saved;
-  lines.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG;
-  // The terminal speaks its set, as on the screen: an erase takes a whole
-  // UTF-8 character, or one byte in a set of one byte a character.
-  lines.c_iflag |= ICRNL | IUTF8;
-  if (TerminalCharset().EightBit()) lines.c_iflag &= ~static_cast<tcflag_t>(IUTF8);
-  lines.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
-  lines.c_oflag |= OPOST | ONLCR;
-  held_ = HoldTerminal(fd_, saved, lines, "\n", nullptr) == 0;
-  if (!held_) NoteBreak();
+  if (error == 0) {
+    struct termios lines = saved;
+    // ECHOCTL: the interrupt key is echoed as "^C".
+    lines.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | ISIG;
+    lines.c_cc[VINTR] = 3;
+    // The terminal speaks its set, as on the screen: an erase takes a whole
+    // UTF-8 character, or one byte in a set of one byte a character.
+    lines.c_iflag |= ICRNL | IUTF8;
+    if (TerminalCharset().EightBit()) lines.c_iflag &= ~static_cast<tcflag_t>(IUTF8);
+    lines.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
+    lines.c_oflag |= OPOST | ONLCR;
+    error = HoldTerminal(fd_, saved, lines, "\n", nullptr);
+  }
+  if (error == 0) {
+    held_ = true;
+    return 0;
+  }
+  ::close(fd_);
+  fd_ = -1;
+  return error;
 }
 
 void LineTerminal::Restore() {
@@ -126,7 +137,6 @@ void LineTerminal::AskAgain() {
 // ---- Answers ----------------------------------------------------------------
 
 void LineTerminal::ReadLine() {
-  if (!taken_) TakeOver();
   const bool first_piece = !mid_line_;
   if (first_piece) Send();
   for (;;) {

@@ -21,10 +21,9 @@ class LineTerminal : public Terminal {
   bool TakeBreak() override;
   void DiscardTypeAhead() override;
 
-  // Opens the terminal (the controlling one unless told otherwise). Returns 0,
-  // or the errno of the failure. The terminal's settings and the interrupt
-  // key are left alone until the first answer is read, so a program that
-  // asks nothing runs as a batch run does.
+  // Opens the terminal (the controlling one unless told otherwise) and holds
+  // it in line editing with echo, Ctrl-C the interrupt key (the break key).
+  // Returns 0, or the errno of the failure with nothing left open or held.
   int Open(const char* path = "/dev/tty");
   // Gives back the terminal's settings as the first read found them, on a
   // fresh row when a question's row was left open (the end of input typed at
@@ -32,7 +31,6 @@ class LineTerminal : public Terminal {
   void Restore();
 
  private:
-  void TakeOver();
   void Collect(unsigned char byte);
   void EndLine();
   void Send();
@@ -40,8 +38,7 @@ class LineTerminal : public Terminal {
   void AskAgain();
 
   int fd_ = -1;
-  bool taken_ = false;  // the first read has set the terminal up
-  bool held_ = false;   // ... and holds it
+  bool held_ = false;  // the terminal is held in the line settings
 
   // The text written since the last answer: complete lines end in '\n'.
   unsigned char text_[4096] = {};

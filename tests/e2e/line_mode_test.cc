@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/fifo_helpers.h"
 #include "tests/harness/pty_session.h"
 
 namespace zymro::testing {
@@ -300,6 +302,81 @@ TEST(LineMode, AStopGivesTheSettingsBackAndTheQuestionIsAskedAgain) {
   EXPECT_EQ(s.exit_code(), 0);
   EXPECT_EQ(s.SttyG(), s.stty_before());
   EXPECT_NE(dir.Read("ZYMROUP.MAC").find("Hello Jo Marsh from Eastbrook VT"), std::string::npos);
+}
+
+// Ctrl-C is the break key of a line run wherever the run stands, as on the
+// screen: at a question whatever `stty intr` says, in the wait for a FIFO
+// before the first question, and in the pass over an input that never ends.
+// Each ends with "^C" on a row of its own, exit code 255 and the settings
+// (the interrupt character too) given back.
+TEST(LineMode, CtrlCBreaksTheRunWhereverItStands) {
+  enum class Block { kNone, kFifoNobodyOpens, kFifoWriterStaysOpen, kDevZero };
+  struct Case {
+    const char* label;
+    Block block;
+    const char* file;  // the file made to block
+    std::vector<std::pair<int, unsigned char>> control_characters;
+  };
+  const std::vector<Case> cases = {
+      {"intr ^X, at a question", Block::kNone, "", {{VINTR, 0x18}}},
+      {"intr disabled, at a question", Block::kNone, "", {{VINTR, _POSIX_VDISABLE}}},
+      {"input FIFO nobody opens", Block::kFifoNobodyOpens, "ZYMRO.MAC", {}},
+      {"output FIFO nobody opens", Block::kFifoNobodyOpens, "ZYMROUP.MAC", {}},
+      {"pass over an input FIFO whose writer stays open", Block::kFifoWriterStaysOpen,
+       "ZYMRO.MAC", {}},
+      {"pass over a link to /dev/zero", Block::kDevZero, "ZYMRO.MAC", {}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.Write("ZYMRO.MAC", kMacro);
+    const std::string path = dir.File(c.file);
+    if (c.block != Block::kNone) ::unlink(path.c_str());
+    if (c.block == Block::kFifoNobodyOpens || c.block == Block::kFifoWriterStaysOpen) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << c.label;
+    }
+    if (c.block == Block::kDevZero) {
+      ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0) << c.label;
+    }
+    SessionOptions options;
+    options.environment = {"TERM=dumb"};
+    options.control_characters = c.control_characters;
+    PtySession s(dir.path(), {ProgramPath("macfix")}, options);
+    int writer = -1;
+    if (c.block == Block::kFifoNobodyOpens) {
+      ASSERT_TRUE(WaitUntilWaitingOnFifo(s.pid())) << c.label;
+    } else {
+      if (c.block == Block::kFifoWriterStaysOpen) {
+        writer = OpenFifoWriter(path);
+        ASSERT_GE(writer, 0) << c.label;
+      }
+      ASSERT_TRUE(s.WaitForText("Enter Your First Name ..")) << c.label;
+      if (c.block == Block::kNone) {
+        s.Type("Jo");
+        ASSERT_TRUE(s.WaitForText("..Jo")) << c.label;
+      } else {
+        s.Type(kTypedAnswers);
+        ASSERT_TRUE(s.WaitForText("Correct Y/n ")) << c.label;
+      }
+    }
+    s.Settle(100);  // well inside the wait, the read or the pass
+    ASSERT_FALSE(s.exited()) << c.label;
+    s.Type("\x03");
+    EXPECT_TRUE(s.WaitForExit(2000)) << c.label << ": the break key did not end the run";
+    if (writer >= 0) ::close(writer);
+    EXPECT_EQ(s.exit_code(), 255) << c.label;
+    EXPECT_NE(s.ScreenText().find("^C"), std::string::npos) << c.label << "\n" << s.ScreenText();
+    EXPECT_EQ(s.cursor_column(), 1) << c.label;
+    EXPECT_EQ(s.Output().find('\x1b'), std::string::npos) << c.label;
+    EXPECT_EQ(s.Stdout(), "") << c.label;
+    EXPECT_EQ(s.Stderr(), "") << c.label;
+    EXPECT_TRUE(s.SettingsRestored()) << c.label;
+    if (std::string(c.file) != "ZYMRO.MAC") {
+      EXPECT_EQ(dir.Read("ZYMRO.MAC"), kMacro) << c.label;
+    }
+    if (std::string(c.file) != "ZYMROUP.MAC" && dir.Exists("ZYMROUP.MAC")) {
+      EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "") << c.label;
+    }
+  }
 }
 
 // A batch run is a filter: Ctrl-C ends it by the signal, as the shell expects.

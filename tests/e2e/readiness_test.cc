@@ -153,19 +153,27 @@ namespace zymro::testing {
 namespace {
 
 // Like the standard tools, a --help or --version that could not be written is
-// an error, with the reason on standard error.
+// an error, with the reason on standard error: a full device, and a standard
+// output closed at start (which the run itself stands on /dev/null).
 TEST(Options, AFailedWriteOfHelpOrVersionIsAnError) {
+  struct Output {
+    const char* redirection;
+    const char* reason;
+  };
+  const Output outputs[] = {{">/dev/full", "No space left on device"},
+                            {">&-", "Bad file descriptor"}};
   for (const char* program : {"macfix", "fonfix"}) {
     for (const char* option : {"--help", "--version"}) {
-      ScratchDir dir;
-      const std::string command = "'" + ProgramPath(program) + "' " + option + " >/dev/full 2>'" +
-                                  dir.File("err") + "'";
-      const int status = std::system(command.c_str());
-      ASSERT_TRUE(WIFEXITED(status));
-      EXPECT_EQ(WEXITSTATUS(status), 1) << program << " " << option;
-      EXPECT_EQ(dir.Read("err"),
-                std::string(program) + ": write error: No space left on device\n")
-          << program << " " << option;
+      for (const Output& output : outputs) {
+        ScratchDir dir;
+        const std::string command = "'" + ProgramPath(program) + "' " + option + " " +
+                                    output.redirection + " 2>'" + dir.File("err") + "'";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << program << " " << option << output.redirection;
+        EXPECT_EQ(dir.Read("err"), std::string(program) + ": write error: " + output.reason + "\n")
+            << program << " " << option << output.redirection;
+      }
     }
   }
 }
