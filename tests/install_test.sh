@@ -49,7 +49,9 @@ done
 
 # The package target makes the Debian package and nothing else.
 rm -f "$build"/*.deb "$build"/zymrofix-*
-cmake --build "$build" --target package >/dev/null
+# An empty SOURCE_DATE_EPOCH counts as unset, as for the other tools that
+# read it: the time stamps checked below are then the last commit's.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-} cmake --build "$build" --target package >/dev/null
 made=$(cd "$build" && ls ./*.deb ./zymrofix-* 2>/dev/null || true)
 if [ "$made" != "./zymrofix_1.0.0_$(dpkg --print-architecture).deb" ]; then
   echo "the package target made:"; echo "$made"; exit 1
