@@ -103,9 +103,9 @@ MessageLine& MessageLine::Outside(Text text) {
   return *this;
 }
 
-MessageLine& MessageLine::Count(std::int64_t number) {
+int GroupedDigits(std::int64_t number, char* out) {
   // Digits from the right, a comma before every third but the first.
-  char digits[32];
+  char digits[kGroupedDigitsCapacity];
   int n = 0;
   const bool negative = number < 0;
   std::uint64_t rest = negative ? 0 - static_cast<std::uint64_t>(number)
@@ -116,8 +116,15 @@ MessageLine& MessageLine::Count(std::int64_t number) {
     rest /= 10;
   } while (rest != 0);
   if (negative) digits[n++] = '-';
+  for (int i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
+  return n;
+}
+
+MessageLine& MessageLine::Count(std::int64_t number) {
+  char digits[kGroupedDigitsCapacity];
+  const int n = GroupedDigits(number, digits);
   if (length_ + n > kCapacity) return *this;
-  while (n > 0) bytes_[length_++] = digits[--n];
+  for (int i = 0; i < n; ++i) bytes_[length_++] = digits[i];
   return *this;
 }
 

@@ -32,6 +32,12 @@ constexpr int kVisibleByteWidth = 4;
 // form would not fit whole. utf8: the reader takes UTF-8.
 int VisibleForm(Text text, char* out, int capacity, bool utf8);
 
+// The decimal digits of a number with its thousands grouped ("1,353"),
+// written to out (at least kGroupedDigitsCapacity bytes); returns their
+// count.
+constexpr int kGroupedDigitsCapacity = 32;
+int GroupedDigits(std::int64_t number, char* out);
+
 // One line for standard error, built in place: the program's own words as
 // they stand, outside text in its visible form, counts with thousands
 // separators. What does not fit is cut; the line's end always fits.

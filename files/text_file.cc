@@ -11,6 +11,7 @@
 
 #include "base/byte_masks.h"
 #include "base/control_codes.h"
+#include "base/visible_text.h"
 #include "files/dos_name.h"
 #include "files/open_inputs.h"
 #include "run/run_notes.h"
@@ -134,16 +135,9 @@ inline void TallyLineEnd(TextFile& file, int capacity, bool at_cr, std::int64_t 
 
 // "1,353": a count with its thousands grouped.
 void AppendCount(BoundedString<120>& to, std::int64_t count) {
-  char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + count % 10);
-    count /= 10;
-  } while (count > 0);
-  for (int i = n - 1; i >= 0; --i) {
-    to.Append(static_cast<unsigned char>(digits[i]));
-    if (i > 0 && i % 3 == 0) to.Append(static_cast<unsigned char>(','));
-  }
+  char digits[kGroupedDigitsCapacity];
+  const int n = GroupedDigits(count, digits);
+  for (int i = 0; i < n; ++i) to.Append(static_cast<unsigned char>(digits[i]));
 }
 
 // The warnings a closed or reopened input calls for.
