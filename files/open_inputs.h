@@ -17,6 +17,12 @@ void ForgetOpenInput(const void* owner);
 // The name of the open input with this identity; false when there is none.
 bool FindOpenInput(dev_t device, ino_t inode, Text& name);
 
+// Which of standard output and standard error write to the file with this
+// identity, in words ("standard error", "standard output and standard
+// error"), so that an output that is also one of them is refused before it
+// is emptied; null when neither does, or the identity is unknown.
+const char* StandardStreamOn(dev_t device, ino_t inode);
+
 // Tests only: forgets every input, as at the start of the process, whatever
 // an earlier test left open.
 void ResetOpenInputsForTest();

@@ -358,6 +358,12 @@ int PrepareOutput(TextFile& file, int fd, const struct stat& info) {
     NoteFailure(file.name, Text("is the same file as ") + input_name);
     return kAccessDenied;
   }
+  // What the run says on standard output or error would land in the file.
+  if (const char* stream = StandardStreamOn(info.st_dev, info.st_ino); stream != nullptr) {
+    Calls().close(fd);
+    NoteFailure(file.name, Text("is also ") + Text(stream) + "; not written");
+    return kAccessDenied;
+  }
   // Another run writing the same output holds its lock. A file system
   // without record locks (ENOLCK, EINVAL) leaves the run unlocked.
   struct flock region = {};

@@ -1,0 +1,101 @@
+// What a run reports is what happened, in the settings where that is easy to
+// get wrong: an output that is also standard output or error, a terminal
+// that hangs up, a rejected run's sync, and the warnings after each ending.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/harness/pty_session.h"
+
+namespace zymro::testing {
+namespace {
+
+const char kMacro[] = "Hello FORENAME SURN\r\nplain\r\n";
+const char kUpdated[] = "{Gull Point}+++0000000000/r\r\n";
+const char kOld[] = "{Gull}+++{abc}==========\r\n";
+
+void WriteInputs(const ScratchDir& dir) {
+  dir.Write("ZYMRO.MAC", kMacro);
+  dir.Write("ZYMRO1.FON", kUpdated);
+  dir.Write("ZYMRO.FON", kOld);
+}
+
+// How the program meets its terminal.
+enum class Mode { kBatch, kLine, kScreen };
+
+SessionOptions OptionsFor(Mode mode) {
+  SessionOptions options;
+  if (mode == Mode::kBatch) {
+    options.stdin_from_terminal = false;
+    options.stdin_bytes = kBatchAnswers;
+  }
+  if (mode == Mode::kLine) options.environment.push_back("TERM=dumb");
+  return options;
+}
+
+// ---- An output that is also standard output or error ----------------------
+
+// Started through the shell with the redirection given, as a user types it:
+// when standard output or error is the output file, nothing is written to it
+// but what the run says there itself (its report line, its reason), and the
+// run ends with error 5 saying which stream it is.
+TEST(StandardStreamIsTheOutput, RefusedBeforeItIsEmptied) {
+  const struct {
+    const char* program;
+    Mode mode;
+    const char* redirection;
+    const char* stream;  // as the reason names it
+  } cases[] = {
+      {"macfix", Mode::kBatch, "2>ZYMROUP.MAC", "standard error"},
+      {"macfix", Mode::kBatch, "2>>ZYMROUP.MAC", "standard error"},
+      {"macfix", Mode::kLine, ">>ZYMROUP.MAC", "standard output"},
+      {"macfix", Mode::kScreen, "2>>ZYMROUP.MAC", "standard error"},
+      {"fonfix", Mode::kBatch, ">>ZYMROUP.FON 2>&1", "standard output and standard error"},
+      {"fonfix", Mode::kScreen, "2>>ZYMROUP.FON", "standard error"},
+      {"fonfix", Mode::kLine, ">>ZYMROUP.FON", "standard output"},
+  };
+  const std::string kBefore = "what the output held\r\n";
+  for (const auto& c : cases) {
+    const std::string program = c.program;
+    const std::string output = program == "macfix" ? "ZYMROUP.MAC" : "ZYMROUP.FON";
+    const std::string label = program + " " + c.redirection;
+    ScratchDir dir;
+    WriteInputs(dir);
+    dir.Write(output, kBefore);
+    const std::vector<std::string> argv = {
+        "/bin/sh", "-c", std::string("exec \"$0\" -v ") + (c.mode == Mode::kBatch ? "--batch " : "") +
+                             c.redirection,
+        ProgramPath(program)};
+    PtySession s(dir.path(), argv, OptionsFor(c.mode));
+    ASSERT_TRUE(s.WaitForExit()) << label;
+    EXPECT_EQ(s.exit_code(), 5) << label;
+    const std::string reason = program + ": " + output + ": is also " + c.stream + "; not written\n";
+    const std::string kept = std::string(c.redirection).find(">>") != std::string::npos ? kBefore : "";
+    const std::string held = dir.Read(output);
+    const std::string stream = c.stream;
+    // What the run said on the streams that are the file; nothing else.
+    std::string said = held.substr(0, std::min(held.size(), kept.size()));
+    EXPECT_EQ(said, kept) << label;
+    std::string rest = held.substr(said.size());
+    if (stream.rfind("standard output", 0) == 0) {
+      EXPECT_TRUE(IsReportLine(rest.substr(0, 33), 5)) << label;
+      rest = rest.substr(std::min<std::size_t>(33, rest.size()));
+    } else {
+      EXPECT_TRUE(IsReportLine(s.Stdout(), 5)) << label;
+    }
+    if (stream.find("standard error") != std::string::npos) {
+      EXPECT_EQ(rest, reason) << label;
+    } else {
+      EXPECT_EQ(rest, "") << label;
+      EXPECT_EQ(s.Stderr(), reason) << label;
+    }
+    EXPECT_EQ(s.bytes_received(), 0) << label;  // refused before anything is drawn
+    EXPECT_TRUE(s.SettingsRestored()) << label;
+  }
+}
+
+}  // namespace
+}  // namespace zymro::testing
