@@ -365,7 +365,8 @@ int PrepareOutput(TextFile& file, int fd, const struct stat& info) {
     return kAccessDenied;
   }
   // Another run writing the same output holds its lock. A file system
-  // without record locks (ENOLCK, EINVAL) leaves the run unlocked.
+  // that refuses record locks (ENOLCK, EINVAL, EOPNOTSUPP) leaves the run
+  // unlocked, which is said after the run.
   struct flock region = {};
   region.l_type = F_WRLCK;
   region.l_whence = SEEK_SET;
@@ -373,11 +374,15 @@ int PrepareOutput(TextFile& file, int fd, const struct stat& info) {
   do {
     locked = Calls().lock(fd, F_SETLK, &region);
   } while (locked != 0 && TryAgain());
-  if (locked != 0 && (errno == EACCES || errno == EAGAIN)) {
+  const int lock_errno = errno;
+  if (locked != 0 && (lock_errno == EACCES || lock_errno == EAGAIN)) {
     Calls().close(fd);
     NoteFailure(file.name, Text("in use by another run"));
     return kAccessDenied;
   }
+  if (locked != 0)
+    NoteWarning(file.name, Text("could not be locked (") + Text(std::strerror(lock_errno)) +
+                               "); a second run in this folder would not have been kept out");
   if (S_ISREG(info.st_mode) && Calls().ftruncate(fd, 0) != 0)
     return FailOpen(file, fd, FileOperation::kCreateForWriting, errno);
   return 0;
