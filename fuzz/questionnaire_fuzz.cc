@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     QuietRun quiet;  // the reason for an input that ended
     try {
-      zymro::macfix::AskUserDetails(console, profile);
+      // Rejected answers end the program with 0.
+      if (!zymro::macfix::AskUserDetails(console, profile)) code = 0;
     } catch (const RunEnded& ended) {
       code = ended.code;
     }

@@ -33,9 +33,9 @@ struct MacfixState {
 // Opens the input and creates the output, empty until the pass writes it.
 void OpenMacroFiles(Console& console, MacfixState& state);
 
-// The questionnaire: fills the profile from the user's answers, or ends the
-// run with exit code 0 when the user rejects them.
-void AskUserDetails(Console& console, UserProfile& profile);
+// The questionnaire: fills the profile from the user's answers; false when
+// the user rejects them.
+bool AskUserDetails(Console& console, UserProfile& profile);
 
 // The rewriting pass under its title screen and bar: every line of
 // ZYMRO.MAC, rewritten, goes to ZYMROUP.MAC.

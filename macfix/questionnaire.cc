@@ -10,7 +10,6 @@
 
 #include "console/palette.h"
 #include "macfix/profile.h"
-#include "run/run_control.h"
 
 namespace zymro::macfix {
 namespace {
@@ -119,17 +118,13 @@ bool Confirmed(Console& console) {
 
 }  // namespace
 
-void AskUserDetails(Console& console, UserProfile& profile) {
+bool AskUserDetails(Console& console, UserProfile& profile) {
   DrawHeading(console);
   AskNameAndPlace(console, profile);
   AskDirectories(console, profile);
   AskPhoneAndBirthDate(console, profile);
   AskGraphics(console, profile);
-  // Rejected: the output, created empty before the first question, stays so.
-  if (!Confirmed(console)) {
-    NoteSummary("answers rejected; ZYMROUP.MAC left empty");
-    EndProgram(0);
-  }
+  return Confirmed(console);
 }
 
 }  // namespace zymro::macfix

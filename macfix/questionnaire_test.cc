@@ -37,11 +37,14 @@ struct Answers {
 class QuestionnaireTest : public ::testing::Test {
  protected:
   // Runs the dialogue on the typed keys; the exit code when it ended the run,
-  // -1 when it returned.
+  // 0 when the answers were rejected (the program then ends with 0), -1 when
+  // they were confirmed.
   int Run(const std::string& keys) {
     terminal.Type(Text(reinterpret_cast<const unsigned char*>(keys.data()),
                        static_cast<int>(keys.size())));
-    return testing::ExitCodeOf([&] { AskUserDetails(console, state.Profile); });
+    bool confirmed = true;
+    const int code = testing::ExitCodeOf([&] { confirmed = AskUserDetails(console, state.Profile); });
+    return code == -1 && !confirmed ? 0 : code;
   }
   std::string RowText(int row) const { return testing::TrimmedRowText(console.screen(), row); }
   int ColourAt(int column, int row) const { return console.screen().at(column, row).colour; }

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,50 @@ TEST(StandardStreamIsTheOutput, RefusedBeforeItIsEmptied) {
     }
     EXPECT_EQ(s.bytes_received(), 0) << label;  // refused before anything is drawn
     EXPECT_TRUE(s.SettingsRestored()) << label;
+  }
+}
+
+// ---- The sync before an exit code of 0 ------------------------------------
+
+// Whether strace can trace a program here (installed, and tracing allowed).
+bool StraceWorks() {
+  return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
+}
+
+// Every run that ends with 0 has synced its output first, answers taken or
+// rejected: the traced run's syncs, each with the path of what it synced.
+TEST(SyncBeforeSuccess, TheOutputIsSyncedWhetherTheAnswersAreTakenOrRejected) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  std::string rejected = kBatchAnswers;
+  rejected[rejected.size() - 2] = 'n';  // the confirmation
+  const struct {
+    const char* label;
+    std::string answers;
+    std::string summary;
+  } cases[] = {
+      {"taken", kBatchAnswers, "macfix: ZYMROUP.MAC written: 2 lines, 2 placeholders filled\n"},
+      {"rejected", rejected, "macfix: answers rejected; ZYMROUP.MAC left empty\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    WriteInputs(dir);
+    SessionOptions options = OptionsFor(Mode::kBatch);
+    options.stdin_bytes = c.answers;
+    PtySession s(dir.path(),
+                 {"/bin/sh", "-c",
+                  "exec strace -f -y -e trace=fdatasync,fsync,sync,syncfs -o trace \"$0\" --batch -v",
+                  ProgramPath("macfix")},
+                 options);
+    ASSERT_TRUE(s.WaitForExit()) << c.label;
+    EXPECT_EQ(s.exit_code(), 0) << c.label;
+    EXPECT_EQ(s.Stderr(), c.summary) << c.label;
+    const std::string trace = dir.Read("trace");
+    const std::string synced = "fdatasync(";
+    const std::string output = "/ZYMROUP.MAC>) = 0";
+    const std::size_t at = trace.find(output);
+    EXPECT_NE(at, std::string::npos) << c.label << "\n" << trace;
+    EXPECT_NE(trace.rfind(synced, at), std::string::npos) << c.label << "\n" << trace;
+    EXPECT_EQ(trace.find(output, at + 1), std::string::npos) << "synced once\n" << trace;
   }
 }
 
