@@ -272,10 +272,11 @@ void TtyTerminal::Present(const Screen& screen) {
 
 // ---- Input ---------------------------------------------------------------
 
-// A terminal that fails or hangs up leaves nobody to answer: that ends the
-// run as the break key does.
+// A terminal that fails or hangs up (closed with SIGHUP ignored, as nohup
+// leaves it) leaves nobody to answer: its input has ended, as in line mode.
 int TtyTerminal::ReadKey() {
   for (;;) {
+    if (ended_) return kInputEnded;
     if (BreakPending()) return kWoken;
     // Continued after a stop, the terminal is taken again and drawn anew at
     // once, without waiting for a key.
@@ -317,8 +318,8 @@ int TtyTerminal::ReadKey() {
     ssize_t got = n > 0 ? ::read(fd_, input_, sizeof input_) : -1;
     if (got < 0 && errno == EINTR) continue;  // from the poll or the read
     if (got <= 0) {
-      NoteBreak();
-      return kWoken;
+      ended_ = true;
+      return kInputEnded;
     }
     if (waited_) decoder_.Paused();
     waited_ = false;

@@ -99,6 +99,7 @@ class TtyTerminal : public Terminal {
   int input_end_ = 0;
   int input_typed_before_ = 0;  // input_ bytes typed before the terminal was taken
   bool waited_ = false;  // a sequence is open and its rest did not come at once
+  bool ended_ = false;   // the terminal hung up or failed: no key will come
 
   // What the terminal shows, so that only changed cells are sent.
   Cell front_[kRows][kColumns];

@@ -3,12 +3,14 @@
 // that hangs up, a rejected run's sync, and the warnings after each ending.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/fifo_helpers.h"
 #include "tests/harness/pty_session.h"
 
 namespace zymro::testing {
@@ -96,6 +98,60 @@ TEST(StandardStreamIsTheOutput, RefusedBeforeItIsEmptied) {
     EXPECT_EQ(s.bytes_received(), 0) << label;  // refused before anything is drawn
     EXPECT_TRUE(s.SettingsRestored()) << label;
   }
+}
+
+// ---- A terminal that hangs up --------------------------------------------
+
+// Started as nohup starts it, with SIGHUP ignored, the program outlives its
+// terminal: closed at a question, it says that the answers ended, as line
+// mode always has, and exits with 1 (not the break key's 255).
+TEST(HangUp, AtAQuestionTheAnswersHaveEnded) {
+  const struct {
+    Mode mode;
+    const char* typed;  // before the hang-up
+  } cases[] = {{Mode::kScreen, ""}, {Mode::kScreen, "Jo\rMar"}, {Mode::kLine, ""}, {Mode::kLine, "Jo\rMar"}};
+  for (const auto& c : cases) {
+    const std::string label = std::string(c.mode == Mode::kLine ? "line mode" : "screen") + ", typed '" +
+                              c.typed + "'";
+    ScratchDir dir;
+    WriteInputs(dir);
+    PtySession s(dir.path(), {"/bin/sh", "-c", "trap '' HUP; exec \"$0\"", ProgramPath("macfix")},
+                 OptionsFor(c.mode));
+    ASSERT_TRUE(s.WaitForText("First Name")) << label;
+    s.Type(c.typed);
+    s.Settle();
+    s.HangUp();
+    ASSERT_TRUE(s.WaitForExit()) << label;
+    EXPECT_EQ(s.exit_code(), 1) << label;
+    EXPECT_EQ(s.Stderr(), "macfix: the terminal: ended before every question was answered\n") << label;
+    EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "") << label;
+  }
+}
+
+// fonfix asks nothing: a hang-up while it works leaves it to finish. Its
+// directory is a FIFO, read once to be counted and once more in the merge
+// pass, where the terminal hangs up.
+TEST(HangUp, FonfixGoesOnToTheEnd) {
+  ScratchDir dir;
+  dir.Write("ZYMRO1.FON", kUpdated);
+  ASSERT_EQ(::mkfifo(dir.File("ZYMRO.FON").c_str(), 0600), 0);
+  PtySession s(dir.path(), {"/bin/sh", "-c", "trap '' HUP; exec \"$0\"", ProgramPath("fonfix")});
+  for (int pass = 1; pass <= 2; ++pass) {
+    // The second open is the merge pass's, once its heading shows.
+    if (pass == 2) {
+      ASSERT_TRUE(s.WaitForText("Processing ZYMRO.FON"));
+    }
+    ASSERT_TRUE(WaitUntilWaitingOnFifo(s.pid())) << pass;
+    if (pass == 2) s.HangUp();
+    const int writer = OpenFifoWriter(dir.File("ZYMRO.FON"));
+    ASSERT_GE(writer, 0) << pass;
+    ASSERT_EQ(::write(writer, kOld, sizeof kOld - 1), static_cast<ssize_t>(sizeof kOld - 1));
+    ::close(writer);
+  }
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exit_code(), 0) << s.Stderr();
+  EXPECT_EQ(s.Stderr(), "");
+  EXPECT_EQ(dir.Read("ZYMROUP.FON").substr(0, 12), "{Gull Point}");
 }
 
 // ---- The sync before an exit code of 0 ------------------------------------
