@@ -35,6 +35,11 @@ void NoteOpenInput(const void* owner, dev_t device, ino_t inode, Text name) {
   }
 }
 
+void ForEachOpenInput(void (*visit)(const void* owner)) {
+  for (const OpenInput& input : g_inputs)
+    if (input.owner != nullptr) visit(input.owner);
+}
+
 bool FindOpenInput(dev_t device, ino_t inode, Text& name) {
   if (!Known(device, inode)) return false;
   for (const OpenInput& input : g_inputs) {

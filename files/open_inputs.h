@@ -14,6 +14,8 @@ namespace zymro {
 // kept; a ninth is not.
 void NoteOpenInput(const void* owner, dev_t device, ino_t inode, Text name);
 void ForgetOpenInput(const void* owner);
+// Calls visit with the owner of each input kept, in the order they were kept.
+void ForEachOpenInput(void (*visit)(const void* owner));
 // The name of the open input with this identity; false when there is none.
 bool FindOpenInput(dev_t device, ino_t inode, Text& name);
 

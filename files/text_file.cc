@@ -140,8 +140,9 @@ void AppendCount(BoundedString<120>& to, std::int64_t count) {
   for (int i = 0; i < n; ++i) to.Append(static_cast<unsigned char>(digits[i]));
 }
 
-// The warnings a closed or reopened input calls for.
-void NoteWhatTheInputHeld(const TextFile& file) {
+}  // namespace
+
+void NoteWhatWasRead(const TextFile& file) {
   if (file.lf_in_line) {
     NoteWarning(file.name,
                 file.line_ended_at_cr
@@ -161,6 +162,14 @@ void NoteWhatTheInputHeld(const TextFile& file) {
     cause.Append(Text(file.bytes_dropped == 1 ? " byte dropped)" : " bytes dropped)"));
     NoteWarning(file.name, cause);
   }
+}
+
+namespace {
+
+// The warnings a closed or reopened input calls for: what its lines held,
+// and a pass that read another number of lines than were counted.
+void NoteWhatTheInputHeld(const TextFile& file) {
+  NoteWhatWasRead(file);
   if (file.lines_counted >= 0 && file.lines_read != file.lines_counted && !file.replaced)
     NoteWarning(file.name, Text("changed during the run; the output was made from what was read"));
 }

@@ -13,6 +13,7 @@
 #include "base/charset.h"
 #include "base/visible_text.h"
 #include "base/write_all.h"
+#include "files/checked_file.h"
 #include "files/file_errors.h"
 #include "files/text_file.h"
 #include "run/run_control.h"
@@ -241,6 +242,8 @@ bool RunOnTerminal(const ProgramInfo& info) {
 
 int ProgramMain(int argc, char** argv, const ProgramInfo& info) {
   SetCurrentRun(&g_run);
+  // A run that ends with its inputs open still warns of what they held.
+  g_run.SetEndNotes(NoteWhatTheOpenInputsRead);
   // First of all, while the heap may still be used: the locale's character
   // set, which the messages below follow as well as the terminal.
   SetUpTerminalCharset();

@@ -154,6 +154,65 @@ TEST(HangUp, FonfixGoesOnToTheEnd) {
   EXPECT_EQ(dir.Read("ZYMROUP.FON").substr(0, 12), "{Gull Point}");
 }
 
+// ---- Warnings after every ending but Ctrl-C's ------------------------------
+
+#ifdef ZYMRO_FAULT_LIB
+// One rule for every way a run ends: the warnings of what the inputs held
+// follow the reason, whether the run was done, failed on a file or found a
+// directory too large; only Ctrl-C ends it with nothing more said. Each
+// input here holds LF bytes that end no DOS line.
+TEST(WarningsAfterTheRun, FollowEveryEndingButCtrlCs) {
+  const std::string kMacNoCr = "macfix: ZYMRO.MAC: no CR line ends; read as one DOS line (convert it with unix2dos)\n";
+  const std::string kFonLf =
+      "fonfix: ZYMRO.FON: LF line ends without CR; a DOS line ends only at CR (convert it with unix2dos)\n";
+  std::string full_directory;
+  for (int i = 1; i <= 300; ++i) full_directory += "{Board " + std::to_string(i) + "}+++0000000000\r\n";
+  const struct {
+    const char* label;
+    const char* program;
+    Mode mode;
+    const char* fault;     // ZYMRO_FAULT, or empty
+    const char* distributed;  // fonfix: ZYMRO1.FON, or empty for the short one
+    int code;
+    std::string reason;    // before the warnings
+    std::string warnings;
+  } cases[] = {
+      {"macfix done", "macfix", Mode::kBatch, "", "", 0, "", kMacNoCr},
+      {"macfix disk full", "macfix", Mode::kBatch, "write:1:28", "", 101,
+       "macfix: ZYMROUP.MAC: No space left on device\n", kMacNoCr},
+      {"macfix device error", "macfix", Mode::kScreen, "write:1:5", "", 160,
+       "macfix: ZYMROUP.MAC: Input/output error\n", kMacNoCr},
+      {"macfix output lost", "macfix", Mode::kBatch, "stat:1:2", "", 1,
+       "macfix: ZYMROUP.MAC: removed or renamed during the run; the output is lost\n", kMacNoCr},
+      {"macfix Ctrl-C", "macfix", Mode::kScreen, "interrupt:3", "", 255, "", ""},
+      {"fonfix done", "fonfix", Mode::kBatch, "", "", 0, "", kFonLf},
+      {"fonfix directory too large", "fonfix", Mode::kBatch, "", "full", 201,
+       "fonfix: ZYMROUP.FON: more than 300 lines with the unmatched entries of ZYMRO.FON\n", kFonLf},
+      {"fonfix disk full", "fonfix", Mode::kScreen, "write:1:28", "", 101,
+       "fonfix: ZYMROUP.FON: No space left on device\n", kFonLf},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    dir.Write("ZYMRO.MAC", "Hello FORENAME\nplain\n");
+    dir.Write("ZYMRO1.FON", std::string(c.distributed).empty() ? std::string(kUpdated) : full_directory);
+    dir.Write("ZYMRO.FON", "{Elsewhere}+++{1}====\nx\r\n");  // matches no entry
+    SessionOptions options = OptionsFor(c.mode);
+    options.environment.push_back(std::string("LD_PRELOAD=") + ZYMRO_FAULT_LIB);
+    if (c.fault[0] != '\0') options.environment.push_back(std::string("ZYMRO_FAULT=") + c.fault);
+    std::vector<std::string> argv = {ProgramPath(c.program)};
+    if (c.mode == Mode::kBatch) argv.push_back("--batch");
+    PtySession s(dir.path(), argv, options);
+    if (c.mode == Mode::kScreen && std::string(c.program) == "macfix") {
+      ASSERT_TRUE(s.WaitForText("First Name")) << c.label;
+      s.Type(kTypedAnswers);
+    }
+    ASSERT_TRUE(s.WaitForExit()) << c.label;
+    EXPECT_EQ(s.exit_code(), c.code) << c.label;
+    EXPECT_EQ(s.Stderr(), c.reason + c.warnings) << c.label;
+  }
+}
+#endif
+
 // ---- The sync before an exit code of 0 ------------------------------------
 
 // Whether strace can trace a program here (installed, and tracing allowed).
