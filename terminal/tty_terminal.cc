@@ -41,10 +41,10 @@ const int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
 
 }  // namespace
 
-int TtyTerminal::Open(const char* program_name) {
+int TtyTerminal::Open(const char* program_name, const char* path) {
   program_name_ = program_name != nullptr ? program_name : program_invocation_short_name;
   struct termios found;
-  if (const int error = OpenControllingTerminal(fd_, found); error != 0) return error;
+  if (const int error = OpenControllingTerminal(fd_, found, path); error != 0) return error;
   settings_ = MakeTtySettings(found);
   decoder_.SetEraseByte(settings_.erase);
   const char* no_colour = std::getenv("NO_COLOR");

@@ -48,11 +48,11 @@ namespace zymro {
 
 class TtyTerminal : public Terminal {
  public:
-  // Opens /dev/tty and takes it over. Returns 0, or the errno of the failure
-  // (ENXIO or ENOTTY when the process has no controlling terminal). The name
-  // begins the note on standard error about a small window; without one the
-  // name the program was started by.
-  int Open(const char* program_name = nullptr);
+  // Opens /dev/tty (or the path given) and takes it over. Returns 0, or the
+  // errno of the failure (ENXIO or ENOTTY when the process has no
+  // controlling terminal). The name begins the note on standard error about
+  // a small window; without one the name the program was started by.
+  int Open(const char* program_name = nullptr, const char* path = "/dev/tty");
   // Gives the terminal back as it was found; safe to call more than once.
   // When the window was smaller than the screen and hid a cell that was
   // drawn (or the cursor at a prompt), says so on standard error.

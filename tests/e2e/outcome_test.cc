@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -209,6 +211,72 @@ TEST(WarningsAfterTheRun, FollowEveryEndingButCtrlCs) {
     ASSERT_TRUE(s.WaitForExit()) << c.label;
     EXPECT_EQ(s.exit_code(), c.code) << c.label;
     EXPECT_EQ(s.Stderr(), c.reason + c.warnings) << c.label;
+  }
+}
+#endif
+
+// ---- A terminal that cannot be opened by name ------------------------------
+
+#ifdef ZYMRO_FAULT_LIB
+// Where /dev/tty cannot be opened (here its open fails, as in a container
+// that has no node for it) but standard input or output is the controlling
+// terminal, the screen or the lines are shown on that; without a controlling
+// terminal (setsid, as su -c leaves a run) the run is a batch run, and says
+// why once when standard input is a terminal, where answers could otherwise
+// be typed blind.
+TEST(TerminalByName, CannotBeOpenedStandardStreamsServeOrTheBatchRunSaysWhy) {
+  const std::string kNoTty = std::string(": /dev/tty: ") + std::strerror(ENXIO);
+  const struct {
+    const char* label;
+    const char* program;
+    Mode mode;
+    bool new_session;     // started by setsid: no controlling terminal
+    bool stdin_is_file;   // the answers in a file, not the terminal
+    const char* shown;    // what the run shows, or empty for a batch run
+    std::string err;
+  } cases[] = {
+      {"screen on standard input", "macfix", Mode::kScreen, false, false, "First Name", ""},
+      {"screen on standard output", "macfix", Mode::kScreen, false, true, "First Name", ""},
+      {"lines on standard input", "macfix", Mode::kLine, false, false, "First Name", ""},
+      {"fonfix screen", "fonfix", Mode::kScreen, false, false, "Phone Update Program", ""},
+      {"no controlling terminal", "macfix", Mode::kScreen, true, false, "",
+       "macfix" + kNoTty + "; reading the answers from standard input\n"},
+      {"no controlling terminal, line mode", "macfix", Mode::kLine, true, false, "",
+       "macfix" + kNoTty + "; reading the answers from standard input\n"},
+      {"fonfix without a controlling terminal", "fonfix", Mode::kScreen, true, false, "",
+       "fonfix" + kNoTty + "; nothing is drawn\n"},
+      {"no controlling terminal, answers in a file", "macfix", Mode::kScreen, true, true, "", ""},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    WriteInputs(dir);
+    SessionOptions options = OptionsFor(c.mode);
+    if (c.stdin_is_file) {
+      options.stdin_from_terminal = false;
+      options.stdin_bytes = kBatchAnswers;
+    }
+    // The shell opens /dev/tty for a standard output that is the terminal
+    // before the program, whose opens of it fail, is started.
+    const std::string command =
+        std::string("exec ") + (c.new_session ? "setsid -w " : "") + "env LD_PRELOAD=\"$1\" ZYMRO_FAULT=ttyopen:1+:" +
+        std::to_string(ENXIO) + " \"$0\"" + (c.stdin_is_file && !c.new_session ? " >/dev/tty" : "");
+    PtySession s(dir.path(), {"/bin/sh", "-c", command, ProgramPath(c.program), ZYMRO_FAULT_LIB},
+                 options);
+    const bool macfix = std::string(c.program) == "macfix";
+    if (c.shown[0] != '\0') {
+      ASSERT_TRUE(s.WaitForText(c.shown)) << c.label;
+      if (macfix) s.Type(kTypedAnswers);
+    } else if (macfix && !c.stdin_is_file) {
+      s.Type(kBatchAnswers);  // lines of standard input, the terminal's own
+    }
+    ASSERT_TRUE(s.WaitForExit()) << c.label;
+    EXPECT_EQ(s.exit_code(), 0) << c.label << "\n" << s.Stderr();
+    EXPECT_EQ(s.Stderr(), c.err) << c.label;
+    const std::string written = dir.Read(macfix ? "ZYMROUP.MAC" : "ZYMROUP.FON");
+    EXPECT_EQ(written.substr(0, macfix ? 14 : 12), macfix ? "Hello Jo Marsh" : "{Gull Point}") << c.label;
+    if (!c.new_session) {
+      EXPECT_TRUE(s.SettingsRestored()) << c.label;
+    }
   }
 }
 #endif
