@@ -305,8 +305,7 @@ int OpenInputHandle(TextFile& file, int flags, char (&opened)[80], int& error) {
   if (fd < 0 && errno == ENOENT) {
     const CaseVariants variants = FindCaseVariants(opened);
     if (variants.count > 1) {
-      NoteFailure(file.name,
-                  Text("several names differ from it only in letter case: ") + variants.listed);
+      NoteFailure(file.name, SeveralNamesReason(variants));
       error = kFileNotFound;
       return -1;
     }
