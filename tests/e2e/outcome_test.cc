@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -71,14 +72,16 @@ TEST(StandardStreamIsTheOutput, RefusedBeforeItIsEmptied) {
     WriteInputs(dir);
     dir.Write(output, kBefore);
     const std::vector<std::string> argv = {
-        "/bin/sh", "-c", std::string("exec \"$0\" -v ") + (c.mode == Mode::kBatch ? "--batch " : "") +
-                             c.redirection,
+        "/bin/sh", "-c",
+        std::string("exec \"$0\" -v ") + (c.mode == Mode::kBatch ? "--batch " : "") + c.redirection,
         ProgramPath(program)};
     PtySession s(dir.path(), argv, OptionsFor(c.mode));
     ASSERT_TRUE(s.WaitForExit()) << label;
     EXPECT_EQ(s.exit_code(), 5) << label;
-    const std::string reason = program + ": " + output + ": is also " + c.stream + "; not written\n";
-    const std::string kept = std::string(c.redirection).find(">>") != std::string::npos ? kBefore : "";
+    const std::string reason =
+        program + ": " + output + ": is also " + c.stream + "; not written\n";
+    const std::string kept =
+        std::string(c.redirection).find(">>") != std::string::npos ? kBefore : "";
     const std::string held = dir.Read(output);
     const std::string stream = c.stream;
     // What the run said on the streams that are the file; nothing else.
@@ -111,10 +114,11 @@ TEST(HangUp, AtAQuestionTheAnswersHaveEnded) {
   const struct {
     Mode mode;
     const char* typed;  // before the hang-up
-  } cases[] = {{Mode::kScreen, ""}, {Mode::kScreen, "Jo\rMar"}, {Mode::kLine, ""}, {Mode::kLine, "Jo\rMar"}};
+  } cases[] = {
+      {Mode::kScreen, ""}, {Mode::kScreen, "Jo\rMar"}, {Mode::kLine, ""}, {Mode::kLine, "Jo\rMar"}};
   for (const auto& c : cases) {
-    const std::string label = std::string(c.mode == Mode::kLine ? "line mode" : "screen") + ", typed '" +
-                              c.typed + "'";
+    const std::string label =
+        std::string(c.mode == Mode::kLine ? "line mode" : "screen") + ", typed '" + c.typed + "'";
     ScratchDir dir;
     WriteInputs(dir);
     PtySession s(dir.path(), {"/bin/sh", "-c", "trap '' HUP; exec \"$0\"", ProgramPath("macfix")},
@@ -125,7 +129,8 @@ TEST(HangUp, AtAQuestionTheAnswersHaveEnded) {
     s.HangUp();
     ASSERT_TRUE(s.WaitForExit()) << label;
     EXPECT_EQ(s.exit_code(), 1) << label;
-    EXPECT_EQ(s.Stderr(), "macfix: the terminal: ended before every question was answered\n") << label;
+    EXPECT_EQ(s.Stderr(), "macfix: the terminal: ended before every question was answered\n")
+        << label;
     EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "") << label;
   }
 }
@@ -164,19 +169,22 @@ TEST(HangUp, FonfixGoesOnToTheEnd) {
 // directory too large; only Ctrl-C ends it with nothing more said. Each
 // input here holds LF bytes that end no DOS line.
 TEST(WarningsAfterTheRun, FollowEveryEndingButCtrlCs) {
-  const std::string kMacNoCr = "macfix: ZYMRO.MAC: no CR line ends; read as one DOS line (convert it with unix2dos)\n";
+  const std::string kMacNoCr =
+      "macfix: ZYMRO.MAC: no CR line ends; read as one DOS line (convert it with unix2dos)\n";
   const std::string kFonLf =
-      "fonfix: ZYMRO.FON: LF line ends without CR; a DOS line ends only at CR (convert it with unix2dos)\n";
+      "fonfix: ZYMRO.FON: LF line ends without CR; a DOS line ends only at CR (convert it with "
+      "unix2dos)\n";
   std::string full_directory;
-  for (int i = 1; i <= 300; ++i) full_directory += "{Board " + std::to_string(i) + "}+++0000000000\r\n";
+  for (int i = 1; i <= 300; ++i)
+    full_directory += "{Board " + std::to_string(i) + "}+++0000000000\r\n";
   const struct {
     const char* label;
     const char* program;
     Mode mode;
-    const char* fault;     // ZYMRO_FAULT, or empty
+    const char* fault;        // ZYMRO_FAULT, or empty
     const char* distributed;  // fonfix: ZYMRO1.FON, or empty for the short one
     int code;
-    std::string reason;    // before the warnings
+    std::string reason;  // before the warnings
     std::string warnings;
   } cases[] = {
       {"macfix done", "macfix", Mode::kBatch, "", "", 0, "", kMacNoCr},
@@ -189,14 +197,16 @@ TEST(WarningsAfterTheRun, FollowEveryEndingButCtrlCs) {
       {"macfix Ctrl-C", "macfix", Mode::kScreen, "interrupt:3", "", 255, "", ""},
       {"fonfix done", "fonfix", Mode::kBatch, "", "", 0, "", kFonLf},
       {"fonfix directory too large", "fonfix", Mode::kBatch, "", "full", 201,
-       "fonfix: ZYMROUP.FON: more than 300 lines with the unmatched entries of ZYMRO.FON\n", kFonLf},
+       "fonfix: ZYMROUP.FON: more than 300 lines with the unmatched entries of ZYMRO.FON\n",
+       kFonLf},
       {"fonfix disk full", "fonfix", Mode::kScreen, "write:1:28", "", 101,
        "fonfix: ZYMROUP.FON: No space left on device\n", kFonLf},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
     dir.Write("ZYMRO.MAC", "Hello FORENAME\nplain\n");
-    dir.Write("ZYMRO1.FON", std::string(c.distributed).empty() ? std::string(kUpdated) : full_directory);
+    dir.Write("ZYMRO1.FON",
+              std::string(c.distributed).empty() ? std::string(kUpdated) : full_directory);
     dir.Write("ZYMRO.FON", "{Elsewhere}+++{1}====\nx\r\n");  // matches no entry
     SessionOptions options = OptionsFor(c.mode);
     options.environment.push_back(std::string("LD_PRELOAD=") + ZYMRO_FAULT_LIB);
@@ -230,9 +240,9 @@ TEST(TerminalByName, CannotBeOpenedStandardStreamsServeOrTheBatchRunSaysWhy) {
     const char* label;
     const char* program;
     Mode mode;
-    bool new_session;     // started by setsid: no controlling terminal
-    bool stdin_is_file;   // the answers in a file, not the terminal
-    const char* shown;    // what the run shows, or empty for a batch run
+    bool new_session;    // started by setsid: no controlling terminal
+    bool stdin_is_file;  // the answers in a file, not the terminal
+    const char* shown;   // what the run shows, or empty for a batch run
     std::string err;
   } cases[] = {
       {"screen on standard input", "macfix", Mode::kScreen, false, false, "First Name", ""},
@@ -258,8 +268,9 @@ TEST(TerminalByName, CannotBeOpenedStandardStreamsServeOrTheBatchRunSaysWhy) {
     // The shell opens /dev/tty for a standard output that is the terminal
     // before the program, whose opens of it fail, is started.
     const std::string command =
-        std::string("exec ") + (c.new_session ? "setsid -w " : "") + "env LD_PRELOAD=\"$1\" ZYMRO_FAULT=ttyopen:1+:" +
-        std::to_string(ENXIO) + " \"$0\"" + (c.stdin_is_file && !c.new_session ? " >/dev/tty" : "");
+        std::string("exec ") + (c.new_session ? "setsid -w " : "") +
+        "env LD_PRELOAD=\"$1\" ZYMRO_FAULT=ttyopen:1+:" + std::to_string(ENXIO) + " \"$0\"" +
+        (c.stdin_is_file && !c.new_session ? " >/dev/tty" : "");
     PtySession s(dir.path(), {"/bin/sh", "-c", command, ProgramPath(c.program), ZYMRO_FAULT_LIB},
                  options);
     const bool macfix = std::string(c.program) == "macfix";
@@ -273,7 +284,8 @@ TEST(TerminalByName, CannotBeOpenedStandardStreamsServeOrTheBatchRunSaysWhy) {
     EXPECT_EQ(s.exit_code(), 0) << c.label << "\n" << s.Stderr();
     EXPECT_EQ(s.Stderr(), c.err) << c.label;
     const std::string written = dir.Read(macfix ? "ZYMROUP.MAC" : "ZYMROUP.FON");
-    EXPECT_EQ(written.substr(0, macfix ? 14 : 12), macfix ? "Hello Jo Marsh" : "{Gull Point}") << c.label;
+    EXPECT_EQ(written.substr(0, macfix ? 14 : 12), macfix ? "Hello Jo Marsh" : "{Gull Point}")
+        << c.label;
     if (!c.new_session) {
       EXPECT_TRUE(s.SettingsRestored()) << c.label;
     }
@@ -281,12 +293,66 @@ TEST(TerminalByName, CannotBeOpenedStandardStreamsServeOrTheBatchRunSaysWhy) {
 }
 #endif
 
+// ---- Few descriptors ---------------------------------------------------------
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// With only a few descriptors allowed, every run on the terminal ends with
+// error 4 and says which file could not be opened, the terminal given back.
+// In the sanitizer tree the runtime's check of an object's type probes
+// memory through a pipe of its own (pipe2 without flags; the programs make
+// theirs with O_CLOEXEC and O_NONBLOCK): where that pipe cannot be made the
+// runtime reports the object as invalid, which is its own want of
+// descriptors, shown here by the probe that failed just before.
+TEST(FewDescriptors, EndWithError4OrTheSanitizersOwnProbeFails) {
+  const struct {
+    const char* program;
+    int descriptors;
+  } cases[] = {{"macfix", 4}, {"macfix", 5}, {"macfix", 6}, {"macfix", 7},
+               {"fonfix", 5}, {"fonfix", 6}, {"fonfix", 7}, {"fonfix", 8}};
+  for (const auto& c : cases) {
+    const std::string label = std::string(c.program) + " with " + std::to_string(c.descriptors);
+    ScratchDir dir;
+    WriteInputs(dir);
+    const std::string limit = "prlimit --nofile=" + std::to_string(c.descriptors) + ":" +
+                              std::to_string(c.descriptors) + " \"$0\"";
+    // Only the three standard streams are handed on.
+    const std::string command = std::string("exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; exec ") +
+                                (kSanitized ? "strace -f -o trace -e trace=pipe,pipe2 " : "") +
+                                limit;
+    PtySession s(dir.path(), {"/bin/sh", "-c", command, ProgramPath(c.program)});
+    ASSERT_TRUE(s.WaitForExit()) << label;
+    if (kSanitized && s.exit_code() != 4) {
+      const std::string trace = dir.Read("trace");
+      bool probe_failed = false;
+      for (std::size_t at = 0; at < trace.size();) {
+        const std::size_t end = std::min(trace.find('\n', at), trace.size());
+        const std::string line = trace.substr(at, end - at);
+        probe_failed |= line.find("pipe2(") != std::string::npos &&
+                        line.find(", 0)") != std::string::npos &&
+                        line.find("= -1 EMFILE") != std::string::npos;
+        at = end + 1;
+      }
+      EXPECT_TRUE(probe_failed) << label << "\n" << trace << s.Stderr();
+      EXPECT_NE(s.Stderr().find("invalid vptr"), std::string::npos) << label << "\n" << s.Stderr();
+      continue;
+    }
+    EXPECT_EQ(s.exit_code(), 4) << label << "\n" << s.Stderr();
+    EXPECT_TRUE(s.SettingsRestored()) << label;
+    EXPECT_TRUE(IsReportLine(s.Stdout(), 4)) << label;
+    EXPECT_NE(s.Stderr().find(": Too many open files\n"), std::string::npos) << label << "\n"
+                                                                             << s.Stderr();
+  }
+}
+
 // ---- The sync before an exit code of 0 ------------------------------------
 
 // Whether strace can trace a program here (installed, and tracing allowed).
-bool StraceWorks() {
-  return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
-}
+bool StraceWorks() { return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0; }
 
 // Every run that ends with 0 has synced its output first, answers taken or
 // rejected: the traced run's syncs, each with the path of what it synced.
@@ -307,11 +373,12 @@ TEST(SyncBeforeSuccess, TheOutputIsSyncedWhetherTheAnswersAreTakenOrRejected) {
     WriteInputs(dir);
     SessionOptions options = OptionsFor(Mode::kBatch);
     options.stdin_bytes = c.answers;
-    PtySession s(dir.path(),
-                 {"/bin/sh", "-c",
-                  "exec strace -f -y -e trace=fdatasync,fsync,sync,syncfs -o trace \"$0\" --batch -v",
-                  ProgramPath("macfix")},
-                 options);
+    PtySession s(
+        dir.path(),
+        {"/bin/sh", "-c",
+         "exec strace -f -y -e trace=fdatasync,fsync,sync,syncfs -o trace \"$0\" --batch -v",
+         ProgramPath("macfix")},
+        options);
     ASSERT_TRUE(s.WaitForExit()) << c.label;
     EXPECT_EQ(s.exit_code(), 0) << c.label;
     EXPECT_EQ(s.Stderr(), c.summary) << c.label;
