@@ -358,8 +358,7 @@ bool StraceWorks() { return std::system("strace -o /dev/null true >/dev/null 2>&
 // rejected: the traced run's syncs, each with the path of what it synced.
 TEST(SyncBeforeSuccess, TheOutputIsSyncedWhetherTheAnswersAreTakenOrRejected) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
-  std::string rejected = kBatchAnswers;
-  rejected[rejected.size() - 2] = 'n';  // the confirmation
+  const std::string rejected = SampleAnswers().Set("Confirmation", "n").Batch();
   const struct {
     const char* label;
     std::string answers;
