@@ -21,6 +21,8 @@
 // Every end, whichever it is:
 //   RunControl::GiveTerminalBack() -> the HeldTerminal (program start: the
 //   console shows its last frame, the terminal gets its settings back)
+//   -> the end notes, but for the break key (program start: the warnings of
+//   what the inputs still open have read)
 //   -> the report line and the noted reason and warnings (run_end.h)
 //   -> the exit function (tests) or _exit.
 // Nothing here allocates or throws; a test's exit function may throw.
