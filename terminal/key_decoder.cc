@@ -161,7 +161,12 @@ void KeyDecoder::GiveBackHeld() {
 
 void KeyDecoder::GiveBack(unsigned char breaking_byte) {
   GiveBackHeld();
-  FeedGround(breaking_byte);
+  TakeAfresh(breaking_byte);
+}
+
+void KeyDecoder::TakeAfresh(unsigned char byte) {
+  took_afresh_ = true;
+  FeedGround(byte);
 }
 
 void KeyDecoder::FeedGround(unsigned char byte) {
@@ -300,7 +305,7 @@ void KeyDecoder::FeedCsi(unsigned char byte) {
   if (after_pause_) return GiveBack(byte);
   if (byte == kDel) return;  // ignored inside a sequence
   // A sequence cut off by another byte: drop it and take the byte afresh.
-  FeedGround(byte);
+  TakeAfresh(byte);
 }
 
 void KeyDecoder::EndCsi(unsigned char final_byte) {
@@ -336,12 +341,13 @@ void KeyDecoder::FeedSs3(unsigned char byte) {
     return;
   }
   if (after_pause_) return GiveBack(byte);
-  FeedGround(byte);
+  TakeAfresh(byte);
 }
 
 int KeyDecoder::Feed(unsigned char byte) {
   const bool paused = paused_;
   paused_ = false;
+  took_afresh_ = false;
   switch (state_) {
     case State::kGround:
       FeedGround(byte);
@@ -375,7 +381,7 @@ int KeyDecoder::Feed(unsigned char byte) {
       } else if (byte == '\r' || byte == '\n') {
         // No terminal puts a line end in a string it sends: one that never
         // ended gives way to the key.
-        FeedGround(byte);
+        TakeAfresh(byte);
       }
       break;
     case State::kStringEscape:
@@ -384,7 +390,7 @@ int KeyDecoder::Feed(unsigned char byte) {
         break;
       }
       if (byte == '\r' || byte == '\n') {
-        FeedGround(byte);
+        TakeAfresh(byte);
         break;
       }
       // Another ESC sequence ends the string and begins anew.
@@ -393,7 +399,7 @@ int KeyDecoder::Feed(unsigned char byte) {
       break;
     case State::kUtf8:
       if ((byte & 0xC0) != 0x80) {
-        FeedGround(byte);
+        TakeAfresh(byte);
         break;
       }
       utf8_value_ = (utf8_value_ << 6) | (byte & 0x3F);

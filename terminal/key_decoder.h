@@ -90,6 +90,13 @@ class KeyDecoder {
   int Queued();
   // A sequence is open and the reader should wait briefly for its rest.
   bool Pending() const { return state_ != State::kGround; }
+  // For a reader that keeps the bytes themselves (line mode): a key
+  // sequence is open, or a character's bytes are.
+  bool InSequence() const { return state_ != State::kGround && state_ != State::kUtf8; }
+  bool InCharacter() const { return state_ == State::kUtf8; }
+  // The byte last fed was no part of the sequence or character open before
+  // it: that was cut off, and the byte was taken afresh.
+  bool TookAfresh() const { return took_afresh_; }
 
  private:
   enum class State {
@@ -125,6 +132,7 @@ class KeyDecoder {
   // typed, and takes the byte that broke it afresh.
   void GiveBack(unsigned char breaking_byte);
   void GiveBackHeld();
+  void TakeAfresh(unsigned char byte);
   void Push(int key);
 
   const Charset* charset_;
@@ -137,6 +145,7 @@ class KeyDecoder {
   // The CSI's parameters as numbers: as many as a key sends, or fewer.
   static constexpr int kParametersMax = 3;
   bool no_key_ = false;        // the CSI is a report, not a key
+  bool took_afresh_ = false;
   bool key_parameters_ = true;  // the CSI's parameters are those of a key or mouse report
   int parameters_[kParametersMax] = {};
   int parameter_count_ = 1;

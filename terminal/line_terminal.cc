@@ -10,12 +10,14 @@
 #include "base/charset.h"
 #include "base/write_all.h"
 #include "terminal/terminal_hold.h"
+#include "terminal/tty_settings.h"
 
 namespace zymro {
 
 // Makes sure the terminal edits lines and echoes them, and makes Ctrl-C the
 // break key, as it is on the screen, whatever the found interrupt character
-// is; the found erase and kill characters stay the line editing's own. The
+// is; the found erase and kill characters stay the line editing's own
+// (MakeLineSettings). The
 // terminal is held from the open, as the screen holds it: a break during a
 // file's wait or pass ends the run before any question is asked, and every
 // way out gives the settings back.
@@ -31,16 +33,7 @@ int LineTerminal::Open(const char* path) {
     }
   }
   if (error == 0) {
-    struct termios lines = saved;
-    // ECHOCTL: the interrupt key is echoed as "^C".
-    lines.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | ISIG;
-    lines.c_cc[VINTR] = 3;
-    // The terminal speaks its set, as on the screen: an erase takes a whole
-    // UTF-8 character, or one byte in a set of one byte a character.
-    lines.c_iflag |= ICRNL | IUTF8;
-    if (TerminalCharset().EightBit()) lines.c_iflag &= ~static_cast<tcflag_t>(IUTF8);
-    lines.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
-    lines.c_oflag |= OPOST | ONLCR;
+    const struct termios lines = MakeLineSettings(saved, TerminalCharset().EightBit());
     error = HoldTerminal(fd_, saved, lines, "\n", nullptr);
   }
   if (error == 0) {
@@ -136,6 +129,49 @@ void LineTerminal::AskAgain() {
 
 // ---- Answers ----------------------------------------------------------------
 
+int LineSequenceFilter::Filter(unsigned char* bytes, int length, bool line_ends) {
+  int kept = 0;
+  auto write_held = [&] {
+    // The held bytes came in before the bytes still to be read: they fit.
+    for (int i = 0; i < held_length_; ++i) bytes[kept++] = held_[i];
+    held_length_ = 0;
+  };
+  for (int i = 0; i < length; ++i) {
+    const unsigned char byte = bytes[i];
+    int keys[8];
+    int key_count = 0;
+    for (int key = decoder_.Feed(byte); key != kNoKeyYet; key = decoder_.Queued())
+      if (key_count < 8) keys[key_count++] = key;
+    if (decoder_.TookAfresh()) {
+      // What was open was cut off by this byte: a sequence is dropped, a
+      // character's bytes are left as they came. The byte starts afresh.
+      if (sequence_) held_length_ = 0;
+      write_held();
+      sequence_ = false;
+    }
+    if (decoder_.InSequence()) sequence_ = true;
+    if (!sequence_ && held_length_ < static_cast<int>(sizeof held_)) held_[held_length_++] = byte;
+    if (decoder_.InSequence() || decoder_.InCharacter()) continue;
+    if (sequence_) {
+      held_length_ = 0;
+      for (int k = 0; k < key_count; ++k)
+        if (keys[k] == 8 || (keys[k] >= 32 && keys[k] < 127))
+          bytes[kept++] = static_cast<unsigned char>(keys[k]);
+    }
+    write_held();
+    sequence_ = false;
+  }
+  // A character's bytes go with their piece, where they fit; LineKeys
+  // joins them with the rest.
+  if (!sequence_) write_held();
+  if (line_ends) {
+    held_length_ = 0;
+    sequence_ = false;
+    decoder_ = KeyDecoder(charset_);
+  }
+  return kept;
+}
+
 void LineTerminal::ReadLine() {
   const bool first_piece = !mid_line_;
   if (first_piece) Send();
@@ -170,18 +206,47 @@ void LineTerminal::ReadLine() {
       keys_.Take(line_, 0, false, false);
       return;
     }
+    // The line settings hand over a line ended by CR with LF, one ended by
+    // LF with CR (MakeLineSettings).
     int length = static_cast<int>(n);
-    mid_line_ = line_[length - 1] != '\n';
-    // The terminal echoed the line, and its end starts a fresh row.
-    NoteTerminalShows(!mid_line_, true);
+    int start = 0;
+    // An LF right after a CR is that line end's pair (a paste with DOS line
+    // ends): no line of its own.
+    if (after_cr_ && line_[0] == '\r') {
+      start = 1;
+      WipeEcho(false);
+    }
+    after_cr_ = false;
+    if (start == length) continue;
+    const unsigned char last = line_[length - 1];
+    mid_line_ = last != '\n' && last != '\r';
     if (!mid_line_) {
       --length;
       enter_pending_ = true;
       question_length_ = 0;
+      after_cr_ = last == '\n';
+      if (last == '\r') WipeEcho(true);
     }
-    keys_.Take(line_, length, first_piece, mid_line_);
+    // The terminal echoed the line, and its end starts a fresh row.
+    NoteTerminalShows(!mid_line_, true);
+    length = start + sequences_.Filter(line_ + start, length - start, !mid_line_);
+    keys_.Take(line_ + start, length - start, first_piece, mid_line_);
     return;
   }
+}
+
+// The terminal echoed an LF as "^M" (CR, to tell it from Enter) and left the
+// cursor after it: that is wiped, and for a line ended by it a fresh row
+// begun, unless more was typed already, whose echo has gone on from there.
+void LineTerminal::WipeEcho(bool new_row) {
+  struct pollfd more = {fd_, POLLIN, 0};
+  if (::poll(&more, 1, 0) > 0) return;
+  static const unsigned char kWipeToNewRow[] = {'\b', '\b', ' ', ' ', '\n'};
+  static const unsigned char kWipe[] = {'\b', '\b', ' ', ' ', '\b', '\b'};
+  if (new_row)
+    WriteAll(fd_, kWipeToNewRow, sizeof kWipeToNewRow);
+  else
+    WriteAll(fd_, kWipe, sizeof kWipe);
 }
 
 int LineTerminal::ReadKey() {
@@ -214,7 +279,8 @@ bool LineTerminal::TakeBreak() {
 
 void LineTerminal::DiscardTypeAhead() {
   keys_ = LineKeys();
-  mid_line_ = enter_pending_ = false;
+  sequences_ = LineSequenceFilter();
+  mid_line_ = enter_pending_ = after_cr_ = false;
   if (fd_ >= 0) ::tcflush(fd_, TCIFLUSH);
 }
 

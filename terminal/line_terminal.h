@@ -5,14 +5,43 @@
 // is read as a line in the terminal's own line editing, with echo; the line's
 // characters then reach the program as the keys typing them would give. Text written after the
 // last answer (the title screen, the progress bars) is never shown.
+//
+// A line ends at CR, at LF or at a CR LF pair (a paste with DOS line ends):
+// an LF that comes right after a CR ends no line of its own. The keys the
+// line editing let through as escape sequences (arrows, function keys, Alt
+// combinations, reports) are read as the screen reads them and taken out
+// whole (LineSequenceFilter).
 #pragma once
 
 #include <termios.h>
 
+#include "terminal/key_decoder.h"
 #include "terminal/line_keys.h"
 #include "terminal/terminal.h"
 
 namespace zymro {
+
+// Takes out of the bytes of a line every key sequence in them, read as the
+// screen reads it (key_decoder.h): one that gives a character (the keypad in
+// application mode) or erases (kitty's erase key) leaves that byte, ASCII or
+// 8 (BS); any other is dropped whole. The other bytes are left as they are,
+// for LineKeys to read.
+class LineSequenceFilter {
+ public:
+  explicit LineSequenceFilter(const Charset* charset = nullptr) : charset_(charset), decoder_(charset) {}
+  // Filters the next piece of a line in place and returns its new length;
+  // line_ends: the line ends with it, so a sequence still open is dropped.
+  int Filter(unsigned char* bytes, int length, bool line_ends);
+
+ private:
+  const Charset* charset_;
+  KeyDecoder decoder_;
+  // The bytes of a character (or of what may begin a sequence, as C2 may
+  // begin U+009B) not yet written back.
+  unsigned char held_[8] = {};
+  int held_length_ = 0;
+  bool sequence_ = false;  // a sequence began since the last byte written
+};
 
 class LineTerminal : public Terminal {
  public:
@@ -36,6 +65,7 @@ class LineTerminal : public Terminal {
   void Send();
   void ReadLine();
   void AskAgain();
+  void WipeEcho(bool new_row);
 
   int fd_ = -1;
   bool held_ = false;  // the terminal is held in the line settings
@@ -50,7 +80,9 @@ class LineTerminal : public Terminal {
 
   unsigned char line_[4096] = {};
   LineKeys keys_;
+  LineSequenceFilter sequences_;
   bool mid_line_ = false;
+  bool after_cr_ = false;  // the last line ended at CR: an LF now is its pair
   bool enter_pending_ = false;
   bool ended_ = false;  // end of input was typed at the start of an answer
 };
