@@ -172,8 +172,52 @@ int LineSequenceFilter::Filter(unsigned char* bytes, int length, bool line_ends)
   return kept;
 }
 
+LineReading::Echo LineReading::Take(unsigned char* bytes, int length, bool& taken) {
+  taken = true;
+  Echo echo = Echo::kAsIs;
+  int start = 0;
+  if (after_cr_ && length > 0 && bytes[0] == '\r') {
+    start = 1;  // the LF (handed over as CR) of a CR LF pair
+    echo = Echo::kWipe;
+  }
+  after_cr_ = false;
+  if (start == length) {
+    taken = false;
+    return echo;
+  }
+  const bool first_piece = !within_line_;
+  const unsigned char last = bytes[length - 1];
+  within_line_ = last != '\n' && last != '\r';
+  if (!within_line_) {
+    --length;
+    enter_pending_ = true;
+    after_cr_ = last == '\n';
+    if (last == '\r') echo = Echo::kWipeToNewRow;
+  }
+  length = start + sequences_.Filter(bytes + start, length - start, !within_line_);
+  keys_.Take(bytes + start, length - start, first_piece, within_line_);
+  return echo;
+}
+
+void LineReading::EndWithinLine() {
+  if (!within_line_) return;
+  within_line_ = false;
+  enter_pending_ = true;
+  unsigned char none[1] = {};
+  sequences_.Filter(none, 0, true);
+  keys_.Take(none, 0, false, false);
+}
+
+int LineReading::Next() {
+  const int key = keys_.Next();
+  if (key != kNoKeyYet) return key;
+  if (!enter_pending_) return kNoKeyYet;
+  enter_pending_ = false;
+  return 13;
+}
+
 void LineTerminal::ReadLine() {
-  const bool first_piece = !mid_line_;
+  const bool first_piece = !reading_.WithinLine();
   if (first_piece) Send();
   for (;;) {
     if (BreakPending()) return;
@@ -201,36 +245,16 @@ void LineTerminal::ReadLine() {
         ended_ = true;
         return;
       }
-      mid_line_ = false;
-      enter_pending_ = true;
-      keys_.Take(line_, 0, false, false);
+      reading_.EndWithinLine();
       return;
     }
-    // The line settings hand over a line ended by CR with LF, one ended by
-    // LF with CR (MakeLineSettings).
-    int length = static_cast<int>(n);
-    int start = 0;
-    // An LF right after a CR is that line end's pair (a paste with DOS line
-    // ends): no line of its own.
-    if (after_cr_ && line_[0] == '\r') {
-      start = 1;
-      WipeEcho(false);
-    }
-    after_cr_ = false;
-    if (start == length) continue;
-    const unsigned char last = line_[length - 1];
-    mid_line_ = last != '\n' && last != '\r';
-    if (!mid_line_) {
-      --length;
-      enter_pending_ = true;
-      question_length_ = 0;
-      after_cr_ = last == '\n';
-      if (last == '\r') WipeEcho(true);
-    }
+    bool taken = false;
+    const LineReading::Echo echo = reading_.Take(line_, static_cast<int>(n), taken);
+    if (echo != LineReading::Echo::kAsIs) WipeEcho(echo == LineReading::Echo::kWipeToNewRow);
+    if (!taken) continue;
+    if (!reading_.WithinLine()) question_length_ = 0;
     // The terminal echoed the line, and its end starts a fresh row.
-    NoteTerminalShows(!mid_line_, true);
-    length = start + sequences_.Filter(line_ + start, length - start, !mid_line_);
-    keys_.Take(line_ + start, length - start, first_piece, mid_line_);
+    NoteTerminalShows(!reading_.WithinLine(), true);
     return;
   }
 }
@@ -251,15 +275,11 @@ void LineTerminal::WipeEcho(bool new_row) {
 
 int LineTerminal::ReadKey() {
   for (;;) {
-    const int key = keys_.Next();
+    const int key = reading_.Next();
     if (key != kNoKeyYet) {
       echoing_ = true;
+      if (key == 13) entered_ = true;
       return key;
-    }
-    if (enter_pending_) {
-      enter_pending_ = false;
-      echoing_ = entered_ = true;
-      return 13;
     }
     if (BreakPending()) return kWoken;
     if (ended_) return kInputEnded;
@@ -278,9 +298,7 @@ bool LineTerminal::TakeBreak() {
 }
 
 void LineTerminal::DiscardTypeAhead() {
-  keys_ = LineKeys();
-  sequences_ = LineSequenceFilter();
-  mid_line_ = enter_pending_ = after_cr_ = false;
+  reading_ = LineReading();
   if (fd_ >= 0) ::tcflush(fd_, TCIFLUSH);
 }
 

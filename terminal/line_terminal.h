@@ -43,6 +43,37 @@ class LineSequenceFilter {
   bool sequence_ = false;  // a sequence began since the last byte written
 };
 
+// What line mode makes of the reads of the terminal's line editing (held in
+// MakeLineSettings, which hands a line ended by Enter's CR over with LF and
+// one ended by LF with CR): a line ends at CR, at LF, or at a CR LF pair, so
+// an LF right after a CR is dropped; the line's key sequences are taken out
+// (LineSequenceFilter), and its keys given as LineKeys reads them, then
+// Enter (13).
+class LineReading {
+ public:
+  // What the terminal's echo of a read needs: nothing, or its "^M" (the
+  // echo of an LF) wiped, after a line's end with a fresh row begun.
+  enum class Echo { kAsIs, kWipe, kWipeToNewRow };
+
+  // Takes what one read gave: a line with its end, or a piece of one (the
+  // bytes are changed). Returns what the echo needs; taken is false when the
+  // read was the LF of a CR LF pair alone.
+  Echo Take(unsigned char* bytes, int length, bool& taken);
+  // The end of input typed within a line: the line ends there.
+  void EndWithinLine();
+  // A line was begun and has not ended.
+  bool WithinLine() const { return within_line_; }
+  // The next key: those of an ended line, then Enter; kNoKeyYet when none.
+  int Next();
+
+ private:
+  LineKeys keys_;
+  LineSequenceFilter sequences_;
+  bool within_line_ = false;
+  bool enter_pending_ = false;
+  bool after_cr_ = false;  // the last line ended at CR: an LF now is its pair
+};
+
 class LineTerminal : public Terminal {
  public:
   void Present(const Screen& screen) override;
@@ -79,11 +110,7 @@ class LineTerminal : public Terminal {
   bool entered_ = false;    // ... up to the Enter just delivered
 
   unsigned char line_[4096] = {};
-  LineKeys keys_;
-  LineSequenceFilter sequences_;
-  bool mid_line_ = false;
-  bool after_cr_ = false;  // the last line ended at CR: an LF now is its pair
-  bool enter_pending_ = false;
+  LineReading reading_;
   bool ended_ = false;  // end of input was typed at the start of an answer
 };
 

@@ -59,6 +59,44 @@ TEST(LineSequenceFilter, TakesOutEveryKeySequenceWhole) {
   }
 }
 
+// The reads line editing hands over, in the line settings (Enter's CR as
+// LF, LF as CR), and the answers they give: a CR LF pair is one line end.
+TEST(LineReading, ALineEndsAtCrLfOrACrLfPair) {
+  using Echo = LineReading::Echo;
+  struct Case {
+    const char* what;
+    std::vector<std::string> reads;
+    std::vector<std::string> answers;
+    std::vector<Echo> echoes;
+  } cases[] = {
+      {"Enter", {"Jo\n", "Marsh\n"}, {"Jo", "Marsh"}, {Echo::kAsIs, Echo::kAsIs}},
+      {"LF", {"Jo\r", "\r"}, {"Jo", ""}, {Echo::kWipeToNewRow, Echo::kWipeToNewRow}},
+      {"CR LF pairs", {"Jo\n", "\r", "Marsh\n", "\r", "\n"}, {"Jo", "Marsh", ""},
+       {Echo::kAsIs, Echo::kWipe, Echo::kAsIs, Echo::kWipe, Echo::kAsIs}},
+      {"LF CR is two line ends", {"Jo\r", "\n"}, {"Jo", ""}, {Echo::kWipeToNewRow, Echo::kAsIs}},
+      {"a line in pieces", {"Jo", "\x1b[", "Ahn\n"}, {"John"}, {Echo::kAsIs, Echo::kAsIs, Echo::kAsIs}},
+  };
+  for (const Case& c : cases) {
+    LineReading reading;
+    std::vector<std::string> answers(1);
+    std::vector<Echo> echoes;
+    for (std::string read : c.reads) {
+      bool taken = false;
+      echoes.push_back(reading.Take(reinterpret_cast<unsigned char*>(read.data()),
+                                    static_cast<int>(read.size()), taken));
+      for (int key = reading.Next(); key != kNoKeyYet; key = reading.Next()) {
+        if (key == 13)
+          answers.emplace_back();
+        else
+          answers.back() += static_cast<char>(key);
+      }
+    }
+    answers.pop_back();
+    EXPECT_EQ(answers, c.answers) << c.what;
+    EXPECT_EQ(echoes, c.echoes) << c.what;
+  }
+}
+
 // A pseudo-terminal whose far end the test plays: it reads what the program
 // sends and types the answer once the question is there.
 class LineTerminalTest : public ::testing::Test {
