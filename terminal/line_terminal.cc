@@ -129,11 +129,11 @@ void LineTerminal::AskAgain() {
 
 // ---- Answers ----------------------------------------------------------------
 
-int LineSequenceFilter::Filter(unsigned char* bytes, int length, bool line_ends) {
+int LineSequenceFilter::Filter(const unsigned char* bytes, int length, bool line_ends,
+                               unsigned char* out) {
   int kept = 0;
   auto write_held = [&] {
-    // The held bytes came in before the bytes still to be read: they fit.
-    for (int i = 0; i < held_length_; ++i) bytes[kept++] = held_[i];
+    for (int i = 0; i < held_length_; ++i) out[kept++] = held_[i];
     held_length_ = 0;
   };
   for (int i = 0; i < length; ++i) {
@@ -156,16 +156,14 @@ int LineSequenceFilter::Filter(unsigned char* bytes, int length, bool line_ends)
       held_length_ = 0;
       for (int k = 0; k < key_count; ++k)
         if (keys[k] == 8 || (keys[k] >= 32 && keys[k] < 127))
-          bytes[kept++] = static_cast<unsigned char>(keys[k]);
+          out[kept++] = static_cast<unsigned char>(keys[k]);
     }
     write_held();
     sequence_ = false;
   }
-  // A character's bytes go with their piece, where they fit; LineKeys
-  // joins them with the rest.
-  if (!sequence_) write_held();
   if (line_ends) {
-    held_length_ = 0;
+    if (sequence_) held_length_ = 0;
+    write_held();
     sequence_ = false;
     decoder_ = KeyDecoder(charset_);
   }
@@ -194,18 +192,27 @@ LineReading::Echo LineReading::Take(unsigned char* bytes, int length, bool& take
     after_cr_ = last == '\n';
     if (last == '\r') echo = Echo::kWipeToNewRow;
   }
-  length = start + sequences_.Filter(bytes + start, length - start, !within_line_);
-  keys_.Take(bytes + start, length - start, first_piece, within_line_);
-  return echo;
+  // The line's bytes go through the filter a chunk at a time.
+  bool first = first_piece;
+  int at = start;
+  for (;;) {
+    const int chunk = length - at < kChunk ? length - at : kChunk;
+    const bool last_chunk = at + chunk >= length;
+    const bool ends = last_chunk && !within_line_;
+    const int kept = sequences_.Filter(bytes + at, chunk, ends, filtered_);
+    keys_.Take(filtered_, kept, first, !ends);
+    if (last_chunk) return echo;
+    first = false;
+    at += chunk;
+  }
 }
 
 void LineReading::EndWithinLine() {
   if (!within_line_) return;
   within_line_ = false;
   enter_pending_ = true;
-  unsigned char none[1] = {};
-  sequences_.Filter(none, 0, true);
-  keys_.Take(none, 0, false, false);
+  const int kept = sequences_.Filter(filtered_, 0, true, filtered_);
+  keys_.Take(filtered_, kept, false, false);
 }
 
 int LineReading::Next() {

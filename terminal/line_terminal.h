@@ -29,16 +29,20 @@ namespace zymro {
 class LineSequenceFilter {
  public:
   explicit LineSequenceFilter(const Charset* charset = nullptr) : charset_(charset), decoder_(charset) {}
-  // Filters the next piece of a line in place and returns its new length;
-  // line_ends: the line ends with it, so a sequence still open is dropped.
-  int Filter(unsigned char* bytes, int length, bool line_ends);
+  // The bytes held over from one piece to the next at most.
+  static constexpr int kHeldMax = 8;
+  // Filters the next piece of a line into out (length + kHeldMax bytes at
+  // least) and returns the length written; line_ends: the line ends with
+  // it, so a sequence still open is dropped and a character's bytes are
+  // written as they came.
+  int Filter(const unsigned char* bytes, int length, bool line_ends, unsigned char* out);
 
  private:
   const Charset* charset_;
   KeyDecoder decoder_;
   // The bytes of a character (or of what may begin a sequence, as C2 may
   // begin U+009B) not yet written back.
-  unsigned char held_[8] = {};
+  unsigned char held_[kHeldMax] = {};
   int held_length_ = 0;
   bool sequence_ = false;  // a sequence began since the last byte written
 };
@@ -69,6 +73,8 @@ class LineReading {
  private:
   LineKeys keys_;
   LineSequenceFilter sequences_;
+  static constexpr int kChunk = 512;  // the filter's work at a time
+  unsigned char filtered_[kChunk + LineSequenceFilter::kHeldMax] = {};
   bool within_line_ = false;
   bool enter_pending_ = false;
   bool after_cr_ = false;  // the last line ended at CR: an LF now is its pair

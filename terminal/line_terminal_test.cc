@@ -44,16 +44,19 @@ TEST(LineSequenceFilter, TakesOutEveryKeySequenceWhole) {
       {"8-bit CSI in Latin-1", {"J\x9b" "Ao\xe9"}, "Jo\xe9", &latin1},
       {"a sequence across pieces", {"Jo\x1b[", "1;5Chn"}, "John"},
       {"a character across pieces", {"Jo\xc3", "\xa9"}, "Jo\xc3\xa9"},
+      {"8-bit CSI in UTF-8 across pieces", {"Jo\xc2", "\x9b" "Ahn"}, "John"},
+      {"a character open at the end of the line", {"Jo\xc3"}, "Jo\xc3"},
       {"a broken character", {"J\xc3o"}, "J\xc3o"},
   };
   for (const Case& c : cases) {
     LineSequenceFilter filter(c.charset);
     std::string kept;
     for (std::size_t i = 0; i < c.pieces.size(); ++i) {
-      std::string piece = c.pieces[i];
-      auto* bytes = reinterpret_cast<unsigned char*>(piece.data());
-      const int length = filter.Filter(bytes, static_cast<int>(piece.size()), i + 1 == c.pieces.size());
-      kept.append(piece, 0, static_cast<std::size_t>(length));
+      const std::string& piece = c.pieces[i];
+      unsigned char out[64];
+      const int length = filter.Filter(reinterpret_cast<const unsigned char*>(piece.data()),
+                                       static_cast<int>(piece.size()), i + 1 == c.pieces.size(), out);
+      kept.append(reinterpret_cast<const char*>(out), static_cast<std::size_t>(length));
     }
     EXPECT_EQ(kept, c.kept) << c.what;
   }
