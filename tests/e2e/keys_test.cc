@@ -240,6 +240,12 @@ TEST(Keys, AnswersTypedBeforeTheScreenAppearsAreReadAsTyped) {
       // line settings had turned it into NUL.
       {"Ctrl-D typed ahead", "Jo\r\x04\x04\r" + after_last_name, "",
        "Jo\nJo\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n"},
+      // Ctrl-@ (NUL) typed ahead cannot be told from a Ctrl-D stored so:
+      // it acts as Ctrl-D. Typed at the prompt it is ignored.
+      {"Ctrl-@ typed ahead", std::string("Jo\r\0\0\r", 6) + after_last_name, "",
+       "Jo\nJo\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n"},
+      {"Ctrl-@ typed at the prompt", "Jo\r", std::string("Ma\0rsh\r", 7) + after_last_name,
+       kBatchAnswers},
       {"Ctrl-J typed at the prompt", "Jo\r", "Ma\nrsh\r" + after_last_name, kBatchAnswers},
   };
   for (const Case& c : cases) {
