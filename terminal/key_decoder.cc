@@ -128,7 +128,7 @@ void KeyDecoder::StartSs3() {
 // The 8-bit forms of ESC [ and ESC O, where the set gives the byte (or in
 // UTF-8 the character) no other meaning.
 bool KeyDecoder::StartEightBitControl(char32_t control) {
-  if (control != 0x9B && control != 0x8F) return false;
+  if (text_ || (control != 0x9B && control != 0x8F)) return false;
   meta_ = false;
   after_pause_ = false;
   if (control == 0x9B)

@@ -66,8 +66,11 @@ constexpr int kNoKeyYet = -2;
 class KeyDecoder {
  public:
   // Reads the bytes in the set given, or without one in the terminal's
-  // (TerminalCharset(), looked up as the bytes come).
-  explicit KeyDecoder(const Charset* charset = nullptr) : charset_(charset) {}
+  // (TerminalCharset(), looked up as the bytes come). For text (the lines
+  // of batch answers), 0x9B and 0x8F start no sequence: they are control
+  // characters like the others, which give no key.
+  explicit KeyDecoder(const Charset* charset = nullptr, bool text = false)
+      : charset_(charset), text_(text) {}
   // The set the bytes are read in.
   const Charset& Set() const;
 
@@ -136,6 +139,7 @@ class KeyDecoder {
   void Push(int key);
 
   const Charset* charset_;
+  bool text_;
   State state_ = State::kGround;
   bool meta_ = false;          // an ESC came before the ESC of this sequence
   bool paused_ = false;        // the next byte comes after a pause

@@ -149,6 +149,26 @@ TEST(KeyDecoder, TheKeyFormsOfOtherTerminals) {
   for (const Case& c : cases) EXPECT_EQ(Keys(c.bytes, 0, c.charset), c.keys) << c.what;
 }
 
+// Text (batch answer lines) is no terminal's keys: 0x9B and 0x8F there are
+// control characters, giving no key, and the bytes after them are typed.
+TEST(KeyDecoder, TextTakesNoEightBitControls) {
+  char32_t latin1_upper[128];
+  for (int i = 0; i < 128; ++i) latin1_upper[i] = static_cast<char32_t>(0x80 + i);
+  const Charset latin1 = Charset::ForBytes(latin1_upper);
+  const Charset utf8 = Charset::ForUtf8();
+  for (const Charset* charset : {&latin1, &utf8}) {
+    KeyDecoder decoder(charset, true);
+    std::vector<int> keys;
+    for (unsigned char byte : std::string("a\x9b" "A\x8f" "P\xc2\x9b" "B"))
+      Collect(decoder, decoder.Feed(byte), keys);
+    Collect(decoder, decoder.Timeout(), keys);
+    const std::vector<int> expected =
+        charset == &latin1 ? std::vector<int>{'a', N, 'A', N, 'P', N, N, 'B'}  // C2 is not in 437
+                           : std::vector<int>{'a', N, 'A', N, 'P', N, 'B'};
+    EXPECT_EQ(keys, expected) << (charset == &latin1 ? "Latin-1" : "UTF-8");
+  }
+}
+
 // Feeds the chunks with a pause before each but the first, as a person types
 // them, and returns every key, with a time-out after the last byte.
 std::vector<int> Typed(const std::vector<std::string>& chunks) {
