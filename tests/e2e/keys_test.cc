@@ -228,7 +228,7 @@ TEST(Keys, AnswersTypedBeforeTheScreenAppearsAreReadAsTyped) {
     EXPECT_EQ(s.exit_code(), 0) << s.Stderr();
     return dir.Read("ZYMROUP.MAC");
   };
-  const std::string after_last_name = kTypedAnswersAfterFirst + std::string("Marsh\r").size();
+  const std::string after_last_name = SampleAnswers().From("City").Typed();
   struct Case {
     const char* what;
     std::string typed_ahead;
@@ -239,11 +239,11 @@ TEST(Keys, AnswersTypedBeforeTheScreenAppearsAreReadAsTyped) {
       // Ctrl-D recalls the first name into the last name; the terminal's
       // line settings had turned it into NUL.
       {"Ctrl-D typed ahead", "Jo\r\x04\x04\r" + after_last_name, "",
-       "Jo\nJo\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n"},
+       SampleAnswers().Set("LastName", SampleAnswerOf("FirstName").typed).Batch()},
       // Ctrl-@ (NUL) typed ahead cannot be told from a Ctrl-D stored so:
       // it acts as Ctrl-D. Typed at the prompt it is ignored.
       {"Ctrl-@ typed ahead", std::string("Jo\r\0\0\r", 6) + after_last_name, "",
-       "Jo\nJo\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n"},
+       SampleAnswers().Set("LastName", SampleAnswerOf("FirstName").typed).Batch()},
       {"Ctrl-@ typed at the prompt", "Jo\r", std::string("Ma\0rsh\r", 7) + after_last_name,
        kBatchAnswers},
       {"Ctrl-J typed at the prompt", "Jo\r", "Ma\nrsh\r" + after_last_name, kBatchAnswers},
