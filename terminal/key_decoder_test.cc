@@ -117,6 +117,7 @@ TEST(KeyDecoder, TheKeyFormsOfOtherTerminals) {
   }
   const Charset latin1 = Charset::ForBytes(latin1_upper);
   const Charset cp437 = Charset::ForBytes(cp437_upper);
+  const Charset koi8r = Charset::ForCodeset("KOI8-R");
   struct Case {
     const char* what;
     std::string bytes;
@@ -132,6 +133,7 @@ TEST(KeyDecoder, TheKeyFormsOfOtherTerminals) {
       {"8-bit CSI in UTF-8", "\xc2\x9b" "A" "x\x9b" "By", {N, 'x', N, 'y'}},
       {"8-bit SS3 in UTF-8", "\xc2\x8fPx\x8fQy", {N, 'x', N, 'y'}},
       {"0x9B is a character in code page 437", "\x9b" "A", {0x9B, 'A'}, &cp437},
+      {"0x9B and 0x8F are characters in KOI8-R", "\x9b" "A\x8fP", {0xF5, 'A', 0xDE, 'P'}, &koi8r},
       {"keypad digits", "\x1bOs\x1bOp\x1bOy", KeysOf("309")},
       {"keypad operators", "\x1bOn\x1bOk\x1bOm\x1bOj\x1bOo\x1bOl\x1bOX", KeysOf(".+-*/,=")},
       {"keypad Enter", "\x1bOM", {13}},
@@ -146,7 +148,10 @@ TEST(KeyDecoder, TheKeyFormsOfOtherTerminals) {
       {"... and to LF", "\x1bP1$r\nx", {10, 'x'}},
       {"... after an ESC inside it", "\x1b]0;t\x1b\rx", {13, 'x'}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Keys(c.bytes, 0, c.charset), c.keys) << c.what;
+  for (const Case& c : cases) {
+    if (c.charset == &koi8r && !koi8r.EightBit()) continue;  // iconv without KOI8-R
+    EXPECT_EQ(Keys(c.bytes, 0, c.charset), c.keys) << c.what;
+  }
 }
 
 // Text (batch answer lines) is no terminal's keys: 0x9B and 0x8F there are
