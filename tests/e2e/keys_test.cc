@@ -247,6 +247,10 @@ TEST(Keys, AnswersTypedBeforeTheScreenAppearsAreReadAsTyped) {
       {"Ctrl-@ typed at the prompt", "Jo\r", std::string("Ma\0rsh\r", 7) + after_last_name,
        kBatchAnswers},
       {"Ctrl-J typed at the prompt", "Jo\r", "Ma\nrsh\r" + after_last_name, kBatchAnswers},
+      // The settings made both of a CR LF pair typed ahead line feeds: two
+      // Enters, as the same lines given twice ended to a batch run.
+      {"a paste with CR LF line ends typed ahead", SampleAnswers().Joined("\r\n"), "",
+       SampleAnswers().Joined("\n\n")},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
