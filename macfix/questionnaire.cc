@@ -10,7 +10,6 @@
 
 #include "console/palette.h"
 #include "macfix/profile.h"
-#include "run/run_control.h"
 
 namespace zymro::macfix {
 namespace {
@@ -36,8 +35,9 @@ void AskInPromptColour(Console& console, const char* prompt, String255& field) {
 }
 
 // Asks with the prompt in the prompt colour and its "#" pattern in white,
-// until the answer has exactly length characters; only the length is checked.
-void AskForDigits(Console& console, const char* lead, const char* prompt, const char* pattern,
+// until the answer has exactly length characters: only the length is
+// checked, not that they are digits.
+void AskUntilLength(Console& console, const char* lead, const char* prompt, const char* pattern,
                   int length, String255& field) {
   do {
     console.SetTextColor(kPromptColour);
@@ -93,9 +93,9 @@ void AskPhoneAndBirthDate(Console& console, UserProfile& profile) {
   console.SetTextColor(kPromptColour);
   console.ConsoleWrite("When entering Phone number and Birth date do not us separators ");
   console.ConsoleNewLine();
-  AskForDigits(console, "Use format given.  It will cause problems other wise.",
+  AskUntilLength(console, "Use format given.  It will cause problems other wise.",
                "Phone Number use this format", " ########## ", 10, profile.Phone);
-  AskForDigits(console, nullptr, "Enter Birth Date", " ###### ", 6, profile.BirthDate);
+  AskUntilLength(console, nullptr, "Enter Birth Date", " ###### ", 6, profile.BirthDate);
 }
 
 void AskGraphics(Console& console, UserProfile& profile) {
@@ -119,17 +119,13 @@ bool Confirmed(Console& console) {
 
 }  // namespace
 
-void AskUserDetails(Console& console, UserProfile& profile) {
+bool AskUserDetails(Console& console, UserProfile& profile) {
   DrawHeading(console);
   AskNameAndPlace(console, profile);
   AskDirectories(console, profile);
   AskPhoneAndBirthDate(console, profile);
   AskGraphics(console, profile);
-  // Rejected: the output, created empty before the first question, stays so.
-  if (!Confirmed(console)) {
-    NoteSummary("answers rejected; ZYMROUP.MAC left empty");
-    EndProgram(0);
-  }
+  return Confirmed(console);
 }
 
 }  // namespace zymro::macfix
