@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/charset.h"
+#include "base/control_codes.h"
 #include "base/write_all.h"
 #include "terminal/terminal_hold.h"
 
@@ -194,7 +195,7 @@ int LineTerminal::ReadKey() {
     if (enter_pending_) {
       enter_pending_ = false;
       echoing_ = entered_ = true;
-      return 13;
+      return kCR;  // Enter
     }
     if (BreakPending()) return kWoken;
     if (ended_) return kInputEnded;
