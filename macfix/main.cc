@@ -1,16 +1,22 @@
+#include "base/constant_text.h"
 #include "macfix/call_sites.h"
 #include "macfix/macfix.h"
 #include "start/program.h"
 
 namespace {
 
-const char kHelp[] =
+using zymro::ConstantText;
+using zymro::DecimalText;
+
+constexpr auto kHelp = zymro::JoinText(ConstantText(
     "Usage: macfix [OPTION]...\n"
     "\n"
     "Personalises the distributed macro file. Reads ZYMRO.MAC from the current\n"
     "directory (in any letter case), asks for your first and last name, city,\n"
-    "state, upload and capture directories, phone number (10 characters),\n"
-    "birth date (6 characters) and whether you want graphics, and after you\n"
+    "state, upload and capture directories, phone number ("),
+    DecimalText<zymro::macfix::kPhoneLength>(), ConstantText(" characters),\n"
+    "birth date ("), DecimalText<zymro::macfix::kBirthDateLength>(), ConstantText(
+    " characters) and whether you want graphics, and after you\n"
     "confirm writes ZYMROUP.MAC beside it with the placeholders replaced.\n"
     "ZYMRO.MAC is never changed.\n"
     "\n"
@@ -38,7 +44,7 @@ const char kHelp[] =
     "errors; 255 Ctrl-C (in a batch run Ctrl-C ends by the signal: status\n"
     "130).\n"
     "\n"
-    "Report bugs to <maintainers@zymrofix.invalid>.\n";
+    "Report bugs to <maintainers@zymrofix.invalid>.\n"));
 
 }  // namespace
 
@@ -46,5 +52,5 @@ int main(int argc, char** argv) {
   using namespace zymro::macfix;
   return zymro::ProgramMain(argc, argv,
                             {"macfix", zymro::RunOnStaticState<MacfixState, RunMacfix>, "1.02",
-                             kHelp, kChangeDirectory});
+                             kHelp.c_str(), kChangeDirectory});
 }

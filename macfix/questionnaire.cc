@@ -8,6 +8,7 @@
 // them.
 #include "macfix/macfix.h"
 
+#include "base/constant_text.h"
 #include "console/palette.h"
 #include "macfix/profile.h"
 
@@ -87,6 +88,11 @@ void AskDirectories(Console& console, UserProfile& profile) {
   CompletePath(profile.CapturePath, ":\\zymro\\", "c:\\zymro\\");
 }
 
+// The "#" pattern after a prompt: a "#" a character, between spaces.
+template <int length>
+constexpr auto kPatternOf =
+    JoinText(ConstantText(" "), RepeatedText<'#', length>(), ConstantText(" "));
+
 // The phone number and the birth date, each asked until its length is right.
 void AskPhoneAndBirthDate(Console& console, UserProfile& profile) {
   console.ConsoleNewLine();
@@ -94,8 +100,10 @@ void AskPhoneAndBirthDate(Console& console, UserProfile& profile) {
   console.ConsoleWrite("When entering Phone number and Birth date do not us separators ");
   console.ConsoleNewLine();
   AskUntilLength(console, "Use format given.  It will cause problems other wise.",
-               "Phone Number use this format", " ########## ", 10, profile.Phone);
-  AskUntilLength(console, nullptr, "Enter Birth Date", " ###### ", 6, profile.BirthDate);
+               "Phone Number use this format", kPatternOf<kPhoneLength>.c_str(), kPhoneLength,
+               profile.Phone);
+  AskUntilLength(console, nullptr, "Enter Birth Date", kPatternOf<kBirthDateLength>.c_str(),
+                 kBirthDateLength, profile.BirthDate);
 }
 
 void AskGraphics(Console& console, UserProfile& profile) {

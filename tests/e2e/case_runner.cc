@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "fonfix/directory_table.h"
 #include "tests/e2e/screen_capture.h"
 #include "tests/harness/pty_session.h"
 #include "tests/support/sample_answers.h"
@@ -214,6 +215,25 @@ int SignalNumber(const std::string& name) {
 
 // ---- A case folder --------------------------------------------------------
 
+// The count of a `lines` statement: a number, or `table` (the directory
+// table's lines) with +N or -N after it, so that a case at the table's edge
+// follows the table's size.
+int LineCount(const std::string& count) {
+  if (count.compare(0, 5, "table") != 0) return std::stoi(count);
+  return fonfix::kTableLines + (count.size() > 5 ? std::stoi(count.substr(5)) : 0);
+}
+
+// The lines of a `lines` statement: TEXT COUNT times, each ended by CR LF,
+// with every # in it replaced by the line's number.
+std::string GeneratedLines(int count, const std::string& text) {
+  std::string lines;
+  for (int number = 1; number <= count; ++number) {
+    for (char c : text) lines += c == '#' ? std::to_string(number) : std::string(1, c);
+    lines += "\r\n";
+  }
+  return lines;
+}
+
 struct Expected {
   std::vector<std::string> argv;
   SessionOptions options;  // window size, environment, standard input
@@ -244,6 +264,9 @@ Expected SetUpCase(const fs::path& folder, const ScratchDir& dir) {
       expected.silent = true;
     } else if (what == "copy" && words.size() == 3) {
       expected.inputs[words[2]] = ReadBytes(fs::path(kSourceDir) / words[1]);
+    } else if (what == "lines" && words.size() >= 4) {
+      const std::size_t text = line.find(' ', line.find(' ', line.find(words[1]) + words[1].size()) + 1);
+      expected.inputs[words[1]] = GeneratedLines(LineCount(words[2]), line.substr(text + 1));
     } else if (what == "link" && words.size() == 3) {
       fs::create_symlink(words[2], dir.File(words[1]));
       expected.links[words[1]] = words[2];
