@@ -8,7 +8,8 @@ namespace zymro {
 namespace {
 
 TEST(ConstantText, JoinsLiteralsNumbersAndRepeats) {
-  constexpr auto joined = JoinText(ConstantText("more than "), DecimalText<300>(), ConstantText(" lines"));
+  constexpr auto joined =
+      JoinText(ConstantText("more than "), DecimalText<300>(), ConstantText(" lines"));
   static_assert(decltype(joined)::kLength == 19);
   EXPECT_EQ(std::string(joined.c_str()), "more than 300 lines");
   EXPECT_EQ(std::string(DecimalText<0>().c_str()), "0");

@@ -6,9 +6,8 @@
 
 namespace {
 
-using zymro::ConstantText;
-
-constexpr auto kHelp = zymro::JoinText(ConstantText(
+// The help, in two parts around the table's size.
+constexpr zymro::ConstantText kHelpToTheTableSize =
     "Usage: fonfix [OPTION]...\n"
     "\n"
     "Merges your phone directory into the distributed one. Reads ZYMRO1.FON,\n"
@@ -34,12 +33,14 @@ constexpr auto kHelp = zymro::JoinText(ConstantText(
     "\"Runtime error\" line on standard output, the reason on standard error):\n"
     "2 not found, 3 no such directory (also for -C), 4 too many open files,\n"
     "5 access denied or the output in use by another run, 101 disk full or\n"
-    "the file size limit, 150-162 device errors; 201 a directory of more than\n"),
-    zymro::DecimalText<zymro::fonfix::kTableLines>(), ConstantText(
+    "the file size limit, 150-162 device errors; 201 a directory of more than\n";
+constexpr zymro::ConstantText kHelpFromTheTableSize =
     " lines (a \"Runtime error\" line too; ZYMROUP.FON left empty);\n"
     "255 Ctrl-C (in a batch run Ctrl-C ends by the signal: status 130).\n"
     "\n"
-    "Report bugs to <maintainers@zymrofix.invalid>.\n"));
+    "Report bugs to <maintainers@zymrofix.invalid>.\n";
+constexpr auto kHelp = zymro::JoinText(
+    kHelpToTheTableSize, zymro::DecimalText<zymro::fonfix::kTableLines>(), kHelpFromTheTableSize);
 
 }  // namespace
 

@@ -5,17 +5,17 @@
 
 namespace {
 
-using zymro::ConstantText;
-using zymro::DecimalText;
-
-constexpr auto kHelp = zymro::JoinText(ConstantText(
+// The help, in parts around the answers' lengths.
+constexpr zymro::ConstantText kHelpToThePhoneLength =
     "Usage: macfix [OPTION]...\n"
     "\n"
     "Personalises the distributed macro file. Reads ZYMRO.MAC from the current\n"
     "directory (in any letter case), asks for your first and last name, city,\n"
-    "state, upload and capture directories, phone number ("),
-    DecimalText<zymro::macfix::kPhoneLength>(), ConstantText(" characters),\n"
-    "birth date ("), DecimalText<zymro::macfix::kBirthDateLength>(), ConstantText(
+    "state, upload and capture directories, phone number (";
+constexpr zymro::ConstantText kHelpToTheBirthDateLength =
+    " characters),\n"
+    "birth date (";
+constexpr zymro::ConstantText kHelpFromTheBirthDateLength =
     " characters) and whether you want graphics, and after you\n"
     "confirm writes ZYMROUP.MAC beside it with the placeholders replaced.\n"
     "ZYMRO.MAC is never changed.\n"
@@ -44,7 +44,11 @@ constexpr auto kHelp = zymro::JoinText(ConstantText(
     "errors; 255 Ctrl-C (in a batch run Ctrl-C ends by the signal: status\n"
     "130).\n"
     "\n"
-    "Report bugs to <maintainers@zymrofix.invalid>.\n"));
+    "Report bugs to <maintainers@zymrofix.invalid>.\n";
+constexpr auto kHelp = zymro::JoinText(
+    kHelpToThePhoneLength, zymro::DecimalText<zymro::macfix::kPhoneLength>(),
+    kHelpToTheBirthDateLength, zymro::DecimalText<zymro::macfix::kBirthDateLength>(),
+    kHelpFromTheBirthDateLength);
 
 }  // namespace
 

@@ -39,7 +39,7 @@ void AskInPromptColour(Console& console, const char* prompt, String255& field) {
 // until the answer has exactly length characters: only the length is
 // checked, not that they are digits.
 void AskUntilLength(Console& console, const char* lead, const char* prompt, const char* pattern,
-                  int length, String255& field) {
+                    int length, String255& field) {
   do {
     console.SetTextColor(kPromptColour);
     if (lead != nullptr) {
@@ -90,8 +90,8 @@ void AskDirectories(Console& console, UserProfile& profile) {
 
 // The "#" pattern after a prompt: a "#" a character, between spaces.
 template <int length>
-constexpr auto kPatternOf =
-    JoinText(ConstantText(" "), RepeatedText<'#', length>(), ConstantText(" "));
+constexpr auto kPatternOf = JoinText(ConstantText(" "), RepeatedText<'#', length>(),
+                                     ConstantText(" "));
 
 // The phone number and the birth date, each asked until its length is right.
 void AskPhoneAndBirthDate(Console& console, UserProfile& profile) {
@@ -100,8 +100,8 @@ void AskPhoneAndBirthDate(Console& console, UserProfile& profile) {
   console.ConsoleWrite("When entering Phone number and Birth date do not us separators ");
   console.ConsoleNewLine();
   AskUntilLength(console, "Use format given.  It will cause problems other wise.",
-               "Phone Number use this format", kPatternOf<kPhoneLength>.c_str(), kPhoneLength,
-               profile.Phone);
+                 "Phone Number use this format", kPatternOf<kPhoneLength>.c_str(), kPhoneLength,
+                 profile.Phone);
   AskUntilLength(console, nullptr, "Enter Birth Date", kPatternOf<kBirthDateLength>.c_str(),
                  kBirthDateLength, profile.BirthDate);
 }

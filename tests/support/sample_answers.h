@@ -57,7 +57,8 @@ inline const SampleAnswer& SampleAnswerOf(std::string_view field) {
 class SampleAnswers {
  public:
   SampleAnswers() {
-    for (const SampleAnswer& answer : kSampleAnswers) fields_.push_back({answer.field, {answer.typed}});
+    for (const SampleAnswer& answer : kSampleAnswers)
+      fields_.push_back({answer.field, {answer.typed}});
   }
 
   // The field is answered with these in turn: all but the last are answers
