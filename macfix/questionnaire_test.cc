@@ -214,7 +214,7 @@ TEST_F(QuestionnaireTest, AnswersGoThroughTheLineEditor) {
       "Lo\x06\r"          // Lo + "da" recalled
       "Ab\x01"
       "\x04\x04\x04X\r"   // "Abd" recalled, then X
-      + SampleAnswers().From("State").Typed();
+      + SampleAnswers().After("City").Typed();
   ASSERT_EQ(Run(keys), -1);
   EXPECT_EQ(Str(profile.FirstName), "Nora");
   EXPECT_EQ(Str(profile.LastName), "Loda");

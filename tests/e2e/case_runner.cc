@@ -175,7 +175,7 @@ constexpr int kAnswerPauseMs = 60;
 // The sample answers (tests/support/sample_answers.h) with the changes of the
 // case folder's FILE, when one is named: each line `FIELD ANSWER` answers the
 // field with ANSWER in key notation (several lines of one field answer it in
-// turn), `from FIELD` starts at that field's question and `before FIELD`
+// turn), `after FIELD` starts after that field's question and `before FIELD`
 // stops before it. Each answer is kept in key notation.
 std::vector<std::string> CaseAnswers(const fs::path& folder, const std::vector<std::string>& words) {
   SampleAnswers answers;
@@ -187,8 +187,8 @@ std::vector<std::string> CaseAnswers(const fs::path& folder, const std::vector<s
     const std::size_t space = line.find(' ');
     const std::string field = line.substr(0, space);
     const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
-    if (field == "from") {
-      answers.From(rest);
+    if (field == "after") {
+      answers.After(rest);
     } else if (field == "before") {
       answers.Before(rest);
     } else if (!changed.empty() && changed.back().first == field) {

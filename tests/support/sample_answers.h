@@ -73,12 +73,14 @@ class SampleAnswers {
   SampleAnswers& Set(std::string_view field, std::string answer) {
     return Set(field, std::vector<std::string>{std::move(answer)});
   }
-  // Only the answers from this field's on (those before it given already).
-  SampleAnswers& From(std::string_view field) {
-    first_ = IndexOf(field);
+  // Only the answers after this field's (those up to it given already), so
+  // that a question added after it is answered too.
+  SampleAnswers& After(std::string_view field) {
+    first_ = IndexOf(field) + 1;
     return *this;
   }
-  // Only the answers before this field's (the rest given another way, or never).
+  // Only the answers before this field's (the rest given another way, or
+  // never), so that a question added before it is answered too.
   SampleAnswers& Before(std::string_view field) {
     end_ = IndexOf(field);
     return *this;
