@@ -190,10 +190,13 @@ class Confirmation : public QuestionnaireTest,
 TEST_P(Confirmation, RejectsOnlyOnN) {
   EXPECT_EQ(Run(Keys(SampleAnswers().Set("Confirmation", GetParam().typed))), -1);
   EXPECT_EQ(confirmed, GetParam().confirmed);
-  EXPECT_EQ(RowText(21), ".");
-  EXPECT_EQ(ColourAt(1, 21), 7);
+  // The dot in the prompt colour on the row below the confirmation, where
+  // the cursor stays.
+  const int dot = console.screen().row;
+  EXPECT_EQ(RowText(dot), ".");
+  EXPECT_EQ(ColourAt(1, dot), palette::kLightGrey);
   std::string shown = "Is this information Correct Y/n " + GetParam().typed;
-  EXPECT_EQ(RowText(20), shown.substr(0, shown.find_last_not_of(' ') + 1));
+  EXPECT_EQ(RowText(dot - 1), shown.substr(0, shown.find_last_not_of(' ') + 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, Confirmation,
@@ -233,7 +236,7 @@ TEST_F(QuestionnaireTest, AnswerStopsAtTheLineEditorsLimit) {
   EXPECT_EQ(RowText(3), prompt + std::string(kColumns - prompt.size(), 'q'));
   EXPECT_EQ(RowText(4), std::string(prompt.size() + kLineEditorLimit - kColumns, 'q'));
   EXPECT_EQ(RowText(5), "Enter Last name........." + Typed("LastName"));
-  EXPECT_EQ(RowText(22), ".");
+  EXPECT_EQ(RowText(console.screen().row), ".");
 }
 
 TEST_F(QuestionnaireTest, BreakKeyAtAPromptEndsTheRunWith255) {
