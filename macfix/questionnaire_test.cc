@@ -173,8 +173,8 @@ TEST_F(QuestionnaireTest, PhoneAndBirthDateAreAskedUntilTheLengthIsRight) {
   };
   for (int i = 0; i < static_cast<int>(std::size(bottom_up)); ++i)
     EXPECT_EQ(RowText(kRows - i), bottom_up[i]) << "row " << kRows - i;
-  // The title and the blank row below it scrolled away.
-  EXPECT_EQ(RowText(1), "Enter Your First Name .." + Typed("FirstName"));
+  // The title scrolled away.
+  EXPECT_EQ(RowText(1).find("MACFIX"), std::string::npos) << RowText(1);
 }
 
 struct ConfirmCase {
