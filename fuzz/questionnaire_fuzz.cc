@@ -66,8 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     QuietRun quiet;  // the reason for an input that ended
     try {
-      // Rejected answers end the program with 0.
-      if (!zymro::macfix::AskUserDetails(console, profile)) code = 0;
+      if (!zymro::macfix::AskUserDetails(console, profile)) code = 0;  // rejected
     } catch (const RunEnded& ended) {
       code = ended.code;
     }
