@@ -18,9 +18,13 @@ trap 'rm -rf "$prefix"' EXIT
 
 cmake --build "$build" --target compressed_docs >/dev/null
 cmake --install "$build" --prefix "$prefix" >/dev/null
+# The package's version, as the build folder's cpack configuration has it:
+# --version's first line, the manual pages' headers and the .deb say it.
+package_version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 for program in macfix fonfix; do
   version=$("$prefix/bin/$program" --version)
-  grep -q "^$program " <<<"$version"
+  [ "$(head -n 1 <<<"$version")" = "$program (zymrofix) $package_version" ] ||
+    { echo "$program --version: $(head -n 1 <<<"$version"), not the package's $package_version"; exit 1; }
   grep -q "^License MIT: <https://opensource.org/licenses/MIT>\$" <<<"$version"
   page="$prefix/share/man/man1/$program.1.gz"
   [ -f "$page" ] || { echo "$page: missing"; exit 1; }
@@ -43,6 +47,9 @@ for program in macfix fonfix; do
                  AUTHORS "REPORTING BUGS" COPYRIGHT; do
     grep -q "^$section\$" <<<"$text" || { echo "$page: no $section section"; exit 1; }
   done
+  header=$(zcat "$page" | head -n 1)
+  [[ $header == ".TH ${program^^} 1 "*" \"zymrofix $package_version\" "* ]] ||
+    { echo "$page: the header is not the package's version $package_version: $header"; exit 1; }
   grep -q "MIT" <<<"$text" || { echo "$page: no licence named"; exit 1; }
   grep -q -- "--batch" <<<"$text"
 done
@@ -57,6 +64,7 @@ if [ "$made" != "./zymrofix_1.0.0_$(dpkg --print-architecture).deb" ]; then
   echo "the package target made:"; echo "$made"; exit 1
 fi
 deb=$(ls "$build"/*.deb)
+[ "$(dpkg-deb -f "$deb" Version)" = "$package_version" ] || { echo "$deb: not version $package_version"; exit 1; }
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/macfix ./usr/bin/fonfix ./usr/share/man/man1/macfix.1.gz \
             ./usr/share/man/man1/fonfix.1.gz ./usr/share/doc/zymrofix/copyright \

@@ -102,8 +102,8 @@ TEST(Options, HelpVersionAndWrongArgumentsTouchNoFile) {
   } cases[] = {
       {"macfix", {"--help"}, 0, "Usage: macfix", ""},
       {"fonfix", {"--help"}, 0, "Usage: fonfix", ""},
-      {"macfix", {"--version"}, 0, "macfix (zymrofix) 1.02\n", ""},
-      {"fonfix", {"--version"}, 0, "fonfix (zymrofix) 1.00\n", ""},
+      {"macfix", {"--version"}, 0, "macfix (zymrofix) " ZYMRO_PACKAGE_VERSION "\n", ""},
+      {"fonfix", {"--version"}, 0, "fonfix (zymrofix) " ZYMRO_PACKAGE_VERSION "\n", ""},
       {"macfix", {"-x"}, 1, "", "macfix: invalid option -- 'x'\n"},
       {"fonfix", {"--batch", "extra"}, 1, "", "fonfix: extra operand 'extra'\n"},
   };
