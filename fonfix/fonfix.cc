@@ -85,6 +85,10 @@ const MeterLayout kWritingBar = {
 void OpenDirectoryFiles(Console& console, FonfixState& state) {
   CheckedOpenForReading(state.UpdatedDirectory, kDistributedFileName, kOpenDistributed);
   CheckedOpenForReading(state.OldDirectory, kUserFileName, kOpenUser);
+  // The merge holds the user's own entries: a new ZYMROUP.FON is no more
+  // open than ZYMRO.FON (its read and write bits, less the umask, as cp
+  // gives a copy); one that exists keeps its mode.
+  state.MergedDirectory.create_permissions = state.OldDirectory.permissions & 0666;
   CheckedCreateForWriting(state.MergedDirectory, kMergedFileName, kCreateMerged);
   console.RestoreTextColor();
 }
