@@ -52,6 +52,9 @@ for program in macfix fonfix; do
     { echo "$page: the header is not the package's version $package_version: $header"; exit 1; }
   grep -q "MIT" <<<"$text" || { echo "$page: no licence named"; exit 1; }
   grep -q -- "--batch" <<<"$text"
+  completion=$prefix/share/bash-completion/completions/$program
+  [ -f "$completion" ] || { echo "$completion: missing"; exit 1; }
+  grep -q "^complete -F .* $program\( \|\$\)" "$completion" || { echo "$completion: does not complete $program"; exit 1; }
 done
 
 # The package target makes the Debian package and nothing else.
@@ -68,7 +71,8 @@ deb=$(ls "$build"/*.deb)
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/macfix ./usr/bin/fonfix ./usr/share/man/man1/macfix.1.gz \
             ./usr/share/man/man1/fonfix.1.gz ./usr/share/doc/zymrofix/copyright \
-            ./usr/share/doc/zymrofix/changelog.gz; do
+            ./usr/share/doc/zymrofix/changelog.gz ./usr/share/bash-completion/completions/macfix \
+            ./usr/share/bash-completion/completions/fonfix; do
   grep -q " $path\$" <<<"$contents" || { echo "$deb lacks $path"; exit 1; }
 done
 # The copyright file is in Debian's machine-readable format, and its licence
