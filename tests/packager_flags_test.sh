@@ -30,8 +30,9 @@ configure() {
   local commands
   # (count_alloc, a C library, is not in the sanitizer builds.)
   commands=$(ninja -C "$work/build" -t commands macfix; ninja -C "$work/build" -t commands count_alloc 2>/dev/null)
-  compile_cxx=$(grep -m1 -- '-c .*/macfix/main\.cc$' <<<"$commands")
-  compile_c=$(grep -m1 -- '-c .*/count_alloc\.c$' <<<"$commands")
+  # (A path with a space comes quoted.)
+  compile_cxx=$(grep -m1 -E -- '-c .*/macfix/main\.cc.?$' <<<"$commands")
+  compile_c=$(grep -m1 -E -- '-c .*/count_alloc\.c.?$' <<<"$commands")
   # CMake spells a linker option -Xlinker for clang, -Wl for GCC.
   link=$(grep -m1 -- '-o macfix ' <<<"$commands" | sed 's/-Xlinker -z -Xlinker /-Wl,-z,/g')
 }
@@ -85,7 +86,7 @@ for pair in "${compilers[@]}"; do
   case_cc=${pair%%:*} case_cxx=${pair#*:}
   configure CPPFLAGS=-D_FORTIFY_SOURCE=2 CFLAGS=-O2 CXXFLAGS=-O2 -- \
     -DCMAKE_BUILD_TYPE=None -DZYMRO_TESTS=ON -DZYMRO_WERROR=ON
-  has "$(ninja -C "$work/build" -t commands fault_inject | grep -- '-c .*/fault_inject\.c$')" -D_FORTIFY_SOURCE=2
+  has "$(ninja -C "$work/build" -t commands fault_inject | grep -E -- '-c .*/fault_inject\.c.?$')" -D_FORTIFY_SOURCE=2
   ninja -C "$work/build" fault_inject >"$work/log" 2>&1 || { cat "$work/log"; fail "$case_cc: the fault library does not build"; }
 done
 unset case_cc case_cxx
