@@ -17,7 +17,8 @@ options=(-G Ninja -DZYMRO_TESTS=OFF -DCMAKE_C_COMPILER="$2" -DCMAKE_CXX_COMPILER
          -DCMAKE_EXE_LINKER_FLAGS="$7")
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# (Copies of a read-only tree are made writable, so that they can go.)
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 
 # copy_sources DEST: the files git tracks (all but the build folders without git).
 copy_sources() {
@@ -28,6 +29,7 @@ copy_sources() {
   else
     tar -C "$source" --exclude=./build --exclude='./build-*' -cf - . | tar -C "$1" -xf -
   fi
+  chmod -R u+w "$1"
 }
 
 # build SOURCES BUILD: configures, builds and packages; the output is kept
@@ -89,6 +91,44 @@ fi
 if ! diff "$work/first.sources" <(source_members "$out"); then
   echo "the source packages differ in members or modes (< umask 022, > umask 077)"; status=1
 fi
+# A checkout that another user owns, which git refuses to read ("dubious
+# ownership"): both packages are made, the same as from sources without git,
+# and the build says which date it took.
+if [ "$(id -u)" = 0 ] && command -v git >/dev/null; then
+  third=$work/theirs/zymrofix
+  copy_sources "$third"
+  git -C "$third" init -q &&
+    git -C "$third" add -A &&
+    GIT_COMMITTER_DATE=@1000000000 git -C "$third" -c user.name=Them -c user.email=them@example.invalid \
+      commit -q --date=@1000000000 -m theirs || { echo "cannot commit in $third"; exit 1; }
+  chown -R 65534:65534 "$work/theirs"
+  (umask 022; build "$third" "$work/theirs-build"
+   { cmake --build "$work/theirs-build" --target package && cmake --build "$work/theirs-build" --target package_source; } \
+     >"$work/theirs.log" 2>&1 || { cat "$work/theirs.log"; echo "the packages of a checkout owned by another user failed"; exit 1; })
+  cmp "$work/first.deb" "$work/theirs-build/$deb" || { echo "$deb: not the same from a checkout owned by another user"; status=1; }
+  grep -q "changelog's newest entry" "$work/theirs.log" ||
+    { cat "$work/theirs.log"; echo "the build did not say which date it took"; status=1; }
+  diff "$work/first.sources" <(source_members "$work/theirs-build") ||
+    { echo "the source package of a checkout owned by another user differs (> theirs)"; status=1; }
+else
+  echo "note: not root, so no checkout owned by another user is tried"
+fi
+
+# The tests that take paths to programs, libraries and sources from the
+# build (preloaded libraries, the compile commands, the scripts, the
+# install) run in the second tree too, whose path holds a space and a link:
+# its programs are built already, the test programs are added.
+spaced_tests='^(Programs/FaultTest\.|Reasons\.|BreakBeforeABlockingOpen\.|PackagerFlags$|ProgramsStartWithoutHeap$|SetUpScripts$|BashCompletion$|InstallAndPackage$)'
+if ! { cmake -S "$second" -B "$work/link/out" -DZYMRO_TESTS=ON -DZYMRO_WERROR=ON &&
+       cmake --build "$work/link/out" -j "$jobs" --target e2e_test count_alloc; } >"$work/log" 2>&1; then
+  cat "$work/log"; echo "the tests do not build in $work/link/out"; exit 1
+fi
+if ! ctest --test-dir "$work/link/out" -j "$jobs" -R "$spaced_tests" --output-on-failure --no-tests=error \
+     >"$work/log" 2>&1; then
+  cat "$work/log"; echo "the tests above fail in a folder whose path holds a space"; status=1
+fi
+grep -E '^[0-9]+% tests passed' "$work/log"
+
 # The copies have no git history: without SOURCE_DATE_EPOCH the package's
 # time stamps are the date of the changelog's newest entry.
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
