@@ -42,8 +42,9 @@ if localedef -i en_US -f ISO-8859-1 "$work/locales/en_US.ISO-8859-1" >/dev/null 
   mkdir -p "$work/latin1"
   cp "$work/ZYMRO.MAC" "$work/latin1/"
   printf 'Zo\353\nM\374ller\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n' |
-    LOCPATH="$work/locales" LC_ALL=en_US.ISO-8859-1 LD_LIBRARY_PATH="$counter_dir" LD_PRELOAD="$counter_name" \
-      ZYMRO_ALLOC_LOG="$work/latin1.log" "$dir/macfix" -C "$work/latin1" --batch >/dev/null 2>&1
+    LOCPATH="$work/locales" LC_ALL=en_US.ISO-8859-1 \
+      LD_LIBRARY_PATH="$counter_dir" LD_PRELOAD="$counter_name" ZYMRO_ALLOC_LOG="$work/latin1.log" \
+      "$dir/macfix" -C "$work/latin1" --batch >/dev/null 2>&1
   runs="$runs latin1"
   [ -s "$work/latin1/ZYMROUP.MAC" ] || { echo "the Latin-1 run wrote nothing" >&2; status=1; }
 else

@@ -68,7 +68,8 @@ TEST(CommandLine, ReadAsTheStandardToolsReadIt) {
     std::string out_starts;
     std::string err;  // before the hint, for code 1
   } cases[] = {
-      {"macfix", {"--vers"}, 0, "macfix (zymrofix) " ZYMRO_PACKAGE_VERSION "\n", ""},  // abbreviated
+      // abbreviated
+      {"macfix", {"--vers"}, 0, "macfix (zymrofix) " ZYMRO_PACKAGE_VERSION "\n", ""},
       {"fonfix", {"-V"}, 0, "fonfix (zymrofix) " ZYMRO_PACKAGE_VERSION "\n", ""},
       {"macfix", {"-h"}, 0, "Usage: macfix [OPTION]...\n", ""},
       {"fonfix", {"--he"}, 0, "Usage: fonfix [OPTION]...\n", ""},

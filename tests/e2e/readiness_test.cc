@@ -52,7 +52,8 @@ TEST(Reasons, FullDiskIsReportedInPlainWords) {
   dir.Write("ZYMRO1.FON", "{A}+++0000000000\r\n");
   dir.Write("ZYMRO.FON", "");
   SessionOptions options;
-  options.environment = {"LD_PRELOAD=" ZYMRO_FAULT_LIB, "LD_LIBRARY_PATH=" ZYMRO_FAULT_LIB_DIR, "ZYMRO_FAULT=write:1:28"};
+  options.environment = {"LD_PRELOAD=" ZYMRO_FAULT_LIB, "LD_LIBRARY_PATH=" ZYMRO_FAULT_LIB_DIR,
+                         "ZYMRO_FAULT=write:1:28"};
   PtySession s(dir.path(), {ProgramPath("fonfix")}, options);
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 101);
