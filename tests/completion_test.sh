@@ -41,6 +41,7 @@ for program in macfix fonfix; do
   expect "$listed" "$program" --
   expect "$(printf '%s\n' --verbose --version)" "$program" --ver
   case_name="$program: the short options too after a dash"
+  # shellcheck disable=SC2086 # one option a word
   expect "$(printf '%s\n' $listed -C -V -h -v | sort)" "$program" -
 done
 
