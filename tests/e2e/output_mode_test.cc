@@ -40,6 +40,8 @@ TEST(OutputMode, ANewMergeIsNoMoreOpenThanTheUsersDirectory) {
       {"fonfix", "ZYMRO.FON", 0664, "002", 0, 0664},
       {"fonfix", "ZYMRO.FON", 0644, "077", 0, 0600},
       {"fonfix", "ZYMRO.FON", 0755, "022", 0, 0644},  // no execute bit on a text file
+      {"fonfix", "ZYMRO.FON", 0444, "022", 0, 0644},  // its owner may write it again
+      {"fonfix", "ZYMRO.FON", 0400, "077", 0, 0600},
       {"fonfix", "ZYMRO.FON", 0600, "022", 0644, 0644},
       {"macfix", "ZYMRO.MAC", 0600, "022", 0, 0644},
       {"macfix", "ZYMRO.MAC", 0600, "077", 0, 0600},
