@@ -210,6 +210,7 @@ TEST(WarningsAfterTheRun, FollowEveryEndingButCtrlCs) {
     dir.Write("ZYMRO.FON", "{Elsewhere}+++{1}====\nx\r\n");  // matches no entry
     SessionOptions options = OptionsFor(c.mode);
     options.environment.push_back(std::string("LD_PRELOAD=") + ZYMRO_FAULT_LIB);
+    options.environment.push_back(std::string("LD_LIBRARY_PATH=") + ZYMRO_FAULT_LIB_DIR);
     if (c.fault[0] != '\0') options.environment.push_back(std::string("ZYMRO_FAULT=") + c.fault);
     std::vector<std::string> argv = {ProgramPath(c.program)};
     if (c.mode == Mode::kBatch) argv.push_back("--batch");
@@ -269,9 +270,10 @@ TEST(TerminalByName, CannotBeOpenedStandardStreamsServeOrTheBatchRunSaysWhy) {
     // before the program, whose opens of it fail, is started.
     const std::string command =
         std::string("exec ") + (c.new_session ? "setsid -w " : "") +
-        "env LD_PRELOAD=\"$1\" ZYMRO_FAULT=ttyopen:1+:" + std::to_string(ENXIO) + " \"$0\"" +
+        "env LD_PRELOAD=\"$1\" LD_LIBRARY_PATH=\"$2\" ZYMRO_FAULT=ttyopen:1+:" + std::to_string(ENXIO) + " \"$0\"" +
         (c.stdin_is_file && !c.new_session ? " >/dev/tty" : "");
-    PtySession s(dir.path(), {"/bin/sh", "-c", command, ProgramPath(c.program), ZYMRO_FAULT_LIB},
+    PtySession s(dir.path(), {"/bin/sh", "-c", command, ProgramPath(c.program), ZYMRO_FAULT_LIB,
+                  ZYMRO_FAULT_LIB_DIR},
                  options);
     const bool macfix = std::string(c.program) == "macfix";
     if (c.shown[0] != '\0') {
