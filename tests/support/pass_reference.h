@@ -19,6 +19,7 @@
 #include "files/file_calls.h"
 #include "files/text_file.h"
 #include "macfix/rewrite_pass.h"
+#include "tests/support/rewrite_one_line.h"
 #include "run/run_notes.h"
 
 namespace zymro::macfix::reference {
