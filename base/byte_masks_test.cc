@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bitset>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,7 +61,7 @@ TEST(ByteMasks, EachKernelMarksWhatEachByteHolds) {
       ASSERT_EQ(Bits(each.set), of_set) << label;
     }
   }
-  UseMaskKernel(BestMaskKernel());
+  UseMaskKernel(StartMaskKernel());
 }
 
 // The masks of a line, of every length up to 256 and from a line that ends
@@ -89,7 +90,7 @@ TEST(ByteMasks, LineMasksMarkWhatEachByteHolds) {
       ASSERT_EQ(AnyBit(LineMaskOf(line.data(), length, set)), in_set.any()) << length;
     }
   }
-  UseMaskKernel(BestMaskKernel());
+  UseMaskKernel(StartMaskKernel());
   for (int round = 0; round < 2000; ++round) {
     ByteMask block;
     block.word[0] = (static_cast<std::uint64_t>(random()) << 32) | random();
@@ -109,6 +110,18 @@ TEST(ByteMasks, LineMasksMarkWhatEachByteHolds) {
     for (int i = 0; i < 256; ++i) got[static_cast<std::size_t>(i)] = (line.word[i >> 6] >> (i & 63)) & 1;
     ASSERT_EQ(got, expected) << "from " << from << " count " << count << " at " << at;
   }
+}
+
+// The kernel a run starts with: the one ZYMRO_MASK_KERNEL names, unless the
+// processor lacks it, else the best. (CTest runs these tests under each.)
+TEST(MaskKernel, StartsWithTheOneTheEnvironmentNames) {
+  const char* named = std::getenv(kMaskKernelVariable);
+  MaskKernel wanted = BestMaskKernel();
+  if (named != nullptr && std::string(named) == "plain") wanted = MaskKernel::kPlain;
+  if (named != nullptr && std::string(named) == "sse2" && wanted > MaskKernel::kSse2)
+    wanted = MaskKernel::kSse2;
+  EXPECT_EQ(StartMaskKernel(), wanted) << (named ? named : "(not set)");
+  EXPECT_EQ(CurrentMaskKernel(), StartMaskKernel());
 }
 
 // The bit helpers at the words' edges, against a bitset.

@@ -706,7 +706,7 @@ TEST(WholeLines, ReadAndCountExactlyAsPieceByPiece) {
       }
     }
   }
-  UseMaskKernel(BestMaskKernel());
+  UseMaskKernel(StartMaskKernel());
   SetFileCalls(nullptr);
 }
 

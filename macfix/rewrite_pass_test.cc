@@ -136,7 +136,7 @@ TEST(RewriteLines, ReadsWritesAndFailsAsTheLineAtATimeCalls) {
       }
     }
   }
-  UseMaskKernel(BestMaskKernel());
+  UseMaskKernel(StartMaskKernel());
   SetFileCalls(nullptr);
 }
 
