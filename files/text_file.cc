@@ -63,7 +63,7 @@ int FlushBlock(TextFile& file) {
 // Takes the n bytes just read into the buffer as its block. The data stops
 // at the first Ctrl-Z, which is looked for once per block; after it nothing
 // more is read.
-void TakeBlock(TextFile& file, ssize_t n) {
+[[gnu::always_inline]] inline void TakeBlock(TextFile& file, ssize_t n) {
   file.position = 0;
   file.count = static_cast<int>(n);
   if (n == 0) file.physical_end = true;
