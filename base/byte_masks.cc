@@ -251,7 +251,7 @@ struct LineBlocks {
 };
 void Copy(const unsigned char* bytes, int length, LineBlocks& blocks) {
   std::memset(blocks.block, 0, sizeof blocks.block);
-  std::memcpy(blocks.block, bytes, static_cast<std::size_t>(length));
+  if (length > 0) std::memcpy(blocks.block, bytes, static_cast<std::size_t>(length));
 }
 
 }  // namespace
@@ -322,7 +322,7 @@ LineMask LineMaskOf(const unsigned char* bytes, int length, unsigned char byte) 
     };
     if (length < 16) {
       unsigned char copy[16] = {};
-      std::memcpy(copy, bytes, static_cast<std::size_t>(length));
+      if (length > 0) std::memcpy(copy, bytes, static_cast<std::size_t>(length));
       line.word[0] = bits(copy) & LowBits(length);
       return line;
     }
