@@ -82,13 +82,26 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
-# The answers of the bench's user, and the same as typed at the terminal.
-# They are the answers built into the peer.
-ANSWERS = b"Jo\nMarsh\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n"
+def sample_answers():
+    """The sample answers of the tests (tests/support/sample_answers.h, their
+    one source): each question's answer as typed and as the questionnaire
+    keeps it (None for the confirmation)."""
+    with open(os.path.join(ROOT, "tests", "support", "sample_answers.h")) as f:
+        rows = re.findall(r'\{"(\w+)", "((?:[^"\\]|\\.)*)", (?:"((?:[^"\\]|\\.)*)"|nullptr)\}',
+                          f.read())
+    if not rows:
+        fail("tests/support/sample_answers.h: no sample answers")
+    unescape = lambda text: text.replace("\\\\", "\\")
+    return [(field, unescape(typed), None if kept == "" and field == "Confirmation" else unescape(kept))
+            for field, typed, kept in rows]
+
+
+# The answers of the bench's user as lines of a batch run, and as typed at
+# the terminal; the peer takes them as they stand in the output (the
+# directories completed, the graphics answer reduced to its letter).
+ANSWERS = b"".join(typed.encode() + b"\n" for _, typed, _ in sample_answers())
 KEYS = ANSWERS.replace(b"\n", b"\r")
-# The same answers as they stand in the output (the directories completed,
-# the graphics answer reduced to its letter): the peer's arguments.
-PEER_ANSWERS = ["Jo", "Marsh", "Eastbrook", "VT", "D:\\ZYMRO\\", "c:\\zymro\\", "8025550143", "040588", "Y"]
+PEER_ANSWERS = [kept for _, _, kept in sample_answers() if kept is not None]
 
 MIB = 1024 * 1024
 SETS = ("gen", "dense", "examples")
