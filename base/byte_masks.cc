@@ -81,7 +81,7 @@ bool AnySse2(const unsigned char* buffer, unsigned char byte) {
 // kernels are made for each size, so that the compares are unrolled.
 template <std::size_t... K>
 inline __m128i InSet16(__m128i v, const __m128i (&wanted)[sizeof...(K)],
-                       std::index_sequence<K...>) {
+                       std::index_sequence<K...> /*each*/) {
   __m128i hit = _mm_setzero_si128();
   ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, wanted[K]))), ...);
   return hit;
@@ -163,7 +163,7 @@ __attribute__((target("avx2"))) int FirstAvx2(const unsigned char* buffer, int c
 template <std::size_t... K>
 __attribute__((target("avx2"))) inline __m256i InSet32(__m256i v,
                                                        const __m256i (&wanted)[sizeof...(K)],
-                                                       std::index_sequence<K...>) {
+                                                       std::index_sequence<K...> /*each*/) {
   __m256i hit = _mm256_setzero_si256();
   ((hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(v, wanted[K]))), ...);
   return hit;
@@ -345,8 +345,9 @@ LineMask LineMaskOf(const unsigned char* bytes, int length, const ByteSet& set) 
   for (int half = 0; half < 2 && half * 128 < length; ++half) {
     const int count = length - half * 128 < 128 ? length - half * 128 : 128;
     const ByteMask mask = MaskOfEach(blocks.block[half], count, 0, 0, set).set;
-    line.word[2 * half] = mask.word[0];
-    line.word[2 * half + 1] = mask.word[1];
+    const auto w = 2 * static_cast<std::size_t>(half);
+    line.word[w] = mask.word[0];
+    line.word[w + 1] = mask.word[1];
   }
   return line;
 }

@@ -16,6 +16,7 @@
 // something.
 #include "macfix/rewrite.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -261,9 +262,7 @@ constexpr std::array<Lookout, kPlaceholderCount> Lookouts() {
 constexpr std::array<Lookout, kPlaceholderCount> kLookouts = Lookouts();
 
 constexpr bool EveryRowHoldsItsByte() {
-  for (const Lookout& lookout : kLookouts)
-    if (lookout.anchor < 0) return false;
-  return true;
+  return std::ranges::all_of(kLookouts, [](const Lookout& lookout) { return lookout.anchor >= 0; });
 }
 static_assert(EveryRowHoldsItsByte(), "a placeholder holds the byte the scan looks for");
 
@@ -392,7 +391,7 @@ inline void TryOne(RowsToTry& rows, const unsigned char* bytes, int length, int 
 }
 template <std::size_t... I>
 inline void TryEach(RowsToTry& rows, const unsigned char* bytes, int length, int q,
-                    unsigned char b, std::index_sequence<I...>) {
+                    unsigned char b, std::index_sequence<I...> /*each*/) {
   (TryOne<I>(rows, bytes, length, q, b), ...);
 }
 
