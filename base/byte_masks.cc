@@ -217,7 +217,8 @@ MaskKernel Detect() {
 
 // The kernel the environment asks for, or the best.
 MaskKernel Chosen(MaskKernel best) {
-  const char* named = std::getenv(kMaskKernelVariable);  // NOLINT(concurrency-mt-unsafe): before main
+  const char* named =
+      std::getenv(kMaskKernelVariable);  // NOLINT(concurrency-mt-unsafe): before main
   if (named == nullptr) return best;
   MaskKernel kernel = best;
   if (std::strcmp(named, "plain") == 0) kernel = MaskKernel::kPlain;
@@ -297,15 +298,24 @@ int FirstOf(const unsigned char (&buffer)[128], int count, unsigned char byte) {
 BlockMasks MaskOfEach(const unsigned char (&buffer)[128], int count, unsigned char first,
                       unsigned char second, const ByteSet& set) {
   switch (set.count) {
-    case 1: return EachOfSize<1>(buffer, count, first, second, set);
-    case 2: return EachOfSize<2>(buffer, count, first, second, set);
-    case 3: return EachOfSize<3>(buffer, count, first, second, set);
-    case 4: return EachOfSize<4>(buffer, count, first, second, set);
-    case 5: return EachOfSize<5>(buffer, count, first, second, set);
-    case 6: return EachOfSize<6>(buffer, count, first, second, set);
-    case 7: return EachOfSize<7>(buffer, count, first, second, set);
-    case 8: return EachOfSize<8>(buffer, count, first, second, set);
-    default: return EachPlain(buffer, count, first, second, set);
+    case 1:
+      return EachOfSize<1>(buffer, count, first, second, set);
+    case 2:
+      return EachOfSize<2>(buffer, count, first, second, set);
+    case 3:
+      return EachOfSize<3>(buffer, count, first, second, set);
+    case 4:
+      return EachOfSize<4>(buffer, count, first, second, set);
+    case 5:
+      return EachOfSize<5>(buffer, count, first, second, set);
+    case 6:
+      return EachOfSize<6>(buffer, count, first, second, set);
+    case 7:
+      return EachOfSize<7>(buffer, count, first, second, set);
+    case 8:
+      return EachOfSize<8>(buffer, count, first, second, set);
+    default:
+      return EachPlain(buffer, count, first, second, set);
   }
 }
 
@@ -318,7 +328,8 @@ LineMask LineMaskOf(const unsigned char* bytes, int length, unsigned char byte) 
     // through a copy, whose bytes past the length are left out.
     const __m128i wanted = _mm_set1_epi8(static_cast<char>(byte));
     const auto bits = [&](const unsigned char* from) {
-      return Bits16(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), wanted));
+      return Bits16(
+          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), wanted));
     };
     if (length < 16) {
       unsigned char copy[16] = {};

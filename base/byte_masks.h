@@ -137,7 +137,7 @@ LineMask LineMaskOf(const unsigned char* bytes, int length, const ByteSet& set);
 // The tests try each one there is.
 enum class MaskKernel : unsigned char { kPlain, kSse2, kAvx2 };
 inline constexpr char kMaskKernelVariable[] = "ZYMRO_MASK_KERNEL";
-MaskKernel BestMaskKernel();  // the best the processor allows
+MaskKernel BestMaskKernel();   // the best the processor allows
 MaskKernel StartMaskKernel();  // the one chosen at start-up
 MaskKernel CurrentMaskKernel();
 void UseMaskKernel(MaskKernel kernel);  // one no better than the best

@@ -82,7 +82,8 @@ TEST(ByteMasks, LineMasksMarkWhatEachByteHolds) {
       }
       const auto bits = [](const LineMask& m) {
         std::bitset<256> b;
-        for (int i = 0; i < 256; ++i) b[static_cast<std::size_t>(i)] = (m.word[i >> 6] >> (i & 63)) & 1;
+        for (int i = 0; i < 256; ++i)
+          b[static_cast<std::size_t>(i)] = (m.word[i >> 6] >> (i & 63)) & 1;
         return b;
       };
       ASSERT_EQ(bits(LineMaskOf(line.data(), length, '{')), braces) << length;
@@ -105,9 +106,11 @@ TEST(ByteMasks, LineMasksMarkWhatEachByteHolds) {
     expected[192] = true;
     for (int i = 0; i < count; ++i)
       expected[static_cast<std::size_t>(at + i)] =
-          expected[static_cast<std::size_t>(at + i)] || ((block.word[(from + i) >> 6] >> ((from + i) & 63)) & 1);
+          expected[static_cast<std::size_t>(at + i)] ||
+          ((block.word[(from + i) >> 6] >> ((from + i) & 63)) & 1);
     std::bitset<256> got;
-    for (int i = 0; i < 256; ++i) got[static_cast<std::size_t>(i)] = (line.word[i >> 6] >> (i & 63)) & 1;
+    for (int i = 0; i < 256; ++i)
+      got[static_cast<std::size_t>(i)] = (line.word[i >> 6] >> (i & 63)) & 1;
     ASSERT_EQ(got, expected) << "from " << from << " count " << count << " at " << at;
   }
 }

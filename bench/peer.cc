@@ -96,9 +96,11 @@ struct Line {
   int Find(const char* text, int length) const {
     const unsigned char* end = bytes + n;
     for (const unsigned char* p = bytes; end - p >= length; ++p) {
-      p = static_cast<const unsigned char*>(std::memchr(p, text[0], static_cast<size_t>(end - p - length + 1)));
+      p = static_cast<const unsigned char*>(
+          std::memchr(p, text[0], static_cast<size_t>(end - p - length + 1)));
       if (p == nullptr) return -1;
-      if (std::memcmp(p, text, static_cast<size_t>(length)) == 0) return static_cast<int>(p - bytes);
+      if (std::memcmp(p, text, static_cast<size_t>(length)) == 0)
+        return static_cast<int>(p - bytes);
     }
     return -1;
   }
@@ -154,7 +156,9 @@ int Command(const Line& line, const char (&command)[N]) {
   return at < 0 ? -1 : at + 6;
 }
 
-void SetLetter(Line& line, int at, const char* letter) { line.Put(at, 1, letter, static_cast<int>(std::strlen(letter))); }
+void SetLetter(Line& line, int at, const char* letter) {
+  line.Put(at, 1, letter, static_cast<int>(std::strlen(letter)));
+}
 
 void Graphics(Line& line, const char* answer) {
   int letter = Command(line, "{send N");

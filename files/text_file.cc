@@ -667,8 +667,8 @@ int ReadWatchedAcross(TextFile& file, String255& line, LineMask& watched, bool& 
     cr = next;
   }
   int length = 0;
-  const int error = ReadLineOn(file, line.mutable_data(), line.length(), String255::kCapacity,
-                               length, in_rest);
+  const int error =
+      ReadLineOn(file, line.mutable_data(), line.length(), String255::kCapacity, length, in_rest);
   line.SetLength(length);
   if (error != 0) return error;
   watched = LineMaskOf(line.data(), line.length(), file.watched);

@@ -284,9 +284,13 @@ constexpr std::array<Try, kPlaceholderCount> Tries() {
     for (int r = 0; r < kPlaceholderCount; ++r) {
       if (kPlaceholders[r].scanned != b) continue;
       const Lookout& l = kLookouts[static_cast<std::size_t>(r)];
-      tries[static_cast<std::size_t>(n++)] = {kPlaceholders[r].text, r, l.anchor, l.length,
-                                              l.check - l.anchor,
-                                              static_cast<unsigned char>(kPlaceholders[r].text[l.check])};
+      tries[static_cast<std::size_t>(n++)] = {
+          kPlaceholders[r].text,
+          r,
+          l.anchor,
+          l.length,
+          l.check - l.anchor,
+          static_cast<unsigned char>(kPlaceholders[r].text[l.check])};
     }
   }
   return tries;
@@ -390,8 +394,8 @@ inline void TryOne(RowsToTry& rows, const unsigned char* bytes, int length, int 
   rows.Locate(t.row, at + 1);
 }
 template <std::size_t... I>
-inline void TryEach(RowsToTry& rows, const unsigned char* bytes, int length, int q,
-                    unsigned char b, std::index_sequence<I...> /*each*/) {
+inline void TryEach(RowsToTry& rows, const unsigned char* bytes, int length, int q, unsigned char b,
+                    std::index_sequence<I...> /*each*/) {
   (TryOne<I>(rows, bytes, length, q, b), ...);
 }
 
@@ -427,10 +431,9 @@ RowsToTry RowsFor(Text line, const ScannedPositions& scanned, bool exact) {
 // A replacement: the first free occurrence of the placeholder gets its
 // answer's pieces. When every piece brings as many bytes as it replaces,
 // within the line, they go over the placeholder's bytes and nothing moves.
-bool Replace(MarkedLine& line, const PlaceholderRow& row, int length, Text answer,
-             int first_at) {
-  const int p = line.FindOwnFrom(Text(reinterpret_cast<const unsigned char*>(row.text), length),
-                                 first_at);
+bool Replace(MarkedLine& line, const PlaceholderRow& row, int length, Text answer, int first_at) {
+  const int p =
+      line.FindOwnFrom(Text(reinterpret_cast<const unsigned char*>(row.text), length), first_at);
   if (p == 0) return false;
   Text slices[PlaceholderRow::kMostPieces];
   bool in_place = true;

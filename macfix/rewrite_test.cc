@@ -279,7 +279,8 @@ TEST(RewriteMacroLine, SameAsThePlainRewritingOnGeneratedLines) {
     profile.Graphics = pick(5) == 0 ? value() : String255(pick(2) ? "Y" : "N");
     std::string line;
     if (pick(6) == 0) line.assign(static_cast<std::size_t>(200 + pick(50)), 'w');
-    for (int i = pick(12); i > 0; --i) line += pieces[static_cast<std::size_t>(pick(static_cast<int>(pieces.size())))];
+    for (int i = pick(12); i > 0; --i)
+      line += pieces[static_cast<std::size_t>(pick(static_cast<int>(pieces.size())))];
     if (line.size() > 255) line.resize(255);
     String255 fast(Bytes(line));
     RewriteMacroLine(fast, profile);

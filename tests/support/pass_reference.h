@@ -19,8 +19,8 @@
 #include "files/file_calls.h"
 #include "files/text_file.h"
 #include "macfix/rewrite_pass.h"
-#include "tests/support/rewrite_one_line.h"
 #include "run/run_notes.h"
+#include "tests/support/rewrite_one_line.h"
 
 namespace zymro::macfix::reference {
 namespace {
