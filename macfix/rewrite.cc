@@ -296,30 +296,6 @@ constexpr std::array<Try, kPlaceholderCount> Tries() {
   return tries;
 }
 constexpr std::array<Try, kPlaceholderCount> kTries = Tries();
-// Before its tries, a scanned byte is passed over unless the byte after it
-// is one that some try of it checks there, or the byte before it one that
-// some try checks there: one look in a table of 256 bits for each side.
-struct Neighbours {
-  std::uint64_t after[4];
-  std::uint64_t before[4];
-  bool always;  // a try checks the scanned byte itself (a placeholder of one kind of byte)
-};
-constexpr std::array<Neighbours, 256> NeighboursOfBytes() {
-  std::array<Neighbours, 256> of{};
-  for (const Try& t : kTries) {
-    const unsigned char b = kPlaceholders[t.row].scanned;
-    const unsigned c = t.check_byte;
-    if (t.check > 0) of[b].after[c >> 6] |= std::uint64_t{1} << (c & 63);
-    if (t.check < 0) of[b].before[c >> 6] |= std::uint64_t{1} << (c & 63);
-    if (t.check == 0) of[b].always = true;
-  }
-  return of;
-}
-constexpr std::array<Neighbours, 256> kNeighbours = NeighboursOfBytes();
-constexpr bool Has(const std::uint64_t (&bits)[4], unsigned char c) {
-  return (bits[c >> 6] >> (c & 63)) & 1u;
-}
-
 // The rows whose scanned byte each byte is, one bit a row.
 constexpr std::array<unsigned, 256> RowsOfBytes() {
   std::array<unsigned, 256> rows{};
@@ -379,13 +355,29 @@ bool AnswersKeepBytesApart(const UserProfile& profile) {
   return true;
 }
 
-// Try i from the scanned byte b at q; made for each try, so that its
-// offsets, its length and its text are constants.
+// For each scanned byte (by its place in kScannedBytes) and each byte c,
+// whether some try of it checks c after it (bit 0) or before it (bit 1), or
+// (bit 2, in every entry) checks the scanned byte itself.
+constexpr std::array<std::array<unsigned char, 256>, ByteSet::kMostBytes> NeighbourTables() {
+  std::array<std::array<unsigned char, 256>, ByteSet::kMostBytes> tables{};
+  for (const Try& t : kTries) {
+    int slot = 0;
+    while (kScannedBytes.bytes[slot] != kPlaceholders[t.row].scanned) ++slot;
+    auto& table = tables[static_cast<std::size_t>(slot)];
+    if (t.check > 0) table[t.check_byte] |= 1;
+    if (t.check < 0) table[t.check_byte] |= 2;
+    if (t.check == 0)
+      for (unsigned char& entry : table) entry |= 4;
+  }
+  return tables;
+}
+constexpr auto kNeighbourTables = NeighbourTables();
+
+// Try I from the scanned byte at q; made for each try, so that its offsets,
+// its length and its text are constants.
 template <std::size_t I>
-inline void TryOne(RowsToTry& rows, const unsigned char* bytes, int length, int q,
-                   unsigned char b) {
+inline void TryOne(RowsToTry& rows, const unsigned char* bytes, int length, int q) {
   constexpr Try t = kTries[I];
-  if (b != kPlaceholders[t.row].scanned) return;
   const int check = q + t.check;
   const int at = q - t.anchor;
   if (check < 0 || check >= length || bytes[check] != t.check_byte || at < 0 ||
@@ -393,10 +385,30 @@ inline void TryOne(RowsToTry& rows, const unsigned char* bytes, int length, int 
     return;
   rows.Locate(t.row, at + 1);
 }
-template <std::size_t... I>
-inline void TryEach(RowsToTry& rows, const unsigned char* bytes, int length, int q, unsigned char b,
+
+// The tries of the scanned byte in place S, from its byte at q: first the
+// bytes beside it, in its table, then each try whose byte it is.
+template <std::size_t S, std::size_t... I>
+inline void TrySlot(RowsToTry& rows, const unsigned char* bytes, int length, int q,
                     std::index_sequence<I...> /*each*/) {
-  (TryOne<I>(rows, bytes, length, q, b), ...);
+  constexpr const std::array<unsigned char, 256>& table = kNeighbourTables[S];
+  if (!(table[0] & 4) && !(q + 1 < length && (table[bytes[q + 1]] & 1)) &&
+      !(q > 0 && (table[bytes[q - 1]] & 2)))
+    return;
+  ((kPlaceholders[kTries[I].row].scanned == kScannedBytes.bytes[S]
+        ? TryOne<I>(rows, bytes, length, q)
+        : void()),
+   ...);
+}
+
+// The tries of the scanned byte b at q.
+template <std::size_t... S>
+inline void TryByte(RowsToTry& rows, const unsigned char* bytes, int length, int q,
+                    unsigned char b, std::index_sequence<S...> /*each*/) {
+  ((b == kScannedBytes.bytes[S]
+        ? TrySlot<S>(rows, bytes, length, q, std::make_index_sequence<kPlaceholderCount>())
+        : void()),
+   ...);
 }
 
 // The rows that may find something, judged from the scanned bytes. When the
@@ -416,11 +428,8 @@ RowsToTry RowsFor(Text line, const ScannedPositions& scanned, bool exact) {
         rows.open |= kRowsOfByte[b];
         continue;
       }
-      const Neighbours& n = kNeighbours[b];
-      if (!n.always && !(q + 1 < length && Has(n.after, bytes[q + 1])) &&
-          !(q > 0 && Has(n.before, bytes[q - 1])))
-        continue;
-      TryEach(rows, bytes, length, q, b, std::make_index_sequence<kPlaceholderCount>());
+      TryByte(rows, bytes, length, q, b,
+              std::make_index_sequence<static_cast<std::size_t>(kScannedBytes.count)>());
     }
   }
   return rows;
