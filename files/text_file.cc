@@ -677,7 +677,7 @@ int ReadWatchedAcross(TextFile& file, String255& line, LineMask& watched, bool& 
 
 }  // namespace
 
-int ReadWatchedLine(TextFile& file, String255& spare, WatchedLine& line) {
+int ReadWatchedLineOn(TextFile& file, String255& spare, WatchedLine& line) {
   line.watched = LineMask();
   line.failed_at = WatchedLine::Step::kAtEnd;
   if (file.mode != TextFile::Mode::kReading || !file.watching) return kFileNotOpenForInput;
@@ -686,21 +686,9 @@ int ReadWatchedLine(TextFile& file, String255& spare, WatchedLine& line) {
     int error = 0;
     line.at_end = !HaveByte(file, error);
     if (error != 0 || line.at_end) return error;
+    if (ReadWholeWatchedLine(file, line)) return 0;
   }
   line.at_end = false;
-  const int from = file.position;
-  const int cr = NextBit(file.classes.first, from);
-  if (cr >= 0 && cr + 1 < file.count) {
-    // The line, its CR and the byte after it are in the buffer: at most
-    // 127 bytes, never cut.
-    file.position = cr + 1 + (file.buffer[cr + 1] == kLF ? 1 : 0);
-    if (!file.lf_in_line && AnyBit(file.classes.second, from, cr)) file.lf_in_line = true;
-    ++file.lines_read;
-    file.line_ended_at_cr = true;
-    line.bytes = Text(file.buffer + from, cr - from);
-    AddToLine(line.watched, file.classes.set, from, cr - from, 0);
-    return 0;
-  }
   bool in_rest = false;
   const int error = ReadWatchedAcross(file, spare, line.watched, in_rest);
   line.failed_at = in_rest ? WatchedLine::Step::kRest : WatchedLine::Step::kBytes;

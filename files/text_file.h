@@ -20,6 +20,7 @@
 
 #include "base/bounded_string.h"
 #include "base/byte_masks.h"
+#include "base/control_codes.h"
 #include "files/file_calls.h"
 #include "files/file_errors.h"
 
@@ -135,6 +136,30 @@ struct WatchedLine {
   Step failed_at = Step::kAtEnd;
 };
 int ReadWatchedLine(TextFile& file, String255& spare, WatchedLine& line);
+
+// ReadWatchedLine in two parts: a line that lies whole in the buffer, with
+// the byte after its CR (at most 127 bytes, never cut), is taken at once;
+// ReadWatchedLineOn does the rest (the end-of-file test's read, a line that
+// goes on past the buffer, a file not open for it).
+inline bool ReadWholeWatchedLine(TextFile& file, WatchedLine& line) {
+  const int from = file.position;
+  if (file.mode != TextFile::Mode::kReading || !file.watching || from >= file.count) return false;
+  const int cr = NextBit(file.classes.first, from);
+  if (cr < 0 || cr + 1 >= file.count) return false;
+  file.position = cr + 1 + (file.buffer[cr + 1] == kLF ? 1 : 0);
+  if (!file.lf_in_line && AnyBit(file.classes.second, from, cr)) file.lf_in_line = true;
+  ++file.lines_read;
+  file.line_ended_at_cr = true;
+  line.at_end = false;
+  line.bytes = Text(file.buffer + from, cr - from);
+  line.watched = LineMask();
+  AddToLine(line.watched, file.classes.set, from, cr - from, 0);
+  return true;
+}
+int ReadWatchedLineOn(TextFile& file, String255& spare, WatchedLine& line);
+inline int ReadWatchedLine(TextFile& file, String255& spare, WatchedLine& line) {
+  return ReadWholeWatchedLine(file, line) ? 0 : ReadWatchedLineOn(file, spare, line);
+}
 
 // Passes over lines and adds them to lines until the end of the file or
 // until lines reaches limit, making exactly the reads that AtEndOfFile and
