@@ -8,7 +8,7 @@
 
 #include "base/byte_masks.h"
 #include "macfix/rewrite.h"
-#include "tests/support/rewrite_one_line.h"
+#include "tests/support/rewrite_line.h"
 #include "tests/support/rewrite_reference.h"
 
 namespace {

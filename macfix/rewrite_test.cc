@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "macfix/rewrite.h"
-#include "tests/support/rewrite_one_line.h"
+#include "tests/support/rewrite_line.h"
 #include "tests/support/rewrite_reference.h"
 
 namespace zymro::macfix {

@@ -1,6 +1,6 @@
-// The rewriting of one line on its own, for the tests: the scanned positions
-// found in the line itself, as a pass that had not classified its block
-// would find them.
+// The rewriting of one macro line from the profile alone, for the tests and
+// fuzz targets that rewrite a line at a time: the pass prepares the profile
+// once and knows the line's scanned positions from its block.
 #pragma once
 
 #include "macfix/rewrite.h"
