@@ -524,14 +524,15 @@ int FindCommand(const MarkedLine& line, const Commands& commands, unsigned char 
   return 0;
 }
 
-void SetGraphicsAnswers(MarkedLine& line, const String255& graphics) {
+// yes and no: the answer is "Y", or "N" (judged once for the pass).
+void SetGraphicsAnswers(MarkedLine& line, const String255& graphics, bool yes, bool no) {
   Commands commands = CommandsIn(line);
   if (commands.count == 0) return;
-  const bool wanted = graphics == "Y";
+  const bool wanted = yes;
   int p = FindCommand(line, commands, 'N');
   if (p == 0) p = FindCommand(line, commands, 'n');
 
-  if (graphics == "N") {
+  if (no) {
     p = FindCommand(line, commands, 'Y', '|');
     if (p == 0) p = FindCommand(line, commands, 'y', '|');
     const int empty = FindCommand(line, commands, '|');
@@ -566,7 +567,10 @@ void SetGraphicsAnswers(MarkedLine& line, const String255& graphics) {
 }  // namespace
 
 PreparedProfile::PreparedProfile(const UserProfile& profile)
-    : answers(profile), keeps_bytes_apart(AnswersKeepBytesApart(profile)) {}
+    : answers(profile),
+      keeps_bytes_apart(AnswersKeepBytesApart(profile)),
+      graphics_yes(profile.Graphics == "Y"),
+      graphics_no(profile.Graphics == "N") {}
 
 int RewriteMacroLine(String255& line, const PreparedProfile& prepared,
                      const ScannedPositions& scanned) {
@@ -586,7 +590,7 @@ int RewriteMacroLine(String255& line, const PreparedProfile& prepared,
     } else {
       const Text text(reinterpret_cast<const unsigned char*>(row.text),
                       kLookouts[static_cast<std::size_t>(r)].length);
-      if (marked.FindOwnFrom(text, rows.FirstAt(r)) > 0) SetGraphicsAnswers(marked, answer);
+      if (marked.FindOwnFrom(text, rows.FirstAt(r)) > 0) SetGraphicsAnswers(marked, answer, prepared.graphics_yes, prepared.graphics_no);
     }
   }
   return filled;

@@ -99,6 +99,8 @@ struct PreparedProfile {
   explicit PreparedProfile(const UserProfile& profile);
   const UserProfile& answers;
   bool keeps_bytes_apart;  // no answer can join the line's bytes into a placeholder
+  bool graphics_yes;       // the graphics answer is "Y"
+  bool graphics_no;        // or "N"
 };
 
 // Where a line holds a scanned byte (kScannedBytes): bit i for the byte at
