@@ -18,9 +18,14 @@
 //                  anything else                                      ?
 //                A typed byte from 128 is the code page 437 character the
 //                set has there, or nothing when code page 437 lacks it. The
-//                table of the set is built with iconv at start. Only the
-//                characters the set writes in one byte count, so a set of
-//                several bytes a character shows and takes ASCII alone.
+//                table of the set is built with iconv at start.
+//   several bytes a character (BIG5, GB18030, SHIFT_JIS, EUC-JP, EUC-KR ...):
+//                the screen goes out as for a set of one byte a character,
+//                with only the characters the set writes in one byte, so in
+//                the ASCII stand-ins; what is typed is read by the set's own
+//                rules, a whole character at a time (CharacterReader, with an
+//                iconv descriptor opened at start), and becomes the code page
+//                437 character, or nothing when code page 437 lacks it.
 //   not told     the C and POSIX locales (plain ASCII), a locale that cannot
 //                be set, or a set iconv does not know: the screen and the
 //                keys are UTF-8, as nearly every terminal takes them today,
@@ -31,26 +36,43 @@
 // ("en_GB.UTF-8", "C.utf8") or is not told.
 #pragma once
 
+#include <cstdint>
+
 namespace zymro {
 
 class Charset {
  public:
   // Not told.
   constexpr Charset() = default;
-  static Charset ForUtf8();
+  static constexpr Charset ForUtf8() {
+    Charset set;
+    set.kind_ = Kind::kUtf8;
+    return set;
+  }
   // A set of one byte a character, from the Unicode character of each byte
   // from 128 (0 for a byte that stands for none). Bytes below 128 are ASCII.
   static Charset ForBytes(const char32_t (&upper)[128]);
   // The set of the codeset named (as nl_langinfo(CODESET) names it), built
   // with iconv: UTF-8, not told for ASCII ("ANSI_X3.4-1968") and for a set
-  // iconv cannot open, else one of one byte a character. Allocates.
+  // iconv cannot open, one of several bytes a character when some byte
+  // begins a longer character, else one of one byte a character. Allocates;
+  // the descriptor a set of several bytes a character reads with stays open
+  // for the process, one for each set named.
   static Charset ForCodeset(const char* codeset);
 
   // The locale's set is UTF-8 (the reader of messages takes UTF-8).
   bool Utf8() const { return kind_ == Kind::kUtf8; }
-  // The terminal takes one byte a character: what goes out and comes in is
-  // converted; else it is UTF-8.
-  bool EightBit() const { return kind_ == Kind::kEightBit; }
+  // The terminal is not UTF-8: what goes out is one byte a character of its
+  // set, and what comes in is read in its set; else it is UTF-8.
+  bool EightBit() const { return kind_ == Kind::kEightBit || kind_ == Kind::kMultibyte; }
+  // ... and writes some characters in several bytes: what comes in is read
+  // with a CharacterReader.
+  bool Multibyte() const { return kind_ == Kind::kMultibyte; }
+  // A byte from 0x80 to 0x9F that stands for no character of the set and
+  // begins none, so that a terminal in the set can only take it as a C1
+  // control: every such byte in UTF-8 (and when not told), the C1 range of
+  // ISO 8859; none in code page 437 or KOI8-R, nor a lead byte of BIG5.
+  bool C1Control(unsigned char byte) const;
 
   // Writes the bytes that show the code page 437 character on this terminal
   // into out (at least 3 bytes) and returns their length: its UTF-8, or one
@@ -63,10 +85,41 @@ class Charset {
   }
 
  private:
-  enum class Kind { kNotTold, kUtf8, kEightBit };
+  friend class CharacterReader;
+  // The tables of the set an iconv descriptor reads from.
+  void BuildFrom(void* descriptor);
+  enum class Kind { kNotTold, kUtf8, kEightBit, kMultibyte };
   Kind kind_ = Kind::kNotTold;
   char32_t upper_[128] = {};
   unsigned char shown_[256] = {};  // the byte that shows each character
+  std::uint32_t leads_[4] = {};    // bit byte - 128: the byte begins a longer character
+  void* reader_ = nullptr;         // the iconv descriptor from the set, for kMultibyte
+};
+
+// Reads the characters of a set of several bytes a character from its bytes
+// as they come, one at a time. A byte below 128 that comes first is ASCII and
+// is not given to it.
+class CharacterReader {
+ public:
+  enum class Read {
+    kMore,       // the bytes so far begin a character
+    kCharacter,  // ... and this one ends it
+    kNone,       // they make no character: dropped, this byte with them
+    // They make no character, and this byte (a control code, a space or
+    // punctuation below the digits, DEL: none continues a character in any
+    // of these sets) is not one of them: dropped, and this byte is taken
+    // afresh.
+    kRetake,
+  };
+  // Takes the next byte of a character in the set. Allocates nothing.
+  Read Feed(const Charset& set, unsigned char byte, char32_t& character);
+  // Forgets the bytes of a character begun.
+  void Clear() { length_ = 0; }
+
+ private:
+  static constexpr int kLongest = 4;  // GB18030's four-byte form
+  unsigned char bytes_[kLongest] = {};
+  int length_ = 0;
 };
 
 // Reads the terminal's set from the locale: setlocale(LC_CTYPE, ""), its

@@ -38,11 +38,16 @@
 //
 // The erase key is 127, 8, and the terminal's own erase character; each gives
 // Backspace (8).
+//
+// A combining mark right after the character it goes with is composed with
+// it where code page 437 has the two as one character: "e" and U+0301 give
+// "e", then Backspace and 130 (e acute), so that the line editor keeps the
+// composed one. A mark that composes with nothing gives nothing.
 #pragma once
 
-namespace zymro {
+#include "base/charset.h"
 
-class Charset;
+namespace zymro {
 
 constexpr int kKeyWithoutCode = -1;
 constexpr int kNoKeyYet = -2;
@@ -86,6 +91,7 @@ class KeyDecoder {
     kString,       // inside DCS, OSC, APC, PM or SOS
     kStringEscape, // ESC inside a string: ST when a backslash follows
     kUtf8,
+    kCharacter,    // within a character of a set of several bytes a character
   };
   // The bytes of a sequence begun after a pause, kept to be given back as
   // typed: longer than any key sequence, so one that fills it is not a key.
@@ -106,6 +112,10 @@ class KeyDecoder {
   void GiveBack(unsigned char breaking_byte);
   void GiveBackHeld();
   void Push(int key);
+  void FeedCharacter(unsigned char byte);
+  // Gives the key of a character typed, composed with the last one where it
+  // is a mark that goes with it.
+  void Type(char32_t character);
 
   const Charset* charset_;
   State state_ = State::kGround;
@@ -119,6 +129,8 @@ class KeyDecoder {
   int parameter_ = 0;          // the CSI's parameter digits as a number
   bool plain_parameter_ = true;  // nothing but digits in the parameters
   int mouse_left_ = 0;
+  CharacterReader reader_;
+  int last_typed_ = -1;        // the last key given, when a character a mark may go with
   int utf8_needed_ = 0;
   char32_t utf8_value_ = 0;
   unsigned char erase_ = 0;
