@@ -111,6 +111,7 @@ TEST(LocaleCharset, EachLocaleReadsItsLinesAndKeysByOneRule) {
     std::string own_cp437;  // ... as stored
   } cases[] = {
       {"UTF-8", "M\xc3\xbcller", "M\x81ller"},
+      {"UTF-8", "Jose\xcc\x81", "Jos\x82"},  // e and a combining acute: e acute
       {"ISO-8859-1", "M\xfcller", "M\x81ller"},
       {"KOI8-R", "Ma\x80rsh", "Ma\xc4rsh"},  // a box line
       {"BIG5", "Jo\xb1ihn", "John"},          // a Han character dropped whole
