@@ -161,7 +161,7 @@ Charset Charset::ForCodeset(const char* codeset) {
 }
 
 void Charset::BuildFrom(void* descriptor) {
-  const auto decode = static_cast<iconv_t>(descriptor);
+  auto* const decode = static_cast<iconv_t>(descriptor);
   char32_t upper[128] = {};
   std::uint32_t leads[4] = {};
   bool several = false;
