@@ -88,17 +88,16 @@ TEST(LocaleCharset, AUtf8LocaleWhoseNameSaysNothingIsUtf8) {
             "             0 " + Repeat("\u2593", 10) + Repeat("\u2592", 35));
 }
 
-// The sample answers from the given line on, one a line.
-std::string BatchAnswersFrom(int line) {
-  std::string answers = kBatchAnswers;
-  for (int i = 0; i < line; ++i) answers.erase(0, answers.find('\n') + 1);
-  return answers;
-}
-
 // The first line of the output, the four answers it is made of.
 std::string FirstLine(const ScratchDir& dir) {
   const std::string out = dir.Read("ZYMROUP.MAC");
   return out.substr(0, out.find('\r'));
+}
+
+// ... as the sample answers make it, with these names.
+std::string FirstLineWith(const std::string& first_name, const std::string& last_name) {
+  return first_name + "|" + last_name + "|" + SampleAnswerOf("City").kept + "|" +
+         SampleAnswerOf("State").kept;
 }
 
 // One table of locales: the first name a line of UTF-8 as a script writes
@@ -132,12 +131,13 @@ TEST(LocaleCharset, EachLocaleReadsItsLinesAndKeysByOneRule) {
     SessionOptions options;
     options.environment = locale.environment;
     options.stdin_from_terminal = false;
-    options.stdin_bytes = "Jo\xc3\xa9\n" + c.own + "\n" + BatchAnswersFrom(2);
+    options.stdin_bytes =
+        SampleAnswers().Set("FirstName", "Jo\xc3\xa9").Set("LastName", c.own).Batch();
     {
       PtySession batch(dir.path(), {ProgramPath("macfix"), "--batch"}, options);
       ASSERT_TRUE(batch.WaitForExit()) << c.charmap;
       EXPECT_EQ(batch.exit_code(), 0) << c.charmap << " " << batch.Stderr();
-      EXPECT_EQ(FirstLine(dir), "Jo\x82|" + c.own_cp437 + "|Eastbrook|VT") << c.charmap;
+      EXPECT_EQ(FirstLine(dir), FirstLineWith("Jo\x82", c.own_cp437)) << c.charmap;
     }
     for (const char* term : {"TERM=xterm", "TERM=dumb"}) {
       SessionOptions typed;
@@ -145,10 +145,11 @@ TEST(LocaleCharset, EachLocaleReadsItsLinesAndKeysByOneRule) {
       typed.environment.push_back(term);
       PtySession s(dir.path(), {ProgramPath("macfix")}, typed);
       ASSERT_TRUE(s.WaitForText("First Name")) << c.charmap << " " << term;
-      s.Type(c.own + "\r" + kTypedAnswersAfterFirst);
+      s.Type(SampleAnswers().Set("FirstName", c.own).Typed());
       ASSERT_TRUE(s.WaitForExit()) << c.charmap << " " << term;
       EXPECT_EQ(s.exit_code(), 0) << c.charmap << " " << term << " " << s.Stderr();
-      EXPECT_EQ(FirstLine(dir), c.own_cp437 + "|Marsh|Eastbrook|VT") << c.charmap << " " << term;
+      EXPECT_EQ(FirstLine(dir), FirstLineWith(c.own_cp437, SampleAnswerOf("LastName").kept))
+          << c.charmap << " " << term;
     }
   }
   if (!skipped.empty()) GTEST_SKIP() << "these locales were left out:" << skipped;
