@@ -131,7 +131,7 @@ TEST(LineKeys, ATerminalTypesInItsOwnSet) {
   const Charset latin1 = Charset::ForCodeset("ISO-8859-1");
   const Charset big5 = Charset::ForCodeset("BIG5");
   const Charset utf8 = Charset::ForUtf8();
-  auto keys = [](const std::string& line, const Charset& set, LineReading reading) {
+  auto keys = [](const std::string& line, const Charset& set, LineKeys::Reading reading) {
     LineKeys line_keys(&set, reading);
     line_keys.Take(reinterpret_cast<const unsigned char*>(line.data()),
                    static_cast<int>(line.size()), true, false);
@@ -140,13 +140,13 @@ TEST(LineKeys, ATerminalTypesInItsOwnSet) {
       typed += static_cast<char>(key);
     return typed;
   };
-  EXPECT_EQ(keys("Jo\xc3\xa9", latin1, LineReading::kAsTyped), "Jo");  // A tilde, copyright
-  EXPECT_EQ(keys("Jo\xc3\xa9", latin1, LineReading::kUtf8First), "Jo\x82");
-  EXPECT_EQ(keys("\xa4\xa4", big5, LineReading::kAsTyped), "");
-  EXPECT_EQ(keys("Jo\xc3\xa9", big5, LineReading::kUtf8First), "Jo\x82");
-  EXPECT_EQ(keys("Jo\xc3\xa9", utf8, LineReading::kAsTyped), "Jo\x82");
-  EXPECT_EQ(keys("Jo\xe9", utf8, LineReading::kAsTyped), "Jo\xe9");
-  EXPECT_EQ(keys("u\xcc\x88" "e\xcc\x81\xcc\x81", utf8, LineReading::kAsTyped), "\x81\x82");
+  EXPECT_EQ(keys("Jo\xc3\xa9", latin1, LineKeys::Reading::kAsTyped), "Jo");  // A tilde, copyright
+  EXPECT_EQ(keys("Jo\xc3\xa9", latin1, LineKeys::Reading::kUtf8First), "Jo\x82");
+  EXPECT_EQ(keys("\xa4\xa4", big5, LineKeys::Reading::kAsTyped), "");
+  EXPECT_EQ(keys("Jo\xc3\xa9", big5, LineKeys::Reading::kUtf8First), "Jo\x82");
+  EXPECT_EQ(keys("Jo\xc3\xa9", utf8, LineKeys::Reading::kAsTyped), "Jo\x82");
+  EXPECT_EQ(keys("Jo\xe9", utf8, LineKeys::Reading::kAsTyped), "Jo\xe9");
+  EXPECT_EQ(keys("u\xcc\x88" "e\xcc\x81\xcc\x81", utf8, LineKeys::Reading::kAsTyped), "\x81\x82");
 }
 
 TEST(BatchAnswers, Utf8Validation) {

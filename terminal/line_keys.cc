@@ -18,7 +18,7 @@ void LineKeys::Kept::Type(int key) {
   }
 }
 
-LineKeys::LineKeys(const Charset* charset, LineReading reading)
+LineKeys::LineKeys(const Charset* charset, Reading reading)
     : charset_(charset), reading_(reading), utf8_decoder_(&kUtf8), set_decoder_(charset) {}
 
 void LineKeys::Feed(KeyDecoder& decoder, unsigned char byte, Kept& kept) {
@@ -48,7 +48,7 @@ void LineKeys::Take(const unsigned char* bytes, int length, bool first_piece, bo
   if (more_follows) return;
   ended_ = true;
   const Read otherwise = in_set ? Read::kSet : Read::kBytes;
-  if (reading_ == LineReading::kUtf8First || !in_set)
+  if (reading_ == Reading::kUtf8First || !in_set)
     read_ = check_.WellFormed() ? Read::kUtf8 : otherwise;
   else
     read_ = Read::kSet;
