@@ -211,7 +211,7 @@ CharacterReader::Read CharacterReader::Feed(const Charset& set, unsigned char by
 }
 
 int Charset::Glyph(unsigned char cp437, unsigned char* out) const {
-  if (kind_ != Kind::kEightBit) return EncodeUtf8(kCp437[cp437], out);
+  if (!EightBit()) return EncodeUtf8(kCp437[cp437], out);
   out[0] = shown_[cp437];
   return 1;
 }

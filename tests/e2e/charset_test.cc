@@ -108,14 +108,15 @@ TEST(LocaleCharset, EachLocaleReadsItsLinesAndKeysByOneRule) {
     const char* charmap;
     std::string own;        // a name in the set's bytes
     std::string own_cp437;  // ... as stored
+    bool several_bytes = true;  // a set of several bytes a character
   } cases[] = {
-      {"UTF-8", "M\xc3\xbcller", "M\x81ller"},
-      {"UTF-8", "Jose\xcc\x81", "Jos\x82"},  // e and a combining acute: e acute
-      {"ISO-8859-1", "M\xfcller", "M\x81ller"},
-      {"KOI8-R", "Ma\x80rsh", "Ma\xc4rsh"},  // a box line
-      {"BIG5", "Jo\xb1ihn", "John"},          // a Han character dropped whole
+      {"UTF-8", "M\xc3\xbcller", "M\x81ller", false},
+      {"UTF-8", "Jose\xcc\x81", "Jos\x82", false},  // e and a combining acute: e acute
+      {"ISO-8859-1", "M\xfcller", "M\x81ller", false},
+      {"KOI8-R", "Ma\x80rsh", "Ma\xc4rsh", false},  // a box line
+      {"BIG5", "Jo\xb1ihn", "John"},                 // a Han character dropped whole
       {"GB18030", "Pe\x81\x30\x8a\x39" "a", "Pe\xa4" "a"},  // n tilde, four bytes
-      {"SHIFT_JIS", "Jo\x83" "Ahn", "John"},   // a katakana
+      {"SHIFT_JIS", "Jo\x83" "Ahn", "John"},  // a katakana
       {"EUC-JP", "Jos\x8f\xab\xb1", "Jos\x82"},  // e acute
       {"EUC-KR", "Ma\xa6\xa1rsh", "Ma\xc4rsh"},
   };
@@ -150,6 +151,13 @@ TEST(LocaleCharset, EachLocaleReadsItsLinesAndKeysByOneRule) {
       EXPECT_EQ(s.exit_code(), 0) << c.charmap << " " << term << " " << s.Stderr();
       EXPECT_EQ(FirstLine(dir), FirstLineWith(c.own_cp437, SampleAnswerOf("LastName").kept))
           << c.charmap << " " << term;
+      // A set of several bytes a character gets the screen in ASCII alone
+      // (in line mode the terminal echoes what was typed).
+      if (c.several_bytes && std::string(term) == "TERM=xterm") {
+        int high = 0;
+        for (unsigned char byte : s.Output()) high += byte >= 0x80;
+        EXPECT_EQ(high, 0) << c.charmap << " " << term;
+      }
     }
   }
   if (!skipped.empty()) GTEST_SKIP() << "these locales were left out:" << skipped;
