@@ -184,12 +184,13 @@ void Charset::BuildFrom(void* descriptor) {
   reader_ = descriptor;
 }
 
-bool Charset::C1Control(unsigned char byte) const {
-  if (byte < 0x80 || byte > 0x9F) return false;
-  if (kind_ == Kind::kNotTold || kind_ == Kind::kUtf8) return true;
+bool Charset::IsEightBitControl(unsigned char byte) const {
+  if (byte < 128) return false;
+  if (kind_ == Kind::kNotTold || kind_ == Kind::kUtf8) return byte < 160;
   const int bit = byte - 128;
-  const bool character = upper_[bit] >= 0xA0;  // U+0080 to U+009F are C1 controls
-  return !character && (leads_[bit / 32] & (1u << (bit % 32))) == 0;
+  if ((leads_[bit / 32] & (1u << (bit % 32))) != 0) return false;  // it begins a character
+  const char32_t character = upper_[bit];
+  return character == 0 || (character >= 0x80 && character < 0xA0);  // none, or a C1 control
 }
 
 CharacterReader::Read CharacterReader::Feed(const Charset& set, unsigned char byte,

@@ -68,12 +68,6 @@ class Charset {
   // ... and writes some characters in several bytes: what comes in is read
   // with a CharacterReader.
   bool Multibyte() const { return kind_ == Kind::kMultibyte; }
-  // A byte from 0x80 to 0x9F that stands for no character of the set and
-  // begins none, so that a terminal in the set can only take it as a C1
-  // control: every such byte in UTF-8 (and when not told), the C1 range of
-  // ISO 8859; none in code page 437 or KOI8-R, nor a lead byte of BIG5.
-  bool C1Control(unsigned char byte) const;
-
   // Writes the bytes that show the code page 437 character on this terminal
   // into out (at least 3 bytes) and returns their length: its UTF-8, or one
   // byte of the set (the character's own or its stand-in).
@@ -83,6 +77,13 @@ class Charset {
   char32_t CharacterOf(unsigned char byte) const {
     return byte >= 128 ? upper_[byte - 128] : byte;
   }
+  // Whether a byte from 128 is a control of this set, one it gives no
+  // printable character and that begins none: a terminal may send 0x9B for
+  // ESC [ and 0x8F for ESC O there. In UTF-8 a byte from 128 to 159 alone
+  // starts no character; in ISO 8859 those bytes are the C1 controls; in
+  // code page 437 and KOI8-R they are characters, and in BIG5, GB18030 or
+  // SHIFT_JIS most of them begin one.
+  bool IsEightBitControl(unsigned char byte) const;
 
  private:
   friend class CharacterReader;

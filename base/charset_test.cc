@@ -141,9 +141,9 @@ TEST(Charset, SetsOfSeveralBytesACharacter) {
   }
 }
 
-// Where a byte from 0x80 to 0x9F can only be a C1 control: not where it is a
-// character, nor where it begins one.
-TEST(Charset, C1ControlsWhereTheSetHasNoCharacterThere) {
+// Where a byte from 128 can only be a control: not where it is a character,
+// nor where it begins one.
+TEST(Charset, EightBitControlsWhereTheSetHasNoCharacterThere) {
   const struct {
     const char* codeset;
     unsigned char byte;
@@ -153,11 +153,12 @@ TEST(Charset, C1ControlsWhereTheSetHasNoCharacterThere) {
       {"ISO-8859-1", 0x8F, true},  {"ISO-8859-1", 0xA0, false},    {"KOI8-R", 0x9B, false},
       {"IBM437", 0x9B, false},     {"GB18030", 0x9B, false},       {"SHIFT_JIS", 0x8F, false},
       {"EUC-JP", 0x8F, false},     {"EUC-JP", 0x9B, true},         {"EUC-KR", 0x9B, true},
+      {"GB18030", 0x81, false},    {"BIG5", 0xA4, false},          {"ISO-8859-8", 0xA1, true},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Charset::ForCodeset(c.codeset).C1Control(c.byte), c.control)
+    EXPECT_EQ(Charset::ForCodeset(c.codeset).IsEightBitControl(c.byte), c.control)
         << c.codeset << " " << int{c.byte};
-  EXPECT_FALSE(Charset::ForUtf8().C1Control('A'));
+  EXPECT_FALSE(Charset::ForUtf8().IsEightBitControl('A'));
 }
 
 TEST(Charset, Utf8AndTheSetsNotTold) {

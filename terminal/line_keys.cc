@@ -19,7 +19,8 @@ void LineKeys::Kept::Type(int key) {
 }
 
 LineKeys::LineKeys(const Charset* charset, Reading reading)
-    : charset_(charset), reading_(reading), utf8_decoder_(&kUtf8), set_decoder_(charset) {}
+    : charset_(charset), reading_(reading), utf8_decoder_(&kUtf8, true),
+      set_decoder_(charset, true) {}
 
 void LineKeys::Feed(KeyDecoder& decoder, unsigned char byte, Kept& kept) {
   // A letter and a mark that compose give Backspace and the composed one.
@@ -32,8 +33,8 @@ void LineKeys::Take(const unsigned char* bytes, int length, bool first_piece, bo
   if (first_piece) {
     as_utf8_.length = as_set_.length = as_bytes_.length = 0;
     check_ = Utf8Check();
-    utf8_decoder_ = KeyDecoder(&kUtf8);
-    set_decoder_ = KeyDecoder(charset_);
+    utf8_decoder_ = KeyDecoder(&kUtf8, true);
+    set_decoder_ = KeyDecoder(charset_, true);
     ended_ = false;
   }
   for (int i = 0; i < length; ++i) {
