@@ -131,7 +131,7 @@ void KeyDecoder::FeedCharacter(unsigned char byte) {
       Push(kKeyWithoutCode);
       return;
     case CharacterReader::Read::kRetake:
-      FeedGround(byte);
+      TakeAfresh(byte);
       return;
   }
 }

@@ -100,8 +100,8 @@ class KeyDecoder {
   bool Pending() const { return state_ != State::kGround; }
   // For a reader that keeps the bytes themselves (line mode): a key
   // sequence is open, or a character's bytes are.
-  bool InSequence() const { return state_ != State::kGround && state_ != State::kUtf8; }
-  bool InCharacter() const { return state_ == State::kUtf8; }
+  bool InSequence() const { return state_ != State::kGround && !InCharacter(); }
+  bool InCharacter() const { return state_ == State::kUtf8 || state_ == State::kCharacter; }
   // The byte last fed was no part of the sequence or character open before
   // it: that was cut off, and the byte was taken afresh.
   bool TookAfresh() const { return took_afresh_; }
