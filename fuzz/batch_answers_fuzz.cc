@@ -14,7 +14,7 @@
 // below '0', or DEL, and dropped with them otherwise. A letter followed by a
 // combining mark it composes with in code page 437 types Backspace and the
 // composed character. DEL and BS are Backspace, other control bytes type
-// nothing, and the editor keeps at most 126 characters.
+// nothing, and the editor keeps at most kLineEditorLimit characters.
 // The same input is then answered to the questionnaire, through the console,
 // which must come out as the model of the questionnaire
 // (questionnaire_model.h) says for those keys.
@@ -248,7 +248,7 @@ void AddLineKeys(const Locale& locale, const std::string& line, std::vector<int>
   for (int key : TypedKeys(locale, line)) {
     if (key == 8) {
       if (!kept.empty()) kept.pop_back();
-    } else if (kept.size() < 126) {
+    } else if (kept.size() < static_cast<std::size_t>(zymro::kLineEditorLimit)) {
       kept.push_back(key);
     }
   }
@@ -298,7 +298,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     QuietRun quiet;  // the reason for an input that ended
     try {
-      zymro::macfix::AskUserDetails(console, profile);
+      if (!zymro::macfix::AskUserDetails(console, profile)) code = 0;  // rejected
     } catch (const RunEnded& ended) {
       code = ended.code;
     }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/charset.h"
+#include "base/control_codes.h"
 #include "base/write_all.h"
 #include "terminal/terminal_hold.h"
 #include "terminal/tty_settings.h"
@@ -220,7 +221,7 @@ int LineReading::Next() {
   if (key != kNoKeyYet) return key;
   if (!enter_pending_) return kNoKeyYet;
   enter_pending_ = false;
-  return 13;
+  return kCR;  // Enter
 }
 
 void LineTerminal::ReadLine() {
@@ -285,7 +286,7 @@ int LineTerminal::ReadKey() {
     const int key = reading_.Next();
     if (key != kNoKeyYet) {
       echoing_ = true;
-      if (key == 13) entered_ = true;
+      if (key == kCR) entered_ = true;
       return key;
     }
     if (BreakPending()) return kWoken;

@@ -228,7 +228,7 @@ TEST(Keys, AnswersTypedBeforeTheScreenAppearsAreReadAsTyped) {
     EXPECT_EQ(s.exit_code(), 0) << s.Stderr();
     return dir.Read("ZYMROUP.MAC");
   };
-  const std::string after_last_name = SampleAnswers().From("City").Typed();
+  const std::string after_last_name = SampleAnswers().After("LastName").Typed();
   struct Case {
     const char* what;
     std::string typed_ahead;
