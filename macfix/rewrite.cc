@@ -131,7 +131,7 @@ class MarkedLine {
   void Overwrite(int p, Text value) {
     if (!Note(p, value.length(), value.length())) EnsureMask();
     unsigned char* chars = line_.mutable_data() + (p - 1);
-    for (int k = 0; k < value.length(); ++k) chars[k] = value.data()[k];
+    if (value.length() > 0) std::memcpy(chars, value.data(), static_cast<std::size_t>(value.length()));
     if (built_) std::memset(inserted_ + (p - 1), 1, static_cast<std::size_t>(value.length()));
     marked_ = true;
   }
@@ -420,7 +420,8 @@ RowsToTry RowsFor(Text line, const ScannedPositions& scanned, bool exact) {
   const unsigned char* bytes = line.data();
   const int length = line.length();
   RowsToTry rows;
-  for (int w = 0; w < 4; ++w) {
+  const int words = (length + 63) / 64;  // the words that cover the line
+  for (int w = 0; w < words; ++w) {
     for (std::uint64_t bits = scanned.word[w]; bits != 0; bits &= bits - 1) {
       const int q = w * 64 + __builtin_ctzll(bits);
       const unsigned char b = bytes[q];
