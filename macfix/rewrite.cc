@@ -500,7 +500,7 @@ Commands CommandsIn(const MarkedLine& line) {
   const unsigned char* bytes = line.data();
   const int length = line.length();
   const LineMask braces = LineMaskOf(bytes, length, '{');
-  for (int w = 0; w < 4; ++w) {
+  for (int w = 0; w < (length + 63) / 64; ++w) {  // the words that cover the line
     for (std::uint64_t bits = braces.word[w]; bits != 0; bits &= bits - 1) {
       const int q = w * 64 + __builtin_ctzll(bits);  // 0-based
       if (q + 6 <= length && std::memcmp(bytes + q + 1, "send ", 5) == 0 &&
