@@ -80,6 +80,7 @@ TEST_F(QuestionnaireTest, FillsTheProfileAndDrawsTheScreenOfTheEndToEndCase) {
         return testing::CapturedCell{
             kCp437[cell.byte == 0 ? ' ' : cell.byte],
             (cell.colour & kDefaultForeground) != 0 ? -1 : cell.colour & 15,
+            0,  // a terminal that shows colours draws every cell on black
             (cell.colour & kBlink) != 0};
       });
   EXPECT_EQ(testing::ReadCaptureFile(ZYMRO_QUESTIONNAIRE_SCREEN), capture)
