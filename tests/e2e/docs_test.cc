@@ -127,7 +127,13 @@ TEST(Docs, TheReadmeNamesTheFilesWithoutAUnitTestBeside) {
 TEST(Docs, TheManualAndTheHelpSayHowTheAnswersAreTaken) {
   ScratchDir dir;
   dir.Write("ZYMRO.MAC", "up C:\\ZYMRO\\ cap c:\\zymro\\ dial 0000000000| born 000000|\r\n");
-  const Outcome o = Batch(dir, "macfix", "Jo\nMarsh\nEastbrook\nVT\nD:\nE:\\pics\n80-555-01x\nab/cd!\ny\ny\n");
+  const Outcome o = Batch(dir, "macfix",
+                          SampleAnswers()
+                              .Set("UploadPath", "D:")
+                              .Set("CapturePath", "E:\\pics")
+                              .Set("Phone", "80-555-01x")
+                              .Set("BirthDate", "ab/cd!")
+                              .Batch());
   EXPECT_EQ(o.code, 0) << o.err;
   EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "up D: cap E:\\pics\\ dial 80-555-01x| born ab/cd!|\r\n");
   const std::string page = ManPage("macfix");
@@ -145,9 +151,9 @@ TEST(Docs, TheManualAndTheHelpSayHowTheAnswersAreTaken) {
   for (int i = 0; i < 10; ++i) lines += "line\r\n";
   ten.Write("ZYMRO.MAC", lines);
   PtySession s(ten.path(), {ProgramPath("macfix")});
-  for (const char* answer : {"Jo", "Marsh", "Eastbrook", "VT", "D", "", "8025550143", "040588", "y", "y"}) {
+  for (const std::string& answer : SampleAnswers().List()) {
     s.Settle(60);
-    s.Type(std::string(answer) + "\r");
+    s.Type(answer + "\r");
   }
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 0);
