@@ -80,9 +80,9 @@ TEST(Terminal, TheScreenIsOnBlackAndTheTerminalGivenBackInItsOwnColours) {
   struct Program {
     const char* name;
     const char* waits_for;  // typed at once when it shows
-    const char* keys;
+    std::string keys;
   };
-  for (const Program& program : {Program{"macfix", "Enter Your First Name", kTypedAnswers},
+  for (const Program& program : {Program{"macfix", "Enter Your First Name", SampleAnswers().Typed()},
                                  Program{"fonfix", "", ""}}) {
     for (const char* no_colour : {"NO_COLOR", "NO_COLOR=", "NO_COLOR=1"}) {
       SCOPED_TRACE(std::string(program.name) + " " + no_colour);
