@@ -375,13 +375,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
   }
-  if (expected.help) {
-    Check(code == 0 && written == kHelp && said.empty() && !g_ran);
-    return 0;
-  }
-  if (expected.version) {
-    Check(code == 0 && written.compare(0, 23, "macfix (zymrofix) 1.02\n") == 0 && said.empty() &&
-          !g_ran);
+  if (expected.help || expected.version) {
+    if (expected.help)
+      Check(code == 0 && written == kHelp && said.empty() && !g_ran);
+    else
+      Check(code == 0 && written.compare(0, 23, "macfix (zymrofix) 1.02\n") == 0 &&
+            said.empty() && !g_ran);
+    // The same text to a full disk: a write error, exit code 1.
+    static const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    Check(full >= 0);
+    const int saved = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 200);
+    ::dup2(full, STDOUT_FILENO);
+    err.Start(STDERR_FILENO);
+    const int failed = zymro::ProgramMain(static_cast<int>(argv.size() - 1), argv.data(), kInfo);
+    const std::string failure = err.Stop();
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    Check(::fchdir(g_started_in) == 0);
+    Check(failed == 1 && failure == "macfix: write error: No space left on device\n");
     return 0;
   }
   if (reached.error != 0) {

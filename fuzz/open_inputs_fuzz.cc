@@ -1,0 +1,64 @@
+// Notes, forgets and looks up open inputs by identity in any order and checks
+// the table against a plain model: each owner keeps one input, the newest it
+// noted; at most eight are kept, a ninth not; the identity 0, 0 (an unknown
+// file) is never kept; a lookup finds the name of an input kept with that
+// identity, and nothing when none is.
+//
+// The input: steps of four bytes: what (bits 0-1: 0 note, 1 forget, 2 and 3
+// look up) and whose (bits 2-5: one of 16 owners), the device (0 to 3), the
+// inode (0 to 3), and a byte that makes the name.
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "base/bounded_string.h"
+#include "files/open_inputs.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+struct Kept {
+  dev_t device;
+  ino_t inode;
+  std::string name;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const int kOwners[16] = {};
+  zymro::ResetOpenInputsForTest();
+  std::map<int, Kept> model;
+  for (std::size_t at = 0; at + 4 <= size; at += 4) {
+    const int what = data[at] & 3;
+    const int owner = (data[at] >> 2) & 15;
+    const auto device = static_cast<dev_t>(data[at + 1] & 3);
+    const auto inode = static_cast<ino_t>(data[at + 2] & 3);
+    const std::string name = "ZYMRO" + std::to_string(data[at + 3]) + ".MAC";
+    if (what == 0) {
+      zymro::NoteOpenInput(&kOwners[owner], device, inode, zymro::Text(name.c_str()));
+      model.erase(owner);
+      if ((device != 0 || inode != 0) && model.size() < 8) model[owner] = Kept{device, inode, name};
+    } else if (what == 1) {
+      zymro::ForgetOpenInput(&kOwners[owner]);
+      model.erase(owner);
+    } else {
+      std::set<std::string> names;
+      for (const auto& [whose, kept] : model)
+        if (kept.device == device && kept.inode == inode) names.insert(kept.name);
+      zymro::Text found;
+      const bool any = zymro::FindOpenInput(device, inode, found);
+      Check(any == !names.empty());
+      if (any)
+        Check(names.count(std::string(reinterpret_cast<const char*>(found.data()),
+                                      static_cast<std::size_t>(found.length()))) == 1);
+    }
+  }
+  return 0;
+}
