@@ -283,6 +283,17 @@ Reached TryDirectories(const std::vector<std::string>& directories) {
   return reached;
 }
 
+// The scratch folder goes when the process ends.
+void RemoveScratch() {
+  for (const char* name : {"/a/b", "/a", "/f", ""}) {
+    const std::string path = g_scratch + name;
+    if (name[0] == '\0' || std::string(name) != "/f")
+      ::rmdir(path.c_str());
+    else
+      ::unlink(path.c_str());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -294,6 +305,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/zymro-command-line-XXXXXX";
   Check(::mkdtemp(pattern) != nullptr);
   g_scratch = pattern;
+  std::atexit(RemoveScratch);
   g_started_in = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   Check(g_started_in >= 0 && ::chdir(g_scratch.c_str()) == 0);
   Check(::mkdir("a", 0755) == 0 && ::mkdir("a/b", 0755) == 0);
