@@ -1,10 +1,13 @@
+#include "base/constant_text.h"
 #include "fonfix/call_sites.h"
+#include "fonfix/directory_table.h"
 #include "fonfix/fonfix.h"
 #include "start/program.h"
 
 namespace {
 
-const char kHelp[] =
+// The help, in two parts around the table's size.
+constexpr zymro::ConstantText kHelpToTheTableSize =
     "Usage: fonfix [OPTION]...\n"
     "\n"
     "Merges your phone directory into the distributed one. Reads ZYMRO1.FON,\n"
@@ -30,11 +33,14 @@ const char kHelp[] =
     "\"Runtime error\" line on standard output, the reason on standard error):\n"
     "2 not found, 3 no such directory (also for -C), 4 too many open files,\n"
     "5 access denied or the output in use by another run, 101 disk full or\n"
-    "the file size limit, 150-162 device errors; 201 a directory of more than\n"
-    "300 lines (a \"Runtime error\" line too; ZYMROUP.FON left empty);\n"
+    "the file size limit, 150-162 device errors; 201 a directory of more than\n";
+constexpr zymro::ConstantText kHelpFromTheTableSize =
+    " lines (a \"Runtime error\" line too; ZYMROUP.FON left empty);\n"
     "255 Ctrl-C (in a batch run Ctrl-C ends by the signal: status 130).\n"
     "\n"
     "Report bugs to <maintainers@zymrofix.invalid>.\n";
+constexpr auto kHelp = zymro::JoinText(
+    kHelpToTheTableSize, zymro::DecimalText<zymro::fonfix::kTableLines>(), kHelpFromTheTableSize);
 
 }  // namespace
 
@@ -42,5 +48,5 @@ int main(int argc, char** argv) {
   using namespace zymro::fonfix;
   return zymro::ProgramMain(argc, argv,
                             {"fonfix", zymro::RunOnStaticState<FonfixState, RunFonfix>, "1.00",
-                             kHelp, kChangeDirectory, /*asks=*/false});
+                             kHelp.c_str(), kChangeDirectory, /*asks=*/false});
 }

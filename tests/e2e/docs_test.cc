@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fonfix/directory_table.h"
 #include "tests/harness/pty_session.h"
 
 namespace zymro::testing {
@@ -68,7 +69,7 @@ TEST(Docs, TheReadmeQuotesWhatTheProgramsSay) {
   {
     ScratchDir dir;
     std::string updated;
-    for (int i = 1; i <= 301; ++i) updated += "{B" + std::to_string(i) + "}+++0000000000\r\n";
+    for (int i = 1; i <= fonfix::kTableLines + 1; ++i) updated += "{B" + std::to_string(i) + "}+++0000000000\r\n";
     dir.Write("ZYMRO1.FON", updated);
     dir.Write("ZYMRO.FON", "");
     const Outcome o = Batch(dir, "fonfix");
