@@ -6,9 +6,15 @@
 // vertical lines "|", the horizontal ones "-", the other lines "+", anything
 // else "?"). A set that is UTF-8 or not told writes the character's UTF-8.
 //
+// The judgement of well-formed UTF-8 that every set's reading leans on is
+// checked too: no stray continuation byte, no overlong form, no surrogate,
+// nothing past U+10FFFF, and, when asked, a character cut short at the very
+// end still counted well-formed.
+//
 // The input: a first byte; when it is below 16 it picks a set by name (the
-// rest of the input is not read), else the rest gives the Unicode character
-// of each byte from 128 in three bytes each, little-endian (missing ones 0).
+// rest of the input is not read); from 16 to 31 the rest is judged as UTF-8
+// (bit 0: cut short allowed); else the rest gives the Unicode character of
+// each byte from 128 in three bytes each, little-endian (missing ones 0).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -80,6 +86,34 @@ void CheckEightBit(const zymro::Charset& set, const char32_t (&upper)[128]) {
   }
 }
 
+// Well-formed UTF-8 by the byte ranges of each position of a character.
+bool WellFormedUtf8(const std::uint8_t* bytes, std::size_t length, bool cut_short) {
+  for (std::size_t i = 0; i < length;) {
+    const std::uint8_t lead = bytes[i];
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t size = 0;
+    std::uint8_t low = 0x80, high = 0xBF;  // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) size = 2;
+    if (lead >= 0xE0 && lead <= 0xEF) size = 3;
+    if (lead >= 0xF0 && lead <= 0xF4) size = 4;
+    if (size == 0) return false;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+    for (std::size_t k = 1; k < size; ++k) {
+      if (i + k >= length) return cut_short;
+      const std::uint8_t b = bytes[i + k];
+      if (k == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF)) return false;
+    }
+    i += size;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -96,6 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Latin-1 is Unicode's first 256 characters.
     if (data[0] == 0)
       for (int byte = 128; byte < 256; ++byte) Check(upper[byte - 128] == static_cast<char32_t>(byte));
+    return 0;
+  }
+  if (data[0] < 32) {
+    const bool cut_short = (data[0] & 1) != 0;
+    Check(zymro::IsUtf8(data + 1, static_cast<int>(size - 1), cut_short) ==
+          WellFormedUtf8(data + 1, size - 1, cut_short));
     return 0;
   }
   char32_t given[128] = {};
