@@ -52,6 +52,11 @@ struct TextFile {
   // The identity of the file opened (device 0 and inode 0 until known).
   dev_t device = 0;
   ino_t inode = 0;
+  // The permission bits of the file opened, and those an output that does
+  // not exist yet is created with (less the umask); an output that exists
+  // keeps its own.
+  mode_t permissions = 0;
+  mode_t create_permissions = 0666;
   unsigned char buffer[kBufferSize] = {};
 };
 
@@ -74,6 +79,9 @@ int CreateForWriting(TextFile& file, Text name);
 // follow no CR, so end no line), lines cut to the capacity they were read
 // with, and a line count that differs from the one counted before the pass.
 int CloseFile(TextFile& file);
+// Notes the warnings of what an input's lines held so far (the LF bytes and
+// the lines cut, as CloseFile does), for a run that ends with it still open.
+void NoteWhatWasRead(const TextFile& file);
 
 int AtEndOfFile(TextFile& file, bool& at_end);
 // Reads the rest of the current line, at most capacity bytes, into dest.

@@ -32,8 +32,9 @@ constexpr zymro::ConstantText kHelpToTheTableSize =
     "or the output removed or renamed during the run; 2-162 a file error (a\n"
     "\"Runtime error\" line on standard output, the reason on standard error):\n"
     "2 not found, 3 no such directory (also for -C), 4 too many open files,\n"
-    "5 access denied or the output in use by another run, 101 disk full or\n"
-    "the file size limit, 150-162 device errors; 201 a directory of more than\n";
+    "5 access denied, the output in use by another run or also standard\n"
+    "output or error, 101 disk full or the file size limit, 150-162 device\n"
+    "errors; 201 a directory of more than\n";
 constexpr zymro::ConstantText kHelpFromTheTableSize =
     " lines (a \"Runtime error\" line too; ZYMROUP.FON left empty);\n"
     "255 Ctrl-C (in a batch run Ctrl-C ends by the signal: status 130).\n"
