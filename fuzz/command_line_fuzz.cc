@@ -391,7 +391,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (expected.help)
       Check(code == 0 && written == kHelp && said.empty() && !g_ran);
     else
-      Check(code == 0 && written.compare(0, 23, "macfix (zymrofix) 1.02\n") == 0 &&
+      // The package's version after the name, then the program's own.
+      Check(code == 0 && written.compare(0, 18, "macfix (zymrofix) ") == 0 &&
+            written.find("\nThe program's own version: 1.02\n") != std::string::npos &&
             said.empty() && !g_ran);
     // The same text to a full disk: a write error, exit code 1.
     static const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
