@@ -8,7 +8,9 @@
 // first thing wrong ends the run with its message, the hint and exit code 1;
 // --help comes before --version, both before the run. The run itself is a
 // stand-in that notes where it started and a summary, so that a verbose run
-// says it.
+// says it, and opens "PROBE.MAC" as the programs open their inputs (through
+// the real file calls and the letter-case search): found, as "probe.mac",
+// only where the scratch folder holds it, so only when the run starts there.
 //
 // The input: the arguments after the program's name, each ended by a NUL
 // byte (the last one by the end of the input), at most 12 of them, any bytes.
@@ -28,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "files/text_file.h"
 #include "run/run_control.h"
 #include "run/run_end.h"
 #include "run/run_notes.h"
@@ -55,12 +58,17 @@ std::string g_scratch;
 int g_started_in = -1;  // the folder libFuzzer was started in, given back after each run
 std::string g_ran_in;  // where the stand-in run started; empty when it did not
 bool g_ran = false;
+int g_probe_error = -1;  // what opening PROBE.MAC gave the stand-in run
 
 void StandInRun(zymro::Console&) {
   g_ran = true;
   char where[4096];
   Check(::getcwd(where, sizeof where) != nullptr);
   g_ran_in = where;
+  zymro::TextFile probe;
+  g_probe_error = zymro::OpenForReading(probe, zymro::Text("PROBE.MAC"));
+  if (g_probe_error == 0) Check(zymro::CloseFile(probe) == 0);
+  zymro::ClearFailureNote();
   zymro::NoteSummary(zymro::Text(kSummary));
 }
 
@@ -285,13 +293,8 @@ Reached TryDirectories(const std::vector<std::string>& directories) {
 
 // The scratch folder goes when the process ends.
 void RemoveScratch() {
-  for (const char* name : {"/a/b", "/a", "/f", ""}) {
-    const std::string path = g_scratch + name;
-    if (name[0] == '\0' || std::string(name) != "/f")
-      ::rmdir(path.c_str());
-    else
-      ::unlink(path.c_str());
-  }
+  for (const char* name : {"/f", "/probe.mac"}) ::unlink((g_scratch + name).c_str());
+  for (const char* name : {"/a/b", "/a", ""}) ::rmdir((g_scratch + name).c_str());
 }
 
 }  // namespace
@@ -308,9 +311,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::atexit(RemoveScratch);
   g_started_in = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   Check(g_started_in >= 0 && ::chdir(g_scratch.c_str()) == 0);
+  char resolved[4096];  // as getcwd names it, whatever links lead to it
+  Check(::getcwd(resolved, sizeof resolved) != nullptr);
+  g_scratch = resolved;
   Check(::mkdir("a", 0755) == 0 && ::mkdir("a/b", 0755) == 0);
   const int file = ::open("f", O_WRONLY | O_CREAT | O_EXCL, 0644);
   Check(file >= 0 && ::close(file) == 0);
+  const int probe = ::open("probe.mac", O_WRONLY | O_CREAT | O_EXCL, 0644);
+  Check(probe >= 0 && ::write(probe, "a\r\n", 3) == 3 && ::close(probe) == 0);
   // The first start makes the run its own; from then on its ends come back
   // here instead of ending the process.
   char name[] = "macfix";
@@ -355,6 +363,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zymro::ClearSummary();
   g_ran = false;
   g_ran_in.clear();
+  g_probe_error = -1;
   static Capture out, err;  // made once: a file a run would leak every input
   out.Start(STDOUT_FILENO);
   err.Start(STDERR_FILENO);
@@ -431,6 +440,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   Check(code == 1000 && g_ran && g_ran_in == reached.folder && written.empty());
+  Check((g_probe_error == 0) == (reached.folder == g_scratch));
   Check(said == (expected.verbose ? std::string("macfix: ") + kSummary + "\n" : std::string()));
   return 0;
 }
