@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_errors.h"
 #include "files/text_file.h"
 #include "run/run_control.h"
 #include "run/run_end.h"
@@ -67,7 +68,19 @@ void StandInRun(zymro::Console&) {
   g_ran_in = where;
   zymro::TextFile probe;
   g_probe_error = zymro::OpenForReading(probe, zymro::Text("PROBE.MAC"));
-  if (g_probe_error == 0) Check(zymro::CloseFile(probe) == 0);
+  if (g_probe_error == 0) {
+    // Found in the scratch folder: its line reads back, an output of the
+    // input's own name is refused while it is open, and another is made.
+    unsigned char line[8];
+    int length = 0;
+    Check(zymro::ReadBytes(probe, line, sizeof line, length) == 0 && length == 1 && line[0] == 'a');
+    zymro::TextFile out;
+    Check(zymro::CreateForWriting(out, zymro::Text("probe.mac")) == zymro::kAccessDenied);
+    Check(zymro::CreateForWriting(out, zymro::Text("PROBE.OUT")) == 0);
+    Check(zymro::WriteString(out, zymro::Text("b\r\n")) == 0 && zymro::CloseFile(out) == 0);
+    Check(::unlink("PROBE.OUT") == 0);
+    Check(zymro::CloseFile(probe) == 0);
+  }
   zymro::ClearFailureNote();
   zymro::NoteSummary(zymro::Text(kSummary));
 }
