@@ -444,11 +444,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (reached.failed.size() <= kWholeName) {
       Check(said == "macfix: " + name + cause);
     } else {
-      // A longer name is cut where its reason is kept; how the cut is marked
-      // is the reason's own business. What is shown of it is its beginning.
-      const std::string start = "macfix: " + name.substr(0, 64);
-      Check(said.compare(0, start.size(), start) == 0 && said.size() > cause.size() &&
+      // A longer name may be cut to fit its reason: what is shown of it is
+      // its beginning, marked "..." as cut.
+      Check(said.size() > 8 + cause.size() && said.compare(0, 8, "macfix: ") == 0 &&
             said.compare(said.size() - cause.size(), cause.size(), cause) == 0);
+      const std::string shown = said.substr(8, said.size() - 8 - cause.size());
+      const bool cut = shown.size() > 3 && shown.compare(shown.size() - 3, 3, "...") == 0 &&
+                       name.compare(0, shown.size() - 3, shown, 0, shown.size() - 3) == 0;
+      Check(shown == name || cut);
     }
     return 0;
   }
