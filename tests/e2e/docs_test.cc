@@ -50,6 +50,7 @@ std::string Unescaped(std::string line) {
   ReplaceAll(line, "\\e", "\\");
   ReplaceAll(line, "\\&", "");
   ReplaceAll(line, "\\(->", "->");
+  for (const char* font : {"\\fR", "\\fP", "\\fB", "\\fI"}) ReplaceAll(line, font, "");
   return line;
 }
 
@@ -573,6 +574,10 @@ const Code kCodes[] = {
 bool NamesNumber(const std::string& text, const std::string& number) {
   return std::regex_search(text, std::regex("(^|[^0-9])" + number + "([^0-9]|$)"));
 }
+// An option's spelling as a word of its own: "-v" is not in "--verbose".
+bool NamesOption(const std::string& text, const std::string& spelling) {
+  return std::regex_search(text, std::regex("(^|[^-A-Za-z0-9])" + spelling + "([^-A-Za-z0-9]|$)"));
+}
 
 TEST(Docs, ReadmeManualPagesAndHelpAgreeOnOptionsAndExitCodes) {
   std::string readme_options;
@@ -592,10 +597,10 @@ TEST(Docs, ReadmeManualPagesAndHelpAgreeOnOptionsAndExitCodes) {
     for (const Option& option : kOptions) {
       for (const std::string& spelling : option.spellings) {
         EXPECT_TRUE(Holds(readme_options, "`" + spelling)) << "README: " << spelling;
-        EXPECT_TRUE(Holds(help.out, spelling)) << program << " --help: " << spelling;
-        EXPECT_TRUE(Holds(options_page, spelling)) << program << "(1): " << spelling;
+        EXPECT_TRUE(NamesOption(help.out, spelling)) << program << " --help: " << spelling;
+        EXPECT_TRUE(NamesOption(options_page, spelling)) << program << "(1): " << spelling;
       }
-      EXPECT_TRUE(Holds(synopsis, option.spellings[0])) << program << "(1) synopsis";
+      EXPECT_TRUE(NamesOption(synopsis, option.spellings[0])) << program << "(1) synopsis";
     }
     const std::string help_codes = help.out.substr(help.out.find("Exit codes:"));
     const std::string page_codes = ManSection(program, "EXIT STATUS");
