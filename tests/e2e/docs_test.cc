@@ -11,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -571,12 +570,23 @@ const Code kCodes[] = {
     {"130 (shell)", {"130"}, true, true},
 };
 
+// Whether the text holds the word, with none of the characters that make
+// up such words on either side of it.
+bool NamesWord(const std::string& text, const std::string& word, const std::string& word_characters) {
+  for (std::size_t at = 0; (at = text.find(word, at)) != std::string::npos; ++at) {
+    const bool clear_before = at == 0 || word_characters.find(text[at - 1]) == std::string::npos;
+    const std::size_t end = at + word.size();
+    const bool clear_after = end == text.size() || word_characters.find(text[end]) == std::string::npos;
+    if (clear_before && clear_after) return true;
+  }
+  return false;
+}
 bool NamesNumber(const std::string& text, const std::string& number) {
-  return std::regex_search(text, std::regex("(^|[^0-9])" + number + "([^0-9]|$)"));
+  return NamesWord(text, number, "0123456789");
 }
 // An option's spelling as a word of its own: "-v" is not in "--verbose".
 bool NamesOption(const std::string& text, const std::string& spelling) {
-  return std::regex_search(text, std::regex("(^|[^-A-Za-z0-9])" + spelling + "([^-A-Za-z0-9]|$)"));
+  return NamesWord(text, spelling, "-abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
 }
 
 TEST(Docs, ReadmeManualPagesAndHelpAgreeOnOptionsAndExitCodes) {
