@@ -12,6 +12,7 @@
 #include "base/byte_masks.h"
 #include "files/file_calls.h"
 #include "tests/support/pass_reference.h"
+#include "tests/support/sample_profile.h"
 
 namespace {
 
@@ -31,15 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int fail_write = data[1] % 8 == 1 ? 1 + data[2] % 40 : 0;
   const auto kernel = static_cast<zymro::MaskKernel>(data[3] % 3);
   Files::input.assign(reinterpret_cast<const char*>(data + 4), size - 4);
-  zymro::macfix::UserProfile profile;
-  profile.FirstName = data[1] & 0x80 ? "" : "Jo";  // an empty answer: replacements may join bytes
-  profile.LastName = "Marsh";
-  profile.City = "Eastbrook";
-  profile.State = "VT";
-  profile.UploadPath = "D:\\ZYMRO\\";
-  profile.CapturePath = "c:\\zymro\\";
-  profile.Phone = "8025550143";
-  profile.BirthDate = "040588";
+  zymro::macfix::UserProfile profile = zymro::testing::SampleProfile();
+  if (data[1] & 0x80) profile.FirstName = "";  // an empty answer: replacements may join bytes
   profile.Graphics = data[1] & 0x40 ? "N" : "Y";
   zymro::SetFileCalls(&zymro::macfix::reference::kFiles);
   zymro::UseMaskKernel(kernel);

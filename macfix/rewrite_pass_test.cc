@@ -19,6 +19,7 @@
 #include "base/byte_masks.h"
 #include "files/file_calls.h"
 #include "tests/support/pass_reference.h"
+#include "tests/support/sample_profile.h"
 
 namespace zymro::macfix {
 namespace {
@@ -94,16 +95,8 @@ std::vector<std::string> EdgeFiles() {
 }
 
 UserProfile Answers(bool empty_first_name) {
-  UserProfile p;
-  p.FirstName = empty_first_name ? "" : "Jo";
-  p.LastName = "Marsh";
-  p.City = "Eastbrook";
-  p.State = "VT";
-  p.UploadPath = "D:\\ZYMRO\\";
-  p.CapturePath = "c:\\zymro\\";
-  p.Phone = "8025550143";
-  p.BirthDate = "040588";
-  p.Graphics = "Y";
+  UserProfile p = zymro::testing::SampleProfile();
+  if (empty_first_name) p.FirstName = "";
   return p;
 }
 

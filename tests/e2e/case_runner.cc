@@ -27,6 +27,7 @@
 
 #include "tests/e2e/screen_capture.h"
 #include "tests/harness/pty_session.h"
+#include "tests/support/sample_answers.h"
 
 namespace zymro::testing {
 namespace {
@@ -165,6 +166,40 @@ std::vector<Write> Writes(const std::string& notation, bool one_write) {
   return writes;
 }
 
+// ---- The answers ----------------------------------------------------------
+
+// How long the typing of the answers waits, quietly, before each answer.
+constexpr int kAnswerPauseMs = 60;
+
+// The sample answers (tests/support/sample_answers.h) with the changes of the
+// case folder's FILE, when one is named: each line `FIELD ANSWER` answers the
+// field with ANSWER in key notation (several lines of one field answer it in
+// turn), `from FIELD` starts at that field's question and `before FIELD`
+// stops before it. Each answer is kept in key notation.
+std::vector<std::string> CaseAnswers(const fs::path& folder, const std::vector<std::string>& words) {
+  SampleAnswers answers;
+  if (words.size() > 2) throw std::runtime_error("answers takes one file at most");
+  if (words.size() < 2) return answers.List();
+  std::vector<std::pair<std::string, std::vector<std::string>>> changed;
+  for (const std::string& line : Lines(ReadBytes(folder / words[1]))) {
+    if (Ignored(line)) continue;
+    const std::size_t space = line.find(' ');
+    const std::string field = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+    if (field == "from") {
+      answers.From(rest);
+    } else if (field == "before") {
+      answers.Before(rest);
+    } else if (!changed.empty() && changed.back().first == field) {
+      changed.back().second.push_back(rest);
+    } else {
+      changed.push_back({field, {rest}});
+    }
+  }
+  for (auto& [field, given] : changed) answers.Set(field, given);
+  return answers.List();
+}
+
 // The number of a signal named without its SIG (TERM, HUP, ...), or given
 // as a number.
 int SignalNumber(const std::string& name) {
@@ -227,6 +262,13 @@ Expected SetUpCase(const fs::path& folder, const ScratchDir& dir) {
     } else if (what == "stdin" && words.size() == 2) {
       expected.options.stdin_from_terminal = false;
       expected.options.stdin_bytes = ReadBytes(folder / words[1]);
+    } else if (what == "answers") {
+      expected.options.stdin_from_terminal = false;
+      expected.options.stdin_bytes.clear();
+      for (const std::string& answer : CaseAnswers(folder, words)) {
+        for (const Key& key : ParseKeys(answer)) expected.options.stdin_bytes += key.bytes;
+        expected.options.stdin_bytes += '\n';
+      }
     } else if (what == "notty" && words.size() == 1) {
       expected.options.no_terminal = true;
       expected.silent = true;
@@ -294,6 +336,14 @@ void RunKeys(const fs::path& folder, const SessionOptions& options, PtySession& 
       for (const Write& write : Writes(rest, what == "send")) {
         s.Type(write.bytes);
         if (write.pause_ms > 0) s.Settle(write.pause_ms);
+      }
+    } else if (what == "answers") {
+      for (const std::string& answer : CaseAnswers(folder, Words(line))) {
+        s.Settle(kAnswerPauseMs);
+        for (const Write& write : Writes(answer + "<Enter>", true)) {
+          s.Type(write.bytes);
+          if (write.pause_ms > 0) s.Settle(write.pause_ms);
+        }
       }
     } else if (what == "pause") {
       s.Settle(std::stoi(rest));

@@ -38,7 +38,7 @@ TEST(Latin1Terminal, TypedLettersAreStoredInCodePage437AndShownInLatin1) {
   // The answers shown back in Latin-1, which the screen reads as such.
   EXPECT_NE(s.ScreenText().find("Zo\u00eb"), std::string::npos) << s.ScreenText();
   EXPECT_NE(s.ScreenText().find("M\u00fcller"), std::string::npos) << s.ScreenText();
-  s.Type("Eastbrook\rVT\rD\r\r8025550143\r040588\ry\ry\r");
+  s.Type(SampleAnswers().From("City").Typed());
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 0) << s.Stderr();
   EXPECT_EQ(dir.Read("ZYMROUP.MAC"), std::string("Zo\x89|M\x81ller|Eastbrook|VT\r\n") + kRest);
@@ -79,7 +79,7 @@ TEST(LocaleCharset, AUtf8LocaleWhoseNameSaysNothingIsUtf8) {
   options.no_terminal = false;
   PtySession s(dir.path(), {ProgramPath("macfix")}, options);
   ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
-  s.Type("Zo\xc3\xab\rM\xc3\xbcller\rEastbrook\rVT\rD\r\r8025550143\r040588\ry\ry\r");
+  s.Type(SampleAnswers().Set("FirstName", "Zo\xc3\xab").Set("LastName", "M\xc3\xbcller").Typed());
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(dir.Read("ZYMROUP.MAC"), std::string("Zo\x89|M\x81ller|Eastbrook|VT\r\n") + kRest);
   EXPECT_EQ(s.Row(14).substr(0, 15 + 45 * 3),

@@ -52,7 +52,7 @@ TEST(ConcurrentRun, ASecondMacfixFindsTheOutputInUse) {
     EXPECT_TRUE(second.SettingsRestored()) << batch;
   }
 
-  first.Type(&kTypedAnswers[2]);
+  first.Type(std::string(kTypedAnswers).substr(2));
   ASSERT_TRUE(first.WaitForExit());
   EXPECT_EQ(first.exit_code(), 0) << first.Stdout() << first.Stderr();
   EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "Jo Marsh\r\nEastbrook\r\n");

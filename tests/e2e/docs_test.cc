@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "macfix/rewrite.h"
 #include "tests/harness/pty_session.h"
+#include "tests/support/sample_profile.h"
 
 namespace zymro::testing {
 namespace {
@@ -224,9 +226,10 @@ std::vector<Sample> ManPlaceholders() {
   return samples;
 }
 
-// Every sample line of the tables, rewritten by macfix with the sample
-// answers, gives the line its table shows; the README and macfix(1) show the
-// same placeholders in the same order, each in its sample line.
+// Every sample line of the tables, rewritten with the sample answers, gives
+// the line its table shows, line by line and in a whole run of macfix; the
+// README and macfix(1) show the same placeholders in the same order, each in
+// its sample line.
 TEST(Docs, ThePlaceholderTablesShowWhatTheRewritingDoes) {
   const std::vector<Sample> readme = ReadmePlaceholders();
   const std::vector<Sample> man = ManPlaceholders();
@@ -238,6 +241,9 @@ TEST(Docs, ThePlaceholderTablesShowWhatTheRewritingDoes) {
     EXPECT_EQ(readme[i].before, man[i].before);
     EXPECT_EQ(readme[i].after, man[i].after);
     EXPECT_TRUE(Holds(readme[i].before, readme[i].placeholder)) << readme[i].before;
+    String255 line(readme[i].before.c_str());
+    macfix::RewriteMacroLine(line, SampleProfile());
+    EXPECT_EQ(Str(line), readme[i].after) << readme[i].before;
     macro += readme[i].before + "\r\n";
   }
   ScratchDir dir;
@@ -273,22 +279,28 @@ TEST(Docs, TheQuestionsTableSaysHowThePathsAreCompleted) {
                            "two characters stay as typed (`D:`, `AB`)", "empty gives `C:\\ZYMRO\\`",
                            "`D:\\zymro\\` and `c:\\zymro\\`"})
     EXPECT_TRUE(Holds(questions, said)) << said;
-  const std::string answers = kBatchAnswers;
-  const std::size_t upload = [&] {
-    std::size_t at = 0;
-    for (int i = 0; i < 4; ++i) at = answers.find('\n', at) + 1;
-    return at;
-  }();
-  const std::size_t after_capture = answers.find('\n', answers.find('\n', upload) + 1) + 1;
   for (const Path& path : paths) {
     ScratchDir dir;
     dir.Write("ZYMRO.MAC", "C:\\ZYMRO\\ c:\\zymro\\\r\n");
-    const std::string these = answers.substr(0, upload) + path.upload + "\n" + path.capture + "\n" +
-                              answers.substr(after_capture);
+    const std::string these =
+        SampleAnswers().Set("UploadPath", path.upload).Set("CapturePath", path.capture).Batch();
     const Outcome o = RunIn(dir, {"macfix", "--batch"}, BatchInput(these));
     EXPECT_EQ(o.code, 0) << o.err;
     EXPECT_EQ(dir.Read("ZYMROUP.MAC"), std::string(path.written) + "\r\n") << path.upload;
   }
+  // The phone number and birth date are any 10 and 6 characters.
+  EXPECT_TRUE(Holds(Unquoted(ReadmeTable({"#", "Prompt", "Answer"})[6][2]), "exactly 10 characters"));
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", "dial 0000000000| born 000000|\r\n");
+  const Outcome o = RunIn(dir, {"macfix", "--batch"},
+                          BatchInput(SampleAnswers().Set("Phone", "80-555-01x").Set("BirthDate", "ab/cd!").Batch()));
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "dial 80-555-01x| born ab/cd!|\r\n");
+  ScratchDir empty;
+  const Outcome help = RunIn(empty, {"macfix", "--help"}, SessionOptions());
+  std::string words = help.out;
+  ReplaceAll(words, "\n", " ");
+  EXPECT_TRUE(Holds(words, "phone number (10 characters), birth date (6 characters)")) << help.out;
 }
 
 // The nine prompts are those the README and macfix(1) list, in their order,
@@ -298,9 +310,7 @@ TEST(Docs, ThePromptsAreListedInTheirOrder) {
   dir.Write("ZYMRO.MAC", "line\r\n");
   SessionOptions options;
   options.environment = {"TERM=dumb"};
-  std::string typed = kBatchAnswers;
-  ReplaceAll(typed, "\n", "\r");
-  const Outcome o = RunIn(dir, {"macfix"}, options, typed);
+  const Outcome o = RunIn(dir, {"macfix"}, options, SampleAnswers().Typed());
   ASSERT_EQ(o.code, 0) << o.err;
   const std::string man = ManText("macfix");
   std::size_t at = 0;
@@ -385,18 +395,14 @@ std::vector<Message> Messages() {
                           SessionOptions options;
                           options.rows = 20;
                           options.columns = 60;
-                          std::string typed = p == "macfix" ? kBatchAnswers : "";
-                          ReplaceAll(typed, "\n", "\r");
-                          return RunIn(dir, {p}, options, typed);
+                          return RunIn(dir, {p}, options, p == "macfix" ? SampleAnswers().Typed() : "");
                         }});
     messages.push_back({p + ": waiting to be brought to the foreground", 0, [p](const ScratchDir& dir) {
                           WriteSamples(dir);
                           SessionOptions options;
                           options.job_control = true;
                           options.background = true;
-                          std::string typed = p == "macfix" ? kBatchAnswers : "";
-                          ReplaceAll(typed, "\n", "\r");
-                          return RunIn(dir, {p}, options, typed);
+                          return RunIn(dir, {p}, options, p == "macfix" ? SampleAnswers().Typed() : "");
                         }});
   }
   const auto in_batch = [](const std::string& p, std::function<void(const ScratchDir&)> setup,
@@ -413,12 +419,12 @@ std::vector<Message> Messages() {
   const auto nothing = [](const ScratchDir&) {};
   const std::string answers = kBatchAnswers;
   messages.push_back({"macfix: standard input: ended before every question was answered", 1,
-                      in_batch("macfix", nothing, answers.substr(0, answers.find('\n') + 1))});
-  messages.push_back({"macfix: the terminal: ended before every question was answered", 1, [answers](const ScratchDir& dir) {
+                      in_batch("macfix", nothing, SampleAnswers().Before("LastName").Batch())});
+  messages.push_back({"macfix: the terminal: ended before every question was answered", 1, [](const ScratchDir& dir) {
                         WriteSamples(dir);
                         SessionOptions options;
                         options.environment = {"TERM=dumb"};
-                        return RunIn(dir, {"macfix"}, options, answers.substr(0, answers.find('\n')) + "\r\x04");
+                        return RunIn(dir, {"macfix"}, options, SampleAnswers().Before("LastName").Typed() + "\x04");
                       }});
   messages.push_back({"macfix: ZYMRO.MAC: several names differ from it only in letter case: zymro.mac, Zymro.Mac", 2,
                       in_batch("macfix", [](const ScratchDir& dir) {
@@ -442,7 +448,7 @@ std::vector<Message> Messages() {
                       })});
   messages.push_back({"macfix: ZYMROUP.MAC written: 27 lines, 14 placeholders filled", 0, in_batch("macfix", nothing, answers, {"-v"})});
   messages.push_back({"macfix: answers rejected; ZYMROUP.MAC left empty", 0,
-                      in_batch("macfix", nothing, answers.substr(0, answers.size() - 2) + "n\n", {"-v"})});
+                      in_batch("macfix", nothing, SampleAnswers().Set("Confirmation", "n").Batch(), {"-v"})});
   messages.push_back({"fonfix: ZYMROUP.FON written: 14 lines, 2 entries carried over, 1 added under the new header", 0,
                       in_batch("fonfix", nothing, "", {"-v"})});
   for (const std::string p : {"macfix", "fonfix"}) {
@@ -661,9 +667,7 @@ TEST(Docs, TheTitleBarFillsAsTheManualSays) {
   ScratchDir ten;
   ten.Write("ZYMRO.MAC", Repeated("line\r\n", 10));
   PtySession s(ten.path(), {ProgramPath("macfix")});
-  std::string typed = kBatchAnswers;
-  ReplaceAll(typed, "\n", "\r");
-  for (const char c : typed) {
+  for (const char c : SampleAnswers().Typed()) {
     if (c == '\r') s.Settle(40);
     s.Type(std::string(1, c));
   }

@@ -93,7 +93,6 @@ std::string Directory(int entries, const char* prefix) {
   return text;
 }
 
-const char kMacfixAnswers[] = "Jo\rMarsh\rEastbrook\rVT\rD\r\r8025550143\r040588\ry\ry\r";
 const char kUserDirectory[] =
     "{Board 3}+++{12345}==========\r\n{Gone}+++{9}==========\r\n{Board 5}+++{777}==========\r\n";
 
@@ -102,12 +101,12 @@ std::vector<Scenario> Scenarios() {
   const std::vector<std::string> fonfix_names = {"ZYMRO1.FON", "ZYMRO.FON", "ZYMROUP.FON"};
   return {
       {"macfix", "macfix", {{"ZYMRO.MAC", MacroFile()}}, "ZYMROUP.MAC", macfix_names,
-       kMacfixAnswers, Faults()},
+       kTypedAnswers, Faults()},
       {"fonfix", "fonfix",
        {{"ZYMRO1.FON", Directory(8, "Board ")}, {"ZYMRO.FON", kUserDirectory}},
        "ZYMROUP.FON", fonfix_names, "", Faults()},
       {"macfix_lower_case", "macfix", {{"zymro.mac", MacroFile()}}, "ZYMROUP.MAC",
-       macfix_names, kMacfixAnswers, CaseSearchFaults()},
+       macfix_names, kTypedAnswers, CaseSearchFaults()},
       {"fonfix_mixed_case", "fonfix",
        {{"zymro1.fon", Directory(8, "Board ")}, {"Zymro.Fon", kUserDirectory}},
        "ZYMROUP.FON", fonfix_names, "", CaseSearchFaults()},

@@ -188,7 +188,7 @@ TEST(Keys, AnswersTypedBeforeTheScreenAppearsAreReadAsTyped) {
     EXPECT_EQ(s.exit_code(), 0) << s.Stderr();
     return dir.Read("ZYMROUP.MAC");
   };
-  const std::string after_last_name = kTypedAnswersAfterFirst + std::string("Marsh\r").size();
+  const std::string after_last_name = SampleAnswers().From("City").Typed();
   struct Case {
     const char* what;
     std::string typed_ahead;
@@ -199,7 +199,7 @@ TEST(Keys, AnswersTypedBeforeTheScreenAppearsAreReadAsTyped) {
       // Ctrl-D recalls the first name into the last name; the terminal's
       // line settings had turned it into NUL.
       {"Ctrl-D typed ahead", "Jo\r\x04\x04\r" + after_last_name, "",
-       "Jo\nJo\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n"},
+       SampleAnswers().Set("LastName", SampleAnswerOf("FirstName").typed).Batch()},
       {"Ctrl-J typed at the prompt", "Jo\r", "Ma\nrsh\r" + after_last_name, kBatchAnswers},
   };
   for (const Case& c : cases) {

@@ -301,7 +301,10 @@ TEST(LineMode, AStopGivesTheSettingsBackAndTheQuestionIsAskedAgain) {
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 0);
   EXPECT_EQ(s.SttyG(), s.stty_before());
-  EXPECT_NE(dir.Read("ZYMROUP.MAC").find("Hello Jo Marsh from Eastbrook VT"), std::string::npos);
+  const std::string hello = std::string("Hello ") + SampleAnswerOf("FirstName").kept + " " +
+                            SampleAnswerOf("LastName").kept + " from " + SampleAnswerOf("City").kept +
+                            " " + SampleAnswerOf("State").kept;
+  EXPECT_NE(dir.Read("ZYMROUP.MAC").find(hello), std::string::npos);
 }
 
 // Ctrl-C is the break key of a line run wherever the run stands, as on the

@@ -54,7 +54,7 @@ Outcome RunIn(const ScratchDir& dir, const std::string& program, const std::vect
   argv.insert(argv.end(), args.begin(), args.end());
   SessionOptions options;
   options.stdin_from_terminal = false;
-  options.stdin_bytes = "Jo\nMarsh\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\n" + confirm + "\n";
+  options.stdin_bytes = SampleAnswers().Set("Confirmation", confirm).Batch();
   PtySession s(dir.path(), argv, options);
   EXPECT_TRUE(s.WaitForExit());
   return {s.exit_code(), s.Stdout(), s.Stderr(), s.bytes_received()};

@@ -98,7 +98,9 @@ TEST(Window, AnySequenceOfSizesAtAPromptEndsWithTheExactScreen) {
 // window hid something the program drew: 80x24, the size most terminals
 // start at, shows all of a run that draws nothing on row 25.
 TEST(Window, TheSmallWindowNoteOnlyWhenSomethingDrawnWasHidden) {
-  const std::string asked_again = "123\r123\r123\r";  // a wrong phone number, three times
+  // A wrong phone number three times: the questions go down to row 25.
+  const std::string asked_again =
+      SampleAnswers().Set("Phone", {"123", "123", "123", SampleAnswerOf("Phone").typed}).Typed();
   const struct {
     const char* name;
     const char* program;
@@ -110,7 +112,7 @@ TEST(Window, TheSmallWindowNoteOnlyWhenSomethingDrawnWasHidden) {
       {"fonfix 80x24", "fonfix", 24, 80, "", ""},
       {"macfix 80x24", "macfix", 24, 80, kTypedAnswers, ""},
       {"macfix 80x24, questions down to row 25", "macfix", 24, 80,
-       std::string("Jo\rMarsh\rEastbrook\rVT\rD\r\r") + asked_again + "8025550143\r040588\ry\ry\r",
+       asked_again,
        "macfix: the window is 80x24; the screen needs 80x25\n"},
       {"fonfix 60x25, the bars cut", "fonfix", 25, 60, "",
        "fonfix: the window is 60x25; the screen needs 80x25\n"},

@@ -1,7 +1,7 @@
 // What the tests share: the state every test starts from, a run that ends
 // without ending the test process, the screen's rows as text, strings of
-// bounded strings and DOS lines, the answers a run is typed, the report line,
-// and scratch folders.
+// bounded strings and DOS lines, the answers a run is typed
+// (sample_answers.h), the report line, and scratch folders.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "run/run_control.h"
 #include "terminal/terminal.h"
 #include "tests/support/memory_terminal.h"
+#include "tests/support/sample_answers.h"  // the answers a run is typed
 
 namespace zymro::testing {
 
@@ -90,15 +91,6 @@ std::string Dos(const std::vector<std::string>& lines);
 std::string RowText(const Screen& screen, int row);
 // The same without the blanks at its end.
 std::string TrimmedRowText(const Screen& screen, int row);
-
-// The answers of a whole run of the macro updater, as typed at the screen
-// (each ended by Enter) and as lines of standard input in a batch run. The
-// profile: "Jo", "Marsh", "Eastbrook", "VT", upload path "D", the capture
-// path left empty, "8025550143", "040588", graphics "y", confirmed "y".
-inline constexpr char kTypedAnswers[] = "Jo\rMarsh\rEastbrook\rVT\rD\r\r8025550143\r040588\ry\ry\r";
-inline constexpr char kBatchAnswers[] = "Jo\nMarsh\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n";
-// The typed answers after the first name.
-inline constexpr const char* kTypedAnswersAfterFirst = kTypedAnswers + 3;
 
 // ---- The report line ---------------------------------------------------
 
