@@ -326,6 +326,24 @@ TEST(Docs, ThePromptsAreListedInTheirOrder) {
   EXPECT_EQ(listed, 9);
 }
 
+// The README's example of the merge: the distributed line, the user's entry
+// and the merged line, each after its file's name.
+TEST(Docs, TheMergeExampleIsWhatFonfixWrites) {
+  std::string lines[3];
+  const char* names[3] = {"    ZYMRO1.FON:", "    ZYMRO.FON:", "    ZYMROUP.FON:"};
+  for (const std::string& line : Lines(SourceFile("README.md")))
+    for (int i = 0; i < 3; ++i)
+      if (line.rfind(names[i], 0) == 0) lines[i] = line.substr(line.find('{'));
+  ASSERT_FALSE(lines[2].empty());
+  ScratchDir dir;
+  dir.Write("ZYMRO1.FON", lines[0] + "\r\n");
+  dir.Write("ZYMRO.FON", lines[1] + "\r\n");
+  const Outcome o = RunIn(dir, {"fonfix", "--batch"}, BatchInput(""));
+  ASSERT_EQ(o.code, 0) << o.err;
+  const std::string merged = dir.Read("ZYMROUP.FON");
+  EXPECT_EQ(merged.substr(0, merged.find("\r\n")), lines[2]);
+}
+
 // ---- The messages ----------------------------------------------------------
 
 // A message a run ends with or leaves after it, and the run that shows it.
