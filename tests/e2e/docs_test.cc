@@ -303,6 +303,21 @@ TEST(Docs, TheQuestionsTableSaysHowThePathsAreCompleted) {
   EXPECT_TRUE(Holds(words, "phone number (10 characters), birth date (6 characters)")) << help.out;
 }
 
+// The README's batch example with a phone number too short: the next line
+// is taken, and the output is that of the sample answers.
+TEST(Docs, TheBatchExampleTakesTheNextLineForAShortPhoneNumber) {
+  std::string command;
+  for (const std::string& line : Lines(SourceFile("README.md")))
+    if (Holds(line, "printf") && Holds(line, "| macfix --batch")) command = line;
+  ASSERT_FALSE(command.empty());
+  command = command.substr(command.find("printf")) + " ";
+  ScratchDir example, sample;
+  for (const ScratchDir* dir : {&example, &sample}) dir->Write("ZYMRO.MAC", SourceFile("examples/ZYMRO.MAC"));
+  EXPECT_EQ(RunIn(example, {"sh", "-c", command}, SessionOptions()).code, 0);
+  EXPECT_EQ(RunIn(sample, {"macfix", "--batch"}, BatchInput(kBatchAnswers)).code, 0);
+  EXPECT_EQ(example.Read("ZYMROUP.MAC"), sample.Read("ZYMROUP.MAC"));
+}
+
 // The nine prompts are those the README and macfix(1) list, in their order,
 // and the confirmation comes last.
 TEST(Docs, ThePromptsAreListedInTheirOrder) {
