@@ -327,15 +327,20 @@ TEST(Docs, ThePromptsAreListedInTheirOrder) {
   options.environment = {"TERM=dumb"};
   const Outcome o = RunIn(dir, {"macfix"}, options, SampleAnswers().Typed());
   ASSERT_EQ(o.code, 0) << o.err;
-  const std::string man = ManText("macfix");
+  // macfix(1) shows each prompt as a line of its own.
+  std::vector<std::string> man;
+  for (const std::string& line : Lines(SourceFile("man/macfix.1"))) man.push_back(Unescaped(line));
   std::size_t at = 0;
+  auto man_at = man.begin();
   int listed = 0;
   for (const auto& row : ReadmeTable({"#", "Prompt", "Answer"})) {
     const std::string prompt = Unquoted(row[1]);
     at = o.terminal.find(prompt, at);
     EXPECT_NE(at, std::string::npos) << prompt;
     if (at == std::string::npos) break;
-    EXPECT_TRUE(Holds(man, "\"" + prompt + "\"")) << prompt;
+    man_at = std::find(man_at, man.end(), prompt);
+    EXPECT_NE(man_at, man.end()) << "macfix(1): " << prompt;
+    if (man_at == man.end()) break;
     listed += !row[0].empty();
   }
   EXPECT_EQ(listed, 9);
