@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "fonfix/directory_table.h"
+#include "fonfix/entry_line.h"
 #include "macfix/rewrite.h"
 #include "tests/harness/pty_session.h"
 #include "tests/support/sample_profile.h"
@@ -194,6 +196,13 @@ std::string Repeated(const std::string& text, int times) {
   std::string all;
   for (int i = 0; i < times; ++i) all += text;
   return all;
+}
+
+// A distributed directory of one line more than the table holds.
+std::string TooLargeDirectory() {
+  std::string directory;
+  for (int i = 1; i <= fonfix::kTableLines + 1; ++i) directory += "{B" + std::to_string(i) + "}+++0000000000\r\n";
+  return directory;
 }
 
 // ---- The placeholders ----------------------------------------------------
@@ -474,12 +483,14 @@ std::vector<Message> Messages() {
                         fs::rename(dir.File("ZYMRO.MAC"), dir.File("zymro.mac"));
                         fs::create_hard_link(dir.File("zymro.mac"), dir.File("ZYMROUP.MAC"));
                       })});
-  std::string directory;
-  for (int i = 1; i <= 301; ++i) directory += "{B" + std::to_string(i) + "}+++0000000000\r\n";
-  messages.push_back({"fonfix: ZYMRO1.FON: more than 300 lines", 201, in_batch("fonfix", [directory](const ScratchDir& dir) {
+  // One line more than the table holds; from its fourth line on, with the
+  // header's three and an unmatched entry, one more again.
+  const std::string table_lines = std::to_string(fonfix::kTableLines);
+  const std::string directory = TooLargeDirectory();
+  messages.push_back({"fonfix: ZYMRO1.FON: more than " + table_lines + " lines", 201, in_batch("fonfix", [directory](const ScratchDir& dir) {
                         dir.Write("ZYMRO1.FON", directory);
                       })});
-  messages.push_back({"fonfix: ZYMROUP.FON: more than 300 lines with the unmatched entries of ZYMRO.FON", 201,
+  messages.push_back({"fonfix: ZYMROUP.FON: more than " + table_lines + " lines with the unmatched entries of ZYMRO.FON", 201,
                       in_batch("fonfix", [directory](const ScratchDir& dir) {
                         dir.Write("ZYMRO1.FON", directory.substr(directory.find("{B4}")));
                         dir.Write("ZYMRO.FON", "{Elsewhere}+++{1}==========\r\n");
@@ -496,13 +507,18 @@ std::vector<Message> Messages() {
     messages.push_back({p + ": " + input + ": LF line ends without CR; a DOS line ends only at CR (convert it with unix2dos)", 0,
                         in_batch(p, [input](const ScratchDir& dir) { dir.Write(input, "{a}\r\n{b}\n{c}\r\n"); })});
   }
-  messages.push_back({"macfix: ZYMRO.MAC: 2 lines longer than 255 characters were cut (1,353 bytes dropped)", 0,
-                      in_batch("macfix", [](const ScratchDir& dir) {
-                        dir.Write("ZYMRO.MAC", std::string(1255, 'a') + "\r\n" + std::string(608, 'b') + "\r\n");
+  constexpr int kMacroLine = String255::kCapacity;
+  constexpr int kDirectoryLine = fonfix::DirectoryLine::kCapacity;
+  messages.push_back({"macfix: ZYMRO.MAC: 2 lines longer than " + std::to_string(kMacroLine) +
+                          " characters were cut (1,353 bytes dropped)",
+                      0, in_batch("macfix", [](const ScratchDir& dir) {
+                        dir.Write("ZYMRO.MAC", std::string(kMacroLine + 1000, 'a') + "\r\n" +
+                                                   std::string(kMacroLine + 353, 'b') + "\r\n");
                       })});
-  messages.push_back({"fonfix: ZYMRO1.FON: 1 line longer than 100 characters was cut (122 bytes dropped)", 0,
-                      in_batch("fonfix", [](const ScratchDir& dir) {
-                        dir.Write("ZYMRO1.FON", std::string(222, 'a') + "\r\n");
+  messages.push_back({"fonfix: ZYMRO1.FON: 1 line longer than " + std::to_string(kDirectoryLine) +
+                          " characters was cut (122 bytes dropped)",
+                      0, in_batch("fonfix", [](const ScratchDir& dir) {
+                        dir.Write("ZYMRO1.FON", std::string(kDirectoryLine + 122, 'a') + "\r\n");
                       })});
   return messages;
 }
@@ -578,9 +594,7 @@ TEST(Docs, EveryQuotedMessageIsWhatAProgramSays) {
   }
   // The report line of error 201 as quoted, with CR LF.
   ScratchDir dir;
-  std::string directory;
-  for (int i = 1; i <= 301; ++i) directory += "{B" + std::to_string(i) + "}+++0000000000\r\n";
-  dir.Write("ZYMRO1.FON", directory);
+  dir.Write("ZYMRO1.FON", TooLargeDirectory());
   dir.Write("ZYMRO.FON", "");
   const Outcome o = RunIn(dir, {"fonfix", "--batch"}, BatchInput(""));
   ASSERT_GE(o.out.size(), 2u);
