@@ -61,6 +61,15 @@ class Charset {
   char32_t CharacterOf(unsigned char byte) const {
     return byte >= 128 ? upper_[byte - 128] : byte;
   }
+  // Whether a byte from 128 is a control of this set, one it gives no
+  // printable character: a terminal may send 0x9B for ESC [ and 0x8F for
+  // ESC O there. In UTF-8 a byte from 128 to 159 alone starts no character.
+  bool IsEightBitControl(unsigned char byte) const {
+    if (byte < 128) return false;
+    if (kind_ != Kind::kEightBit) return byte < 160;
+    const char32_t character = upper_[byte - 128];
+    return character == 0 || (character >= 0x80 && character < 0xA0);
+  }
 
  private:
   enum class Kind { kNotTold, kUtf8, kEightBit };

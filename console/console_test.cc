@@ -179,11 +179,12 @@ TEST_F(ConsoleTest, KeysWithoutCodeAreIgnored) {
   EXPECT_EQ(ReadLine(), "ab");
 }
 
-TEST_F(ConsoleTest, LineHoldsAt126Characters) {
+TEST_F(ConsoleTest, LineHoldsAtTheEditorsLimit) {
+  static_assert(kLineEditorLimit > kColumns, "the line wraps onto row 2");
   console.ClearScreen();
-  terminal.Type((std::string(130, 'k') + "\r").c_str());
-  EXPECT_EQ(ReadLine(), std::string(126, 'k'));
-  EXPECT_EQ(Row(), 3);  // 126 glyphs wrapped onto row 2, then Enter
+  terminal.Type((std::string(kLineEditorLimit + 4, 'k') + "\r").c_str());
+  EXPECT_EQ(ReadLine(), std::string(kLineEditorLimit, 'k'));
+  EXPECT_EQ(Row(), 3);  // the glyphs wrapped onto row 2, then Enter
 }
 
 TEST_F(ConsoleTest, BackspaceAfterWrapLeavesTheGlyphAbove) {

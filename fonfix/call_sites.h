@@ -23,7 +23,7 @@ constexpr CallSite kCreateMerged     = At(0x0052);
 constexpr CallSite kCloseDistributed = At(0x00A6);
 constexpr CallSite kCloseUser        = At(0x00BD);
 
-// Loading ZYMRO1.FON: counting, the 300-line limit, opening it again, loading.
+// Loading ZYMRO1.FON: counting, the limit of kTableLines lines, opening it again, loading.
 constexpr CallSite kLoadCountAtEnd   = At(0x0131);
 constexpr CallSite kLoadCountSkip    = At(0x014B);
 constexpr CallSite kLoadCountTooLong = At(0x0158);

@@ -10,9 +10,10 @@
 
 namespace zymro::fonfix {
 
-// How many lines the table holds, and how many entries the index.
+// How many lines the table holds, and how many entries the index: one for
+// each distributed line at most.
 constexpr int kTableLines = 300;
-constexpr int kIndexEntries = 300;
+constexpr int kIndexEntries = kTableLines;
 
 // One distributed entry: its name and the table line it came from.
 struct NameEntry {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/constant_text.h"
 #include "base/visible_text.h"
 #include "console/palette.h"
 #include "console/title_screen.h"
@@ -22,6 +23,12 @@ const char kUserFileName[] = "ZYMRO.FON";
 const char kMergedFileName[] = "ZYMROUP.FON";
 
 // Ends the run with error 201 for a directory larger than the table.
+// The reasons a full table gives, with its size.
+constexpr auto kMoreThanTheTable =
+    JoinText(ConstantText("more than "), DecimalText<kTableLines>(), ConstantText(" lines"));
+constexpr auto kAppendixPastTheTable =
+    JoinText(kMoreThanTheTable, ConstantText(" with the unmatched entries of ZYMRO.FON"));
+
 [[noreturn]] void EndWithFullTable(Text file, Text cause, CallSite site) {
   NoteFailure(file, cause);
   EndWithRunTimeError(kTableFullError, site);
@@ -141,13 +148,13 @@ void LoadUpdatedDirectory(Console& console, FonfixState& state) {
   ClearDirectory(state.Table);
   ShowReadingNotice(console);
 
-  // The table holds 300 lines; a longer file ends the run as soon as its
-  // 301st line is seen, before it is opened again, loaded or written.
+  // The table holds kTableLines lines; a longer file ends the run as soon as
+  // the line after them is seen, before it is opened again, loaded or written.
   state.DistributedLineCount = static_cast<int>(CheckedCountAndReopen(
       state.UpdatedDirectory, kDistributedFileName, kTableLines, kLoadCountAtEnd, kLoadCountSkip,
       kReopenDistributed));
   if (state.DistributedLineCount > kTableLines)
-    EndWithFullTable(kDistributedFileName, "more than 300 lines", kLoadCountTooLong);
+    EndWithFullTable(kDistributedFileName, kMoreThanTheTable.c_str(), kLoadCountTooLong);
   StartMeter(state.LoadingBar, state.DistributedLineCount);
   // The table's length is the count; the lines go in as they are read again.
   state.Table.TotalLines = state.DistributedLineCount;
@@ -157,9 +164,9 @@ void LoadUpdatedDirectory(Console& console, FonfixState& state) {
   while (CheckedNextLine(state.UpdatedDirectory, state.CurrentLine, kLoadAtEnd, kLoadRead,
                          kLoadSkip)) {
     // The file may have grown since it was counted; the table still holds
-    // only 300 lines.
+    // only kTableLines lines.
     if (loaded == kTableLines)
-      EndWithFullTable(kDistributedFileName, "more than 300 lines", kLoadTooLong);
+      EndWithFullTable(kDistributedFileName, kMoreThanTheTable.c_str(), kLoadTooLong);
     ++loaded;
     LoadLine(state.Table, loaded, state.CurrentLine);
     AdvanceMeter(console, state.LoadingBar);
@@ -186,8 +193,7 @@ void MergeOldDirectory(Console& console, FonfixState& state) {
                          kMergeSkip)) {
     const MergeOutcome outcome = MergeLine(state.CurrentLine, state.Table);
     if (outcome == MergeOutcome::kTableFull)
-      EndWithFullTable(kMergedFileName, "more than 300 lines with the unmatched entries of ZYMRO.FON",
-                       kAppendTooLong);
+      EndWithFullTable(kMergedFileName, kAppendixPastTheTable.c_str(), kAppendTooLong);
     state.EntriesCarried += outcome == MergeOutcome::kCarried;
     state.EntriesAppended += outcome == MergeOutcome::kAppended;
     AdvanceMeter(console, state.MergeBar);

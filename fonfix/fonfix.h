@@ -49,8 +49,8 @@ struct FonfixState {
 void OpenDirectoryFiles(Console& console, FonfixState& state);
 
 // Title screen, reading notice and loading bar; counts ZYMRO1.FON and loads
-// it into the table and the index. A file of more than 300 lines ends the
-// run with error 201 before anything is loaded or written.
+// it into the table and the index. A file of more than kTableLines lines
+// ends the run with error 201 before anything is loaded or written.
 void LoadUpdatedDirectory(Console& console, FonfixState& state);
 
 // Merge heading and bar; counts ZYMRO.FON and merges each of its entries.

@@ -1,10 +1,13 @@
+#include "base/constant_text.h"
 #include "fonfix/call_sites.h"
+#include "fonfix/directory_table.h"
 #include "fonfix/fonfix.h"
 #include "start/program.h"
 
 namespace {
 
-const char kHelp[] =
+// The help, in two parts around the table's size.
+constexpr zymro::ConstantText kHelpToTheTableSize =
     "Usage: fonfix [OPTION]...\n"
     "\n"
     "Merges your phone directory into the distributed one. Reads ZYMRO1.FON,\n"
@@ -31,11 +34,15 @@ const char kHelp[] =
     "2 not found, 3 no such directory (also for -C), 4 too many open files,\n"
     "5 access denied (also for -C) or the output in use by another run,\n"
     "101 disk full or the file size limit, 150-162 device errors; 201 a\n"
-    "directory of more than 300 lines (a \"Runtime error\" line too;\n"
+    "directory of more than ";
+constexpr zymro::ConstantText kHelpFromTheTableSize =
+    " lines (a \"Runtime error\" line too;\n"
     "ZYMROUP.FON left empty); 255 Ctrl-C (in a batch run or with TERM unset,\n"
     "empty or dumb Ctrl-C ends by the signal: status 130).\n"
     "\n"
     "Report bugs to <maintainers@zymrofix.invalid>.\n";
+constexpr auto kHelp = zymro::JoinText(
+    kHelpToTheTableSize, zymro::DecimalText<zymro::fonfix::kTableLines>(), kHelpFromTheTableSize);
 
 }  // namespace
 
@@ -43,5 +50,5 @@ int main(int argc, char** argv) {
   using namespace zymro::fonfix;
   return zymro::ProgramMain(argc, argv,
                             {"fonfix", zymro::RunOnStaticState<FonfixState, RunFonfix>, "1.00",
-                             kHelp, kChangeDirectory, /*asks=*/false});
+                             kHelp.c_str(), kChangeDirectory, /*asks=*/false});
 }

@@ -9,6 +9,9 @@
 
 namespace zymro::fonfix {
 
+// The lines of the framed header that the first appended entry brings.
+inline constexpr int kHeaderLines = 3;
+
 enum class MergeOutcome {
   kCarried,    // matched one or more distributed entries, its field carried into each
   kMatched,    // matched, but had no field to carry (Verdict kNoField or kShortTail)

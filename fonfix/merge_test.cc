@@ -202,14 +202,16 @@ TEST(MergeLine, HeaderBytes) {
 // An unmatched entry that finds no room, for the header or for itself, is
 // told so, and the table never grows past its capacity.
 TEST(MergeLine, FullTableIsReported) {
-  for (int lines : {297, 298, 300}) {
+  // The header fills the table, or does not fit; or the table is full already.
+  for (int lines : {kTableLines - kHeaderLines, kTableLines - kHeaderLines + 1, kTableLines}) {
     const auto directory = Loaded(std::vector<std::string>(static_cast<std::size_t>(lines), "{A}+++1"));
     EXPECT_EQ(MergeLine(Text("{Gone}+++{1}=========="), *directory), MergeOutcome::kTableFull)
         << lines;
     EXPECT_EQ(directory->TotalLines, kTableLines) << lines;
   }
   // With the header already in the table, the last free line takes an entry.
-  const auto directory = Loaded(std::vector<std::string>(296, "{A}+++1"));
+  const auto directory =
+      Loaded(std::vector<std::string>(static_cast<std::size_t>(kTableLines - kHeaderLines - 1), "{A}+++1"));
   EXPECT_EQ(MergeAll(*directory, {"{Gone}+++{1}==========", "{Gone}+++{2}=========="}),
             (std::vector<MergeOutcome>{MergeOutcome::kAppended, MergeOutcome::kTableFull}));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fonfix/merge.h"
 #include "fonfix/test_fixture.h"
 
 namespace zymro::fonfix {
@@ -243,8 +244,9 @@ TEST_F(FonfixTest, DirectoriesThatFillTheTableExactlyAreMerged) {
     std::string user;
     int total;
   } cases[] = {
-      {300, "{Board 7}+++{5550107}==========\r\n", 300},
-      {296, "{Elsewhere}+++{5550199}==========\r\n", 300},  // 296 + header + 1
+      {kTableLines, "{Board 7}+++{5550107}==========\r\n", kTableLines},
+      // The appended entry and its header take the last lines.
+      {kTableLines - kHeaderLines - 1, "{Elsewhere}+++{5550199}==========\r\n", kTableLines},
   };
   for (const Case& c : cases) {
     state = std::make_unique<FonfixState>();
@@ -257,9 +259,9 @@ TEST_F(FonfixTest, DirectoriesThatFillTheTableExactlyAreMerged) {
   }
 }
 
-const char kTooLong[] = "fonfix: ZYMRO1.FON: more than 300 lines\n";
-const char kAppendixTooLong[] =
-    "fonfix: ZYMROUP.FON: more than 300 lines with the unmatched entries of ZYMRO.FON\n";
+const std::string kTooLong = "fonfix: ZYMRO1.FON: more than " + std::to_string(kTableLines) + " lines\n";
+const std::string kAppendixTooLong = "fonfix: ZYMROUP.FON: more than " + std::to_string(kTableLines) +
+                                     " lines with the unmatched entries of ZYMRO.FON\n";
 
 TEST_F(FonfixTest, DirectoriesPastTheTableEndWithError201AndWriteNothing) {
   struct Case {
@@ -267,15 +269,17 @@ TEST_F(FonfixTest, DirectoriesPastTheTableEndWithError201AndWriteNothing) {
     std::string distributed;
     std::string user;
     const char* report;
-    const char* reason;
+    std::string reason;
   } cases[] = {
-      {"301 lines", Entries(300) + "one more\r\n", "", "Runtime error 201 at 1C3E:0158.\r\n",
+      {"a line past the table", Entries(kTableLines) + "one more\r\n", "",
+       "Runtime error 201 at 1C3E:0158.\r\n", kTooLong},
+      {"an entry past the table", Entries(kTableLines + 1), "", "Runtime error 201 at 1C3E:0158.\r\n",
        kTooLong},
-      {"301 entries", Entries(301), "", "Runtime error 201 at 1C3E:0158.\r\n", kTooLong},
-      {"appendix past 300", Entries(297),
+      // The header fills the table, and the unmatched entry finds no room.
+      {"appendix past the table", Entries(kTableLines - kHeaderLines),
        "{Board 1}+++{1}==========\r\n{Elsewhere}+++{5550199}==========\r\n",
        "Runtime error 201 at 1C3E:0245.\r\n", kAppendixTooLong},
-      {"many unmatched", Entries(10), Entries(300, "Gone "), "Runtime error 201 at 1C3E:0245.\r\n",
+      {"many unmatched", Entries(10), Entries(kTableLines, "Gone "), "Runtime error 201 at 1C3E:0245.\r\n",
        kAppendixTooLong},
   };
   SetProgramName("fonfix");
@@ -295,11 +299,14 @@ TEST_F(FonfixTest, DirectoriesPastTheTableEndWithError201AndWriteNothing) {
 }
 
 // A file that grows between its counting and its loading pass still cannot
-// overflow the table.
+// overflow the table: counted two lines short of it, loaded past it.
+constexpr int kCountedLines = kTableLines - 2;
+constexpr int kGrownBy = 5;
+static_assert(kCountedLines + kGrownBy > kTableLines, "the file must grow past the table");
 int GrowOnReopen(const char* path, int flags, mode_t mode) {
   if (std::strcmp(path, "ZYMRO1.FON") == 0 && ++g_distributed_opens == 2) {
     int fd = ::open(path, O_WRONLY | O_APPEND);
-    const std::string more = Entries(5, "Late ");
+    const std::string more = Entries(kGrownBy, "Late ");
     EXPECT_EQ(::write(fd, more.data(), more.size()), static_cast<ssize_t>(more.size()));
     ::close(fd);
   }
@@ -312,7 +319,7 @@ TEST_F(FonfixTest, FileGrownPastTheTableWhileCountedEndsWithError201) {
   SetFileCalls(&grow);
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(RunProgram(Entries(298), ""), 201);
+  EXPECT_EQ(RunProgram(Entries(kCountedLines), ""), 201);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Runtime error 201 at 1C3E:01E4.\r\n");
   ::testing::internal::GetCapturedStderr();
   SetFileCalls(nullptr);

@@ -6,7 +6,7 @@
 // well-formed UTF-8 types the code page 437 byte of each character (a
 // character the code page lacks, or one it keeps below 32, types nothing);
 // any other line is typed byte for byte. DEL and BS are Backspace, other
-// control bytes type nothing, and the editor keeps at most 126 characters.
+// control bytes type nothing, and the editor keeps at most kLineEditorLimit characters.
 // The same input is then answered to the questionnaire, through the console,
 // which must come out as the model of the questionnaire
 // (questionnaire_model.h) says for those keys.
@@ -115,7 +115,7 @@ void AddLineKeys(const std::string& line, std::vector<int>& keys) {
   for (int key : TypedKeys(line)) {
     if (key == 8) {
       if (!kept.empty()) kept.pop_back();
-    } else if (kept.size() < 126) {
+    } else if (kept.size() < static_cast<std::size_t>(zymro::kLineEditorLimit)) {
       kept.push_back(key);
     }
   }
@@ -163,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     QuietRun quiet;  // the reason for an input that ended
     try {
-      zymro::macfix::AskUserDetails(console, profile);
+      if (!zymro::macfix::AskUserDetails(console, profile)) code = 0;  // rejected
     } catch (const RunEnded& ended) {
       code = ended.code;
     }

@@ -2,7 +2,7 @@
 // directory into it and writes the result, on an in-memory screen and
 // in-memory files, and checks what must hold: the table stays within its
 // capacities (or the run ends with error 201 before anything is written),
-// every line is at most 100 bytes and ends in CR LF on output, the
+// every line is at most a DirectoryLine long and ends in CR LF on output, the
 // distributed lines keep their order and their text up to the first "}",
 // and the appended lines follow them.
 #include <cstdint>
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   alignas(zymro::fonfix::FonfixState) static unsigned char storage[sizeof(zymro::fonfix::FonfixState)];
   zymro::fonfix::FonfixState& state = *new (storage) zymro::fonfix::FonfixState;
   const zymro::fonfix::Directory& table = state.Table;
-  const std::vector<std::string> distributed = ModelLines(g_files[0], 100);
+  const std::vector<std::string> distributed = ModelLines(g_files[0], zymro::fonfix::DirectoryLine::kCapacity);
 
   int code = -1;
   {
@@ -100,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   zymro::SetFileCalls(nullptr);
 
-  Check(table.TotalLines <= 300 && table.NameCount <= 300 && table.NameCount <= table.TotalLines);
+  Check(table.TotalLines <= zymro::fonfix::kTableLines &&
+        table.NameCount <= zymro::fonfix::kIndexEntries && table.NameCount <= table.TotalLines);
   if (code == 201) {
     Check(g_files[2].empty());  // nothing written
     return 0;
@@ -111,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string expected;
   for (int k = 0; k < table.TotalLines; ++k) {
     const auto& line = table.DirectoryTable[k];
-    Check(line.length() <= 100);
+    Check(line.length() <= zymro::fonfix::DirectoryLine::kCapacity);
     expected.append(reinterpret_cast<const char*>(line.data()), static_cast<std::size_t>(line.length()));
     expected += "\r\n";
   }

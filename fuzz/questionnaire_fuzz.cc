@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     QuietRun quiet;  // the reason for an input that ended
     try {
-      zymro::macfix::AskUserDetails(console, profile);
+      if (!zymro::macfix::AskUserDetails(console, profile)) code = 0;  // rejected
     } catch (const RunEnded& ended) {
       code = ended.code;
     }

@@ -36,7 +36,7 @@ class EditorModel {
       if (key == kBreak) throw Ended{255};
       if (key == zymro::kInputEnded) throw Ended{1};
       if (key >= 32 && key <= 255) {
-        if (line.size() == 126) continue;
+        if (line.size() == static_cast<std::size_t>(zymro::kLineEditorLimit)) continue;
         if (line.size() < template_.size())
           template_[line.size()] = static_cast<char>(key);
         else
@@ -97,9 +97,9 @@ inline int AskModel(const std::vector<int>& keys, ProfileModel& p) {
     p.upload = Completed(editor.EnterLine(), ":\\ZYMRO\\", "C:\\ZYMRO\\");
     p.capture = Completed(editor.EnterLine(), ":\\zymro\\", "c:\\zymro\\");
     do p.phone = editor.EnterLine();
-    while (p.phone.size() != 10);
+    while (p.phone.size() != static_cast<std::size_t>(zymro::macfix::kPhoneLength));
     do p.birth_date = editor.EnterLine();
-    while (p.birth_date.size() != 6);
+    while (p.birth_date.size() != static_cast<std::size_t>(zymro::macfix::kBirthDateLength));
     const std::string graphics = editor.EnterLine();
     p.graphics = !graphics.empty() && (graphics[0] == 'Y' || graphics[0] == 'y') ? "Y" : "N";
     const std::string confirmation = editor.EnterLine();

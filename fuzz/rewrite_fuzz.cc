@@ -7,6 +7,7 @@
 #include <string>
 
 #include "macfix/rewrite.h"
+#include "tests/support/rewrite_line.h"
 #include "tests/support/rewrite_reference.h"
 
 namespace {

@@ -119,7 +119,11 @@ void NoteWhatWasDone(const MacfixState& state) {
 
 void RunMacfix(Console& console, MacfixState& state) {
   OpenMacroFiles(console, state);
-  AskUserDetails(console, state.Profile);
+  if (!AskUserDetails(console, state.Profile)) {
+    // Rejected: the output, created empty before the first question, stays so.
+    NoteSummary("answers rejected; ZYMROUP.MAC left empty");
+    EndProgram(0);
+  }
   UpdateMacroFile(console, state);
   CloseMacroFiles(console, state);
   NoteWhatWasDone(state);

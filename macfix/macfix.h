@@ -27,15 +27,17 @@ struct MacfixState {
   std::int64_t PlaceholdersFilled = 0;
 };
 
-// The main sequence, the steps below in order. Ends the run.
+// The main sequence, the steps below in order; ends the run with exit code 0
+// after the last, or after the questionnaire when the user rejects the answers.
 [[noreturn]] void RunMacfix(Console& console, MacfixState& state);
 
 // Opens the input and creates the output, empty until the pass writes it.
 void OpenMacroFiles(Console& console, MacfixState& state);
 
-// The questionnaire: fills the profile from the user's answers, or ends the
-// run with exit code 0 when the user rejects them.
-void AskUserDetails(Console& console, UserProfile& profile);
+// The questionnaire: fills the profile from the user's answers; whether the
+// user confirmed them. (The break key and the end of the input end the run
+// from the console, as at any read.)
+[[nodiscard]] bool AskUserDetails(Console& console, UserProfile& profile);
 
 // The rewriting pass under its title screen and bar: every line of
 // ZYMRO.MAC, rewritten, goes to ZYMROUP.MAC.

@@ -1,16 +1,22 @@
+#include "base/constant_text.h"
 #include "macfix/call_sites.h"
 #include "macfix/macfix.h"
 #include "start/program.h"
 
 namespace {
 
-const char kHelp[] =
+// The help, in parts around the answers' lengths.
+constexpr zymro::ConstantText kHelpToThePhoneLength =
     "Usage: macfix [OPTION]...\n"
     "\n"
     "Personalises the distributed macro file. Reads ZYMRO.MAC from the current\n"
     "directory (in any letter case), asks for your first and last name, city,\n"
-    "state, upload and capture directories, phone number (10 characters),\n"
-    "birth date (6 characters) and whether you want graphics, and after you\n"
+    "state, upload and capture directories, phone number (";
+constexpr zymro::ConstantText kHelpToTheBirthDateLength =
+    " characters),\n"
+    "birth date (";
+constexpr zymro::ConstantText kHelpFromTheBirthDateLength =
+    " characters) and whether you want graphics, and after you\n"
     "confirm writes ZYMROUP.MAC beside it with the placeholders replaced.\n"
     "ZYMRO.MAC is never changed.\n"
     "\n"
@@ -25,7 +31,8 @@ const char kHelp[] =
     "  -h, --help           show this text and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
-    "With TERM unset, empty or dumb the questions are asked as plain lines.\n"
+    "With TERM unset, empty or dumb the questions are asked as plain lines,\n"
+    "each answer ended by CR, LF or CR LF.\n"
     "NO_COLOR set and not empty: no colour.\n"
     "\n"
     "Exit codes: 0 done, or the answers rejected (ZYMROUP.MAC left empty);\n"
@@ -39,6 +46,10 @@ const char kHelp[] =
     "status 130).\n"
     "\n"
     "Report bugs to <maintainers@zymrofix.invalid>.\n";
+constexpr auto kHelp = zymro::JoinText(
+    kHelpToThePhoneLength, zymro::DecimalText<zymro::macfix::kPhoneLength>(),
+    kHelpToTheBirthDateLength, zymro::DecimalText<zymro::macfix::kBirthDateLength>(),
+    kHelpFromTheBirthDateLength);
 
 }  // namespace
 
@@ -46,5 +57,5 @@ int main(int argc, char** argv) {
   using namespace zymro::macfix;
   return zymro::ProgramMain(argc, argv,
                             {"macfix", zymro::RunOnStaticState<MacfixState, RunMacfix>, "1.02",
-                             kHelp, kChangeDirectory});
+                             kHelp.c_str(), kChangeDirectory});
 }

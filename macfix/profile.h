@@ -7,6 +7,10 @@
 
 namespace zymro::macfix {
 
+// The lengths the questionnaire holds the phone number and the birth date to.
+inline constexpr int kPhoneLength = 10;
+inline constexpr int kBirthDateLength = 6;
+
 // The answers as the questionnaire leaves them.
 struct UserProfile {
   String255 FirstName;
@@ -15,8 +19,8 @@ struct UserProfile {
   String255 State;
   String255 UploadPath;   // completed: a drive letter alone or a path ending in "\"
   String255 CapturePath;  // likewise
-  String255 Phone;      // exactly 10 characters
-  String255 BirthDate;  // exactly 6 characters
+  String255 Phone;      // exactly kPhoneLength characters
+  String255 BirthDate;  // exactly kBirthDateLength characters
   String255 Graphics;   // exactly "Y" or "N"
 };
 

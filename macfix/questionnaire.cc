@@ -8,9 +8,9 @@
 // them.
 #include "macfix/macfix.h"
 
+#include "base/constant_text.h"
 #include "console/palette.h"
 #include "macfix/profile.h"
-#include "run/run_control.h"
 
 namespace zymro::macfix {
 namespace {
@@ -36,9 +36,10 @@ void AskInPromptColour(Console& console, const char* prompt, String255& field) {
 }
 
 // Asks with the prompt in the prompt colour and its "#" pattern in white,
-// until the answer has exactly length characters; only the length is checked.
-void AskForDigits(Console& console, const char* lead, const char* prompt, const char* pattern,
-                  int length, String255& field) {
+// until the answer has exactly length characters: only the length is
+// checked, not that they are digits.
+void AskUntilLength(Console& console, const char* lead, const char* prompt, const char* pattern,
+                    int length, String255& field) {
   do {
     console.SetTextColor(kPromptColour);
     if (lead != nullptr) {
@@ -87,15 +88,22 @@ void AskDirectories(Console& console, UserProfile& profile) {
   CompletePath(profile.CapturePath, ":\\zymro\\", "c:\\zymro\\");
 }
 
+// The "#" pattern after a prompt: a "#" a character, between spaces.
+template <int length>
+constexpr auto kPatternOf = JoinText(ConstantText(" "), RepeatedText<'#', length>(),
+                                     ConstantText(" "));
+
 // The phone number and the birth date, each asked until its length is right.
 void AskPhoneAndBirthDate(Console& console, UserProfile& profile) {
   console.ConsoleNewLine();
   console.SetTextColor(kPromptColour);
   console.ConsoleWrite("When entering Phone number and Birth date do not us separators ");
   console.ConsoleNewLine();
-  AskForDigits(console, "Use format given.  It will cause problems other wise.",
-               "Phone Number use this format", " ########## ", 10, profile.Phone);
-  AskForDigits(console, nullptr, "Enter Birth Date", " ###### ", 6, profile.BirthDate);
+  AskUntilLength(console, "Use format given.  It will cause problems other wise.",
+                 "Phone Number use this format", kPatternOf<kPhoneLength>.c_str(), kPhoneLength,
+                 profile.Phone);
+  AskUntilLength(console, nullptr, "Enter Birth Date", kPatternOf<kBirthDateLength>.c_str(),
+                 kBirthDateLength, profile.BirthDate);
 }
 
 void AskGraphics(Console& console, UserProfile& profile) {
@@ -119,17 +127,13 @@ bool Confirmed(Console& console) {
 
 }  // namespace
 
-void AskUserDetails(Console& console, UserProfile& profile) {
+bool AskUserDetails(Console& console, UserProfile& profile) {
   DrawHeading(console);
   AskNameAndPlace(console, profile);
   AskDirectories(console, profile);
   AskPhoneAndBirthDate(console, profile);
   AskGraphics(console, profile);
-  // Rejected: the output, created empty before the first question, stays so.
-  if (!Confirmed(console)) {
-    NoteSummary("answers rejected; ZYMROUP.MAC left empty");
-    EndProgram(0);
-  }
+  return Confirmed(console);
 }
 
 }  // namespace zymro::macfix

@@ -1,47 +1,32 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "base/cp437.h"
+#include "console/palette.h"
 #include "macfix/macfix.h"
-#include "tests/e2e/screen_capture.h"
+#include "terminal/terminal.h"
 #include "tests/support/test_support.h"
 
 namespace zymro::macfix {
 namespace {
 
+using testing::SampleAnswerOf;
+using testing::SampleAnswers;
 using testing::Str;
 
-// The nine answers and the confirmation line, each typed and ended by Enter.
-struct Answers {
-  std::string first = "Nora";
-  std::string last = "Quill";
-  std::string city = "Harbor Falls";
-  std::string state = "VT";
-  std::string upload = "E:\\DL\\";
-  std::string capture = "E:\\LOG\\";
-  std::string phone = "8025550143";
-  std::string birth = "070482";
-  std::string graphics = "y";
-  std::string confirm = "Y";
-
-  std::string Keys() const {
-    std::string keys;
-    for (const std::string* a :
-         {&first, &last, &city, &state, &upload, &capture, &phone, &birth, &graphics, &confirm})
-      keys += *a + "\r";
-    return keys;
-  }
-};
+// The sample answers (tests/support/sample_answers.h), typed: each ended by Enter.
+std::string Keys(const SampleAnswers& answers = SampleAnswers()) { return answers.Typed(); }
+std::string Typed(const char* field) { return SampleAnswerOf(field).typed; }
 
 class QuestionnaireTest : public ::testing::Test {
  protected:
   // Runs the dialogue on the typed keys; the exit code when it ended the run,
-  // -1 when it returned.
+  // -1 when it returned, `confirmed` then saying whether the user confirmed.
   int Run(const std::string& keys) {
     terminal.Type(Text(reinterpret_cast<const unsigned char*>(keys.data()),
                        static_cast<int>(keys.size())));
-    return testing::ExitCodeOf([&] { AskUserDetails(console, state.Profile); });
+    return testing::ExitCodeOf([&] { confirmed = AskUserDetails(console, state.Profile); });
   }
   std::string RowText(int row) const { return testing::TrimmedRowText(console.screen(), row); }
   int ColourAt(int column, int row) const { return console.screen().at(column, row).colour; }
@@ -51,54 +36,102 @@ class QuestionnaireTest : public ::testing::Test {
   Console console{terminal, run};
   MacfixState state;
   const UserProfile& profile = state.Profile;
+  bool confirmed = false;
 };
 
-TEST_F(QuestionnaireTest, FillsTheProfileAndDrawsTheScreenOfTheEndToEndCase) {
-  // The answers of the end-to-end case macfix_answers_rejected, whose final
-  // screen in a real terminal the console must match cell for cell.
-  Answers a;
-  a.city = "Harbor, Falls";
-  a.upload = "E:\\DL";
-  a.confirm = "n";
-  ASSERT_EQ(Run(a.Keys()), 0);
+// A stretch of a row drawn in one colour.
+struct Drawn {
+  std::string text;
+  int colour;
+};
+
+TEST_F(QuestionnaireTest, FillsTheProfileAndDrawsTheDialogue) {
+  // A city with a comma, directories to complete and a rejection.
+  const SampleAnswers answers = SampleAnswers()
+                                    .Set("City", "Harbor, Falls")
+                                    .Set("UploadPath", "E:\\DL")
+                                    .Set("CapturePath", "E:\\LOG\\")
+                                    .Set("Confirmation", "n");
+  ASSERT_EQ(Run(Keys(answers)), -1);
+  EXPECT_FALSE(confirmed);
   EXPECT_EQ(terminal.keys_left(), 0);
 
-  EXPECT_EQ(Str(profile.FirstName), "Nora");
-  EXPECT_EQ(Str(profile.LastName), "Quill");
+  EXPECT_EQ(Str(profile.FirstName), SampleAnswerOf("FirstName").kept);
+  EXPECT_EQ(Str(profile.LastName), SampleAnswerOf("LastName").kept);
   EXPECT_EQ(Str(profile.City), "Harbor Falls");
-  EXPECT_EQ(Str(profile.State), "VT");
+  EXPECT_EQ(Str(profile.State), SampleAnswerOf("State").kept);
   EXPECT_EQ(Str(profile.UploadPath), "E:\\DL\\");
   EXPECT_EQ(Str(profile.CapturePath), "E:\\LOG\\");
-  EXPECT_EQ(Str(profile.Phone), "8025550143");
-  EXPECT_EQ(Str(profile.BirthDate), "070482");
-  EXPECT_EQ(Str(profile.Graphics), "Y");
+  EXPECT_EQ(Str(profile.Phone), SampleAnswerOf("Phone").kept);
+  EXPECT_EQ(Str(profile.BirthDate), SampleAnswerOf("BirthDate").kept);
+  EXPECT_EQ(Str(profile.Graphics), SampleAnswerOf("Graphics").kept);
 
-  const Screen& screen = console.screen();
-  const std::string capture = testing::CaptureScreen(
-      kRows, kColumns, screen.row, screen.column, [&screen](int column, int row) {
-        const Cell& cell = screen.at(column, row);
-        return testing::CapturedCell{
-            kCp437[cell.byte == 0 ? ' ' : cell.byte],
-            (cell.colour & kDefaultForeground) != 0 ? -1 : cell.colour & 15,
-            (cell.colour & kBlink) != 0};
-      });
-  EXPECT_EQ(testing::ReadCaptureFile(ZYMRO_QUESTIONNAIRE_SCREEN), capture)
-      << ZYMRO_QUESTIONNAIRE_SCREEN;
+  // The dialogue down the screen, each stretch in its colour: the title in
+  // light cyan, the prompts in light grey, the answers in yellow, the "#"
+  // patterns and the confirmation in white, its answer in light red.
+  constexpr int kTitle = palette::kLightCyan, kPrompt = palette::kLightGrey,
+                kAnswer = palette::kYellow, kFormat = palette::kWhite, kConfirm = palette::kLightRed;
+  const std::vector<std::vector<Drawn>> rows = {
+      {{"                               MACFIX  v1.01", kTitle}},
+      {},
+      {{"Enter Your First Name ..", kPrompt}, {Typed("FirstName"), kAnswer}},
+      {{"Enter Last name.........", kPrompt}, {Typed("LastName"), kAnswer}},
+      {},
+      {{"Enter City..............", kPrompt}, {"Harbor, Falls", kAnswer}},
+      {{"Enter State.............", kPrompt}, {Typed("State"), kAnswer}},
+      {},
+      {{"Default Direcotry is C:\\ZYMRO\\...........", kPrompt}},
+      {{"Enter Upload drive & path\\ eg. C:\\ZYMRO\\ ", kPrompt}, {"E:\\DL", kAnswer}},
+      {{"Enter Capture file drive & path\\ eg. C:\\ZYMRO\\ ", kPrompt}, {"E:\\LOG\\", kAnswer}},
+      {},
+      {{"When entering Phone number and Birth date do not us separators", kPrompt}},
+      {{"Use format given.  It will cause problems other wise.", kPrompt}},
+      {{"Phone Number use this format", kPrompt}, {" ########## ", kFormat}, {Typed("Phone"), kAnswer}},
+      {{"Enter Birth Date", kPrompt}, {" ###### ", kFormat}, {Typed("BirthDate"), kAnswer}},
+      {},
+      {{"Do you want Grapics  Y/N..", kPrompt}, {Typed("Graphics"), kAnswer}},
+      {},
+      {{"Is this information Correct Y/n ", kFormat}, {"n", kConfirm}},
+      {{".", kPrompt}},
+  };
+  for (int row = 1; row <= kRows; ++row) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    std::string text;
+    int column = 1;
+    if (row <= static_cast<int>(rows.size())) {
+      for (const Drawn& drawn : rows[row - 1]) {
+        text += drawn.text;
+        for (char c : drawn.text) {
+          if (c != ' ') {
+            EXPECT_EQ(ColourAt(column, row), drawn.colour) << "column " << column;
+          }
+          ++column;
+        }
+      }
+    }
+    EXPECT_EQ(RowText(row), text);
+  }
+  // The cursor after the dot, where the Enter of the confirmation left it.
+  EXPECT_EQ(console.screen().row, static_cast<int>(rows.size()));
+  EXPECT_EQ(console.screen().column, 2);
 }
 
 TEST_F(QuestionnaireTest, ClearsTheScreenInTheColourOnEntry) {
   console.ConsoleWrite("left over");
   console.SetTextColor(13);
-  ASSERT_EQ(Run(Answers().Keys()), -1);
-  EXPECT_EQ(ColourAt(70, 25), 13);
+  ASSERT_EQ(Run(Keys()), -1);
+  EXPECT_EQ(ColourAt(kColumns - 10, kRows), 13);
   EXPECT_EQ(ColourAt(1, 2), 13);
-  EXPECT_EQ(RowText(25), "");
+  EXPECT_EQ(RowText(kRows), "");
 }
 
 TEST_F(QuestionnaireTest, EnterAloneGivesEmptyAnswersAndDefaultPaths) {
-  Answers a;
-  a.first = a.last = a.city = a.state = a.upload = a.capture = a.graphics = a.confirm = "";
-  ASSERT_EQ(Run(a.Keys()), -1);
+  SampleAnswers answers;
+  for (const char* field : {"FirstName", "LastName", "City", "State", "UploadPath", "CapturePath",
+                            "Graphics", "Confirmation"})
+    answers.Set(field, "");
+  ASSERT_EQ(Run(Keys(answers)), -1);
+  EXPECT_TRUE(confirmed);
   EXPECT_EQ(Str(profile.FirstName), "");
   EXPECT_EQ(Str(profile.LastName), "");
   EXPECT_EQ(Str(profile.City), "");
@@ -111,31 +144,42 @@ TEST_F(QuestionnaireTest, EnterAloneGivesEmptyAnswersAndDefaultPaths) {
 TEST_F(QuestionnaireTest, PhoneAndBirthDateAreAskedUntilTheLengthIsRight) {
   // Separators make 12 characters, an eleventh digit is one too many; ten
   // letters and a six-character non-date are accepted.
-  std::string keys = "A\rB\rC\rD\r\r\r802-555-0143\r80255501430\rABCDEFGHIJ\r"
-                     "7/4/1982\r\r1/2/34\r\rY\r";
-  ASSERT_EQ(Run(keys), -1);
+  const SampleAnswers answers = SampleAnswers()
+                                    .Set("Phone", {"802-555-0143", "80255501430", "ABCDEFGHIJ"})
+                                    .Set("BirthDate", {"7/4/1982", "", "1/2/34"})
+                                    .Set("Graphics", "")
+                                    .Set("Confirmation", "Y");
+  ASSERT_EQ(Run(Keys(answers)), -1);
+  EXPECT_TRUE(confirmed);
   EXPECT_EQ(Str(profile.Phone), "ABCDEFGHIJ");
   EXPECT_EQ(Str(profile.BirthDate), "1/2/34");
   // Two rejected phones (two rows each) and two rejected birth dates (one
-  // row each) push the graphics prompt from row 18 down to row 24, so the
-  // confirmation prompt and the "." each scroll the screen up by one row.
-  EXPECT_EQ(RowText(25), ".");
-  EXPECT_EQ(RowText(24), "Is this information Correct Y/n Y");
-  EXPECT_EQ(RowText(23), "");
-  EXPECT_EQ(RowText(22), "Do you want Grapics  Y/N..");
-  EXPECT_EQ(RowText(20), "Enter Birth Date ###### 1/2/34");
-  EXPECT_EQ(RowText(19), "Enter Birth Date ######");
-  EXPECT_EQ(RowText(18), "Enter Birth Date ###### 7/4/1982");
-  EXPECT_EQ(RowText(17), "Phone Number use this format ########## ABCDEFGHIJ");
-  EXPECT_EQ(RowText(16), "Use format given.  It will cause problems other wise.");
-  EXPECT_EQ(RowText(15), "Phone Number use this format ########## 80255501430");
-  EXPECT_EQ(RowText(13), "Phone Number use this format ########## 802-555-0143");
-  EXPECT_EQ(RowText(1), "Enter Your First Name ..A");  // title and blank row scrolled away
+  // row each) push the dialogue past the bottom row: the screen scrolls, and
+  // the last rows are these, bottom up.
+  const char* const bottom_up[] = {
+      ".",
+      "Is this information Correct Y/n Y",
+      "",
+      "Do you want Grapics  Y/N..",
+      "",
+      "Enter Birth Date ###### 1/2/34",
+      "Enter Birth Date ######",
+      "Enter Birth Date ###### 7/4/1982",
+      "Phone Number use this format ########## ABCDEFGHIJ",
+      "Use format given.  It will cause problems other wise.",
+      "Phone Number use this format ########## 80255501430",
+      "Use format given.  It will cause problems other wise.",
+      "Phone Number use this format ########## 802-555-0143",
+  };
+  for (int i = 0; i < static_cast<int>(std::size(bottom_up)); ++i)
+    EXPECT_EQ(RowText(kRows - i), bottom_up[i]) << "row " << kRows - i;
+  // The title scrolled away.
+  EXPECT_EQ(RowText(1).find("MACFIX"), std::string::npos) << RowText(1);
 }
 
 struct ConfirmCase {
   std::string typed;
-  int exit_code;  // -1: the dialogue returns
+  bool confirmed;
 };
 std::ostream& operator<<(std::ostream& out, const ConfirmCase& c) {
   return out << '"' << c.typed << '"';
@@ -143,21 +187,23 @@ std::ostream& operator<<(std::ostream& out, const ConfirmCase& c) {
 class Confirmation : public QuestionnaireTest,
                      public ::testing::WithParamInterface<ConfirmCase> {};
 
-TEST_P(Confirmation, EndsTheRunOnlyOnN) {
-  Answers a;
-  a.confirm = GetParam().typed;
-  EXPECT_EQ(Run(a.Keys()), GetParam().exit_code);
-  EXPECT_EQ(RowText(21), ".");
-  EXPECT_EQ(ColourAt(1, 21), 7);
+TEST_P(Confirmation, RejectsOnlyOnN) {
+  EXPECT_EQ(Run(Keys(SampleAnswers().Set("Confirmation", GetParam().typed))), -1);
+  EXPECT_EQ(confirmed, GetParam().confirmed);
+  // The dot in the prompt colour on the row below the confirmation, where
+  // the cursor stays.
+  const int dot = console.screen().row;
+  EXPECT_EQ(RowText(dot), ".");
+  EXPECT_EQ(ColourAt(1, dot), palette::kLightGrey);
   std::string shown = "Is this information Correct Y/n " + GetParam().typed;
-  EXPECT_EQ(RowText(20), shown.substr(0, shown.find_last_not_of(' ') + 1));
+  EXPECT_EQ(RowText(dot - 1), shown.substr(0, shown.find_last_not_of(' ') + 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, Confirmation,
-                         ::testing::Values(ConfirmCase{"N", 0}, ConfirmCase{"n", 0},
-                                           ConfirmCase{"no way", 0}, ConfirmCase{"", -1},
-                                           ConfirmCase{"Y", -1}, ConfirmCase{"y", -1},
-                                           ConfirmCase{" n", -1}, ConfirmCase{"x", -1}));
+                         ::testing::Values(ConfirmCase{"N", false}, ConfirmCase{"n", false},
+                                           ConfirmCase{"no way", false}, ConfirmCase{"", true},
+                                           ConfirmCase{"Y", true}, ConfirmCase{"y", true},
+                                           ConfirmCase{" n", true}, ConfirmCase{"x", true}));
 
 TEST_F(QuestionnaireTest, AnswersGoThroughTheLineEditor) {
   // First name: Backspace and Ctrl-S correct the end. Last name: Esc clears
@@ -171,7 +217,7 @@ TEST_F(QuestionnaireTest, AnswersGoThroughTheLineEditor) {
       "Lo\x06\r"          // Lo + "da" recalled
       "Ab\x01"
       "\x04\x04\x04X\r"   // "Abd" recalled, then X
-      "VT\r\r\r8025550143\r070482\ry\rY\r";
+      + SampleAnswers().After("City").Typed();
   ASSERT_EQ(Run(keys), -1);
   EXPECT_EQ(Str(profile.FirstName), "Nora");
   EXPECT_EQ(Str(profile.LastName), "Loda");
@@ -181,16 +227,16 @@ TEST_F(QuestionnaireTest, AnswersGoThroughTheLineEditor) {
   EXPECT_EQ(RowText(6), "Enter City..............AbdX");
 }
 
-TEST_F(QuestionnaireTest, AnswerStopsAt126Characters) {
-  Answers a;
-  a.first = std::string(130, 'q');
-  ASSERT_EQ(Run(a.Keys()), -1);
-  EXPECT_EQ(Str(profile.FirstName), std::string(126, 'q'));
-  // 24 prompt bytes and 126 letters wrap onto row 4; every later row moves
-  // down by one.
-  EXPECT_EQ(RowText(4), std::string(70, 'q'));
-  EXPECT_EQ(RowText(5), "Enter Last name.........Quill");
-  EXPECT_EQ(RowText(22), ".");
+TEST_F(QuestionnaireTest, AnswerStopsAtTheLineEditorsLimit) {
+  ASSERT_EQ(Run(Keys(SampleAnswers().Set("FirstName", std::string(kLineEditorLimit + 4, 'q')))), -1);
+  EXPECT_EQ(Str(profile.FirstName), std::string(kLineEditorLimit, 'q'));
+  // The prompt and the letters wrap onto row 4; every later row moves down
+  // by one.
+  const std::string prompt = "Enter Your First Name ..";
+  EXPECT_EQ(RowText(3), prompt + std::string(kColumns - prompt.size(), 'q'));
+  EXPECT_EQ(RowText(4), std::string(prompt.size() + kLineEditorLimit - kColumns, 'q'));
+  EXPECT_EQ(RowText(5), "Enter Last name........." + Typed("LastName"));
+  EXPECT_EQ(RowText(console.screen().row), ".");
 }
 
 TEST_F(QuestionnaireTest, BreakKeyAtAPromptEndsTheRunWith255) {

@@ -569,10 +569,6 @@ NotedPositions NotedPositionsIn(Text line) {
 PreparedProfile::PreparedProfile(const UserProfile& profile)
     : answers(profile), keeps_bytes_apart(AnswersKeepBytesApart(profile)) {}
 
-int RewriteMacroLine(String255& line, const UserProfile& profile) {
-  return RewriteMacroLine(line, PreparedProfile(profile), NotedPositionsIn(line));
-}
-
 int RewriteMacroLine(String255& line, const PreparedProfile& prepared,
                      const NotedPositions& noted) {
   const Gates gates = GatesOf(line, noted, prepared.keeps_bytes_apart);

@@ -9,16 +9,6 @@
 
 namespace zymro::macfix {
 
-// Replaces the placeholders of one macro line with the profile's answers:
-// FORENAME, SURN, the phone forms "0000000000|" and "000-000-0000", the birth
-// date forms "000000|" and "00-00-00", the extension "~0000" (the phone's
-// last four digits), the upload directory "C:\", the capture directory
-// "c:\", CITY and STATE, each at its first occurrence; on a line holding
-// "(Graphics Prompt)", the answer letters of its "{send" commands. Returns
-// how many placeholders it replaced (0 to 11); the answer letters of a
-// graphics prompt are not counted.
-int RewriteMacroLine(String255& line, const UserProfile& profile);
-
 // The noted bytes: every placeholder and the graphics prompt hold one of
 // them ('R' in FORENAME and SURN, 'T' in CITY and STATE, '0' in the phone,
 // birth date and extension forms, ':' in the directories, '(' in the
@@ -39,8 +29,16 @@ struct PreparedProfile {
   bool keeps_bytes_apart;  // no answer can join the line's bytes into a placeholder
 };
 
-// RewriteMacroLine for a line whose noted positions are known already (a
-// pass that classified the line's block); the same result and count.
+// Replaces the placeholders of one macro line with the profile's answers:
+// FORENAME, SURN, the phone forms "0000000000|" and "000-000-0000", the birth
+// date forms "000000|" and "00-00-00", the extension "~0000" (the phone's
+// last four digits), the upload directory "C:\", the capture directory
+// "c:\", CITY and STATE, each at its first occurrence; on a line holding
+// "(Graphics Prompt)", the answer letters of its "{send" commands. Returns
+// how many placeholders it replaced (0 to 11); the answer letters of a
+// graphics prompt are not counted. The line's noted positions are
+// NotedPositionsIn(line), known already to a pass that classified the line's
+// block.
 int RewriteMacroLine(String255& line, const PreparedProfile& prepared, const NotedPositions& noted);
 
 }  // namespace zymro::macfix

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/control_codes.h"
+
 namespace zymro {
 
 // ---- BatchTerminal -------------------------------------------------------
@@ -64,7 +66,7 @@ int BatchTerminal::ReadKey() {
     if (key != kNoKeyYet) return key;
     if (enter_pending_) {
       enter_pending_ = false;
-      return 13;
+      return kCR;  // Enter
     }
     if (ended_) return kInputEnded;
     ReadLine();

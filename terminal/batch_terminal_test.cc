@@ -45,7 +45,8 @@ TEST(BatchAnswers, LinesAreTypedAsTheKeyboardWouldTypeThem) {
       {"Jos\xc3\xa9\n", "Jos\x82"},                              // UTF-8 into code page 437
       {"\xc2\xbd \xe2\x96\x91 \xe2\x82\xac!\n", "\xab \xb0 !"},  // no euro sign in the set
       {"a\xe2\x98\xba" "b\xf0\x9f\x98\x80" "c\n", "abc"},        // glyphs of control codes, emoji
-      {Repeat("\xc3\xa9", 130) + "\n", std::string(126, '\x82')},  // the limit counts characters
+      // the limit counts characters
+      {Repeat("\xc3\xa9", kLineEditorLimit + 4) + "\n", std::string(kLineEditorLimit, '\x82')},
       {"Jox\x7f" "e\n", "Joe"},                                  // DEL erases
       {"Ma\brsh\n", "Mrsh"},                                     // so does BS
       {"ab\x7f\x7f\x7f\x7f" "cd\n", "cd"},                       // not beyond the start

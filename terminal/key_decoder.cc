@@ -24,6 +24,48 @@ bool IsCursorKeyFinal(unsigned char byte) { return (byte >= 'A' && byte <= 'H') 
 // F1 to F4, in SS3 form and with modifiers in CSI form.
 bool IsFunctionKeyFinal(unsigned char byte) { return byte >= 'P' && byte <= 'S'; }
 
+// The numeric keypad in application mode, which an earlier program may have
+// left on: ESC O and a final for each key that types a character (0 to 9,
+// the operators, the comma and equals sign of some keypads) or Enter (M).
+// The key, or kKeyWithoutCode for a final that is none of them.
+int KeypadKey(unsigned char final_byte) {
+  if (final_byte >= 'p' && final_byte <= 'y') return '0' + (final_byte - 'p');
+  switch (final_byte) {
+    case 'M': return 13;
+    case 'X': return '=';
+    case 'j': return '*';
+    case 'k': return '+';
+    case 'l': return ',';
+    case 'm': return '-';
+    case 'n': return '.';
+    case 'o': return '/';
+    default: return kKeyWithoutCode;
+  }
+}
+
+// The keys that keep their meaning in the extended forms a terminal sends
+// with a keyboard mode left on (kitty's CSI code ; modifiers u, xterm's
+// modifyOtherKeys CSI 27 ; modifiers ; code ~): Enter, Esc, Tab and the
+// erase key unmodified, and Ctrl with a letter. Any other key, or another
+// modifier, is none (kKeyWithoutCode). The modifiers are 1 plus a bit each
+// (Ctrl is 4); 0 stands for none given.
+int ExtendedKey(int code, int modifiers) {
+  if (modifiers <= 1) {
+    switch (code) {
+      case 13:
+      case 27:
+      case 9:
+        return code;
+      case 127:
+        return 8;
+      default:
+        return kKeyWithoutCode;
+    }
+  }
+  if (modifiers == 5 && code >= 'a' && code <= 'z') return code - 'a' + 1;
+  return kKeyWithoutCode;
+}
+
 }  // namespace
 
 // Whether a sequence begun after a pause is one a terminal sends, so a key
@@ -34,7 +76,8 @@ bool KeyDecoder::CsiIsSent(unsigned char final_byte) const {
   if (!sequence_started_)
     return IsCursorKeyFinal(final_byte) || final_byte == 'I' || final_byte == 'O';  // focus
   return IsCursorKeyFinal(final_byte) || IsFunctionKeyFinal(final_byte) || final_byte == '~' ||
-         final_byte == '^' || final_byte == '@';  // the last two: modified keys on rxvt
+         final_byte == '^' || final_byte == '@' ||  // modified keys on rxvt (and '$')
+         final_byte == '$' || final_byte == 'u';    // keys in kitty's form
 }
 
 const Charset& KeyDecoder::Set() const {
@@ -67,6 +110,34 @@ void KeyDecoder::StartEscape() {
   after_pause_ = false;
 }
 
+void KeyDecoder::StartCsi() {
+  state_ = State::kCsi;
+  sequence_started_ = false;
+  no_key_ = false;
+  key_parameters_ = true;
+  plain_parameter_ = true;
+  parameter_count_ = 1;
+  for (int& parameter : parameters_) parameter = 0;
+}
+
+void KeyDecoder::StartSs3() {
+  state_ = State::kSs3;
+  sequence_started_ = false;
+}
+
+// The 8-bit forms of ESC [ and ESC O, where the set gives the byte (or in
+// UTF-8 the character) no other meaning.
+bool KeyDecoder::StartEightBitControl(char32_t control) {
+  if (text_ || (control != 0x9B && control != 0x8F)) return false;
+  meta_ = false;
+  after_pause_ = false;
+  if (control == 0x9B)
+    StartCsi();
+  else
+    StartSs3();
+  return true;
+}
+
 bool KeyDecoder::Hold(unsigned char byte) {
   if (!after_pause_) return true;
   if (held_length_ == kHeldMax) return false;
@@ -90,7 +161,12 @@ void KeyDecoder::GiveBackHeld() {
 
 void KeyDecoder::GiveBack(unsigned char breaking_byte) {
   GiveBackHeld();
-  FeedGround(breaking_byte);
+  TakeAfresh(breaking_byte);
+}
+
+void KeyDecoder::TakeAfresh(unsigned char byte) {
+  took_afresh_ = true;
+  FeedGround(byte);
 }
 
 void KeyDecoder::FeedGround(unsigned char byte) {
@@ -108,6 +184,7 @@ void KeyDecoder::FeedGround(unsigned char byte) {
     return;
   }
   after_escape_ = false;
+  if (Set().IsEightBitControl(byte) && StartEightBitControl(byte)) return;
   if (Set().EightBit()) {
     Push(KeyOfCharacter(Set().CharacterOf(byte)));
     return;
@@ -155,16 +232,11 @@ void KeyDecoder::FeedEscape(unsigned char byte, bool paused) {
       return;
     case '[':
       Hold(byte);
-      state_ = State::kCsi;
-      sequence_started_ = false;
-      no_key_ = false;
-      key_parameters_ = true;
-      parameter_ = 0;
-      plain_parameter_ = true;
+      StartCsi();
       return;
     case 'O':
       Hold(byte);
-      state_ = State::kSs3;
+      StartSs3();
       return;
     case 'P':  // DCS
     case ']':  // OSC
@@ -206,6 +278,10 @@ void KeyDecoder::FeedCsi(unsigned char byte) {
       return;
     }
   }
+  // rxvt ends its shifted keys with "$" (ESC [ 3 $ is Shift-Delete): after
+  // digits alone it is the final byte, not an intermediate.
+  if (IsFinal(byte) || (byte == '$' && sequence_started_ && plain_parameter_ && !no_key_))
+    return EndCsi(byte);
   if (byte >= 0x20 && byte <= 0x3F) {  // parameters, intermediates
     if (!Hold(byte)) return GiveBack(byte);
     // Keys take digits and semicolons; an SGR mouse report begins with "<".
@@ -214,47 +290,64 @@ void KeyDecoder::FeedCsi(unsigned char byte) {
     sequence_started_ = true;
     if (byte == '<') no_key_ = true;  // an SGR mouse report
     if (byte >= '0' && byte <= '9') {
-      if (parameter_ < 10000) parameter_ = parameter_ * 10 + (byte - '0');
+      int& parameter = parameters_[parameter_count_ - 1];
+      if (parameter < 10000) parameter = parameter * 10 + (byte - '0');
     } else {
       plain_parameter_ = false;
+      if (byte == ';' && parameter_count_ < kParametersMax) {
+        ++parameter_count_;
+      } else if (byte == ';') {
+        key_parameters_ = false;  // more than any key sends
+      }
     }
-    return;
-  }
-  if (IsFinal(byte)) {
-    if (after_pause_ && !CsiIsSent(byte)) return GiveBack(byte);
-    state_ = State::kGround;
-    if (no_key_) return;
-    // Focus reports and the paste markers are not keys.
-    if ((byte == 'I' || byte == 'O') && !sequence_started_) return;
-    if (byte == '~' && plain_parameter_ && (parameter_ == 200 || parameter_ == 201)) return;
-    Push(kKeyWithoutCode);
     return;
   }
   if (after_pause_) return GiveBack(byte);
   if (byte == kDel) return;  // ignored inside a sequence
   // A sequence cut off by another byte: drop it and take the byte afresh.
-  FeedGround(byte);
+  TakeAfresh(byte);
+}
+
+void KeyDecoder::EndCsi(unsigned char final_byte) {
+  if (after_pause_ && !CsiIsSent(final_byte)) return GiveBack(final_byte);
+  state_ = State::kGround;
+  if (no_key_) return;
+  // Focus reports and the paste markers are not keys.
+  if ((final_byte == 'I' || final_byte == 'O') && !sequence_started_) return;
+  const int first = parameters_[0];
+  if (final_byte == '~' && plain_parameter_ && (first == 200 || first == 201)) return;
+  int key = kKeyWithoutCode;
+  if (key_parameters_ && final_byte == 'u' && sequence_started_ && parameter_count_ <= 2)
+    key = ExtendedKey(first, parameter_count_ == 2 ? parameters_[1] : 0);
+  if (key_parameters_ && final_byte == '~' && first == 27 && parameter_count_ == 3)
+    key = ExtendedKey(parameters_[2], parameters_[1]);
+  Push(key);
 }
 
 void KeyDecoder::FeedSs3(unsigned char byte) {
   if ((byte >= '0' && byte <= '9') || byte == ';') {  // parameters
     if (!Hold(byte)) return GiveBack(byte);
+    sequence_started_ = true;
     return;
   }
   if (IsFinal(byte)) {
+    // The keypad's keys are not among those taken after a pause: Esc and
+    // then "Olga" stays typed.
     const bool sent = (byte >= 'A' && byte <= 'F') || byte == 'H' || IsFunctionKeyFinal(byte);
     if (after_pause_ && !sent) return GiveBack(byte);
     state_ = State::kGround;
-    Push(kKeyWithoutCode);
+    // A keypad key with modifiers types nothing.
+    Push(sequence_started_ ? kKeyWithoutCode : KeypadKey(byte));
     return;
   }
   if (after_pause_) return GiveBack(byte);
-  FeedGround(byte);
+  TakeAfresh(byte);
 }
 
 int KeyDecoder::Feed(unsigned char byte) {
   const bool paused = paused_;
   paused_ = false;
+  took_afresh_ = false;
   switch (state_) {
     case State::kGround:
       FeedGround(byte);
@@ -285,11 +378,19 @@ int KeyDecoder::Feed(unsigned char byte) {
         state_ = State::kGround;
       } else if (byte == kEsc) {
         state_ = State::kStringEscape;
+      } else if (byte == '\r' || byte == '\n') {
+        // No terminal puts a line end in a string it sends: one that never
+        // ended gives way to the key.
+        TakeAfresh(byte);
       }
       break;
     case State::kStringEscape:
       if (byte == '\\') {  // ST
         state_ = State::kGround;
+        break;
+      }
+      if (byte == '\r' || byte == '\n') {
+        TakeAfresh(byte);
         break;
       }
       // Another ESC sequence ends the string and begins anew.
@@ -298,12 +399,13 @@ int KeyDecoder::Feed(unsigned char byte) {
       break;
     case State::kUtf8:
       if ((byte & 0xC0) != 0x80) {
-        FeedGround(byte);
+        TakeAfresh(byte);
         break;
       }
       utf8_value_ = (utf8_value_ << 6) | (byte & 0x3F);
       if (--utf8_needed_ > 0) break;
       state_ = State::kGround;
+      if (StartEightBitControl(utf8_value_)) break;  // U+009B, U+008F
       Push(after_escape_ ? kKeyWithoutCode : KeyOfCharacter(utf8_value_));
       break;
   }

@@ -14,12 +14,28 @@
 //                                             (ESC [ 200 ~, ESC [ 201 ~) give
 //                                             nothing; the pasted text between
 //                                             the markers is typed
+//        ESC [ digits $                       rxvt's shifted keys ("$" ends
+//                                             them, as "~", "^" and "@" do)
+//        ESC [ code ; mods u                  kitty's keys, and xterm's
+//        ESC [ 27 ; mods ; code ~             modifyOtherKeys: Enter, Esc,
+//                                             Tab and the erase key (127)
+//                                             unmodified, and Ctrl with a
+//                                             letter act as those keys; any
+//                                             other is none
 //        ESC [ M b x y                        X10 mouse report: nothing
 //        ESC [ [ x                            Linux console function keys
-//   SS3  ESC O digits-and-semicolons final    keys (ESC O 5 P, ESC O 1;5P)
+//   SS3  ESC O digits-and-semicolons final    keys (ESC O 5 P, ESC O 1;5P);
+//                                             the keypad in application mode
+//                                             (ESC O p to y, M, j to o, X)
+//                                             types 0 to 9, Enter, * + , - .
+//                                             / and =
 //   DCS, OSC, APC, PM, SOS                    ESC P, ESC ], ESC _, ESC ^, ESC X
-//                                             up to ST (ESC \) or BEL: nothing
+//                                             up to ST (ESC \) or BEL: nothing;
+//                                             a CR or LF ends one that never
+//                                             ended, and is then the key it is
 //   ESC before any of these (the Meta key sent as a prefix) is part of it.
+//   0x9B and 0x8F are CSI and SS3 where the set gives them no character
+//   (Charset::IsEightBitControl; in UTF-8 also U+009B and U+008F).
 // A lone ESC is Esc only once the reader has waited briefly and no further
 // byte came: the reader then calls Timeout(). Two lone ESC are two Esc keys.
 //
@@ -50,8 +66,11 @@ constexpr int kNoKeyYet = -2;
 class KeyDecoder {
  public:
   // Reads the bytes in the set given, or without one in the terminal's
-  // (TerminalCharset(), looked up as the bytes come).
-  explicit KeyDecoder(const Charset* charset = nullptr) : charset_(charset) {}
+  // (TerminalCharset(), looked up as the bytes come). For text (the lines
+  // of batch answers), 0x9B and 0x8F start no sequence: they are control
+  // characters like the others, which give no key.
+  explicit KeyDecoder(const Charset* charset = nullptr, bool text = false)
+      : charset_(charset), text_(text) {}
   // The set the bytes are read in.
   const Charset& Set() const;
 
@@ -74,6 +93,13 @@ class KeyDecoder {
   int Queued();
   // A sequence is open and the reader should wait briefly for its rest.
   bool Pending() const { return state_ != State::kGround; }
+  // For a reader that keeps the bytes themselves (line mode): a key
+  // sequence is open, or a character's bytes are.
+  bool InSequence() const { return state_ != State::kGround && state_ != State::kUtf8; }
+  bool InCharacter() const { return state_ == State::kUtf8; }
+  // The byte last fed was no part of the sequence or character open before
+  // it: that was cut off, and the byte was taken afresh.
+  bool TookAfresh() const { return took_afresh_; }
 
  private:
   enum class State {
@@ -96,6 +122,10 @@ class KeyDecoder {
   void FeedEscape(unsigned char byte, bool paused);
   void FeedCsi(unsigned char byte);
   void FeedSs3(unsigned char byte);
+  void EndCsi(unsigned char final_byte);
+  void StartCsi();
+  void StartSs3();
+  bool StartEightBitControl(char32_t control);
   bool CsiIsSent(unsigned char final_byte) const;
   void StartEscape();
   // Keeps a byte of a sequence begun after a pause; false when it is too
@@ -105,18 +135,24 @@ class KeyDecoder {
   // typed, and takes the byte that broke it afresh.
   void GiveBack(unsigned char breaking_byte);
   void GiveBackHeld();
+  void TakeAfresh(unsigned char byte);
   void Push(int key);
 
   const Charset* charset_;
+  bool text_;
   State state_ = State::kGround;
   bool meta_ = false;          // an ESC came before the ESC of this sequence
   bool paused_ = false;        // the next byte comes after a pause
   bool after_pause_ = false;   // this sequence went on after a pause
   bool after_escape_ = false;  // the UTF-8 character follows an ESC (Alt)
   bool sequence_started_ = false;  // at least one byte after "ESC [" or "ESC O"
+  // The CSI's parameters as numbers: as many as a key sends, or fewer.
+  static constexpr int kParametersMax = 3;
   bool no_key_ = false;        // the CSI is a report, not a key
+  bool took_afresh_ = false;
   bool key_parameters_ = true;  // the CSI's parameters are those of a key or mouse report
-  int parameter_ = 0;          // the CSI's parameter digits as a number
+  int parameters_[kParametersMax] = {};
+  int parameter_count_ = 1;
   bool plain_parameter_ = true;  // nothing but digits in the parameters
   int mouse_left_ = 0;
   int utf8_needed_ = 0;

@@ -29,6 +29,8 @@ std::vector<int> Keys(const std::string& bytes, unsigned char erase = 0,
   return keys;
 }
 
+std::vector<int> KeysOf(const std::string& text) { return {text.begin(), text.end()}; }
+
 TEST(KeyDecoder, Keys) {
   struct Case {
     std::string bytes;
@@ -95,12 +97,81 @@ TEST(KeyDecoder, ATerminalOfOneByteACharacterTypesItsSetsCharacters) {
       {"\xe9\xb0\xbd", {130, 0xF8, 0xAB}},  // e acute, degree sign, one half
       {"\xa4", {N}},                        // the currency sign: not in code page 437
       {"\xa7", {N}},                        // the section sign, a control code's glyph there
-      {"\x9b" "A", {N, 'A'}},               // a C1 control
+      {"\x9b" "A", {N}},                    // CSI in its 8-bit form: Up
       {"\xc3\xab", {N, 0xAE}},              // UTF-8 read in this set: two characters
       {"\x1b\xeb", {N}},                    // Alt with a character of the set
       {"\x1b[A\xeb\x7f", {N, 0x89, 8}},
   };
   for (const Case& c : cases) EXPECT_EQ(Keys(c.bytes, 0, &latin1), c.keys) << c.bytes;
+}
+
+// The forms other terminals, and terminals left in other modes, send for
+// their keys: each is one key, acting as the key it is, or none, and the
+// bytes around it are typed.
+TEST(KeyDecoder, TheKeyFormsOfOtherTerminals) {
+  char32_t latin1_upper[128];
+  char32_t cp437_upper[128];
+  for (int i = 0; i < 128; ++i) {
+    latin1_upper[i] = static_cast<char32_t>(0x80 + i);
+    cp437_upper[i] = kCp437[128 + i];
+  }
+  const Charset latin1 = Charset::ForBytes(latin1_upper);
+  const Charset cp437 = Charset::ForBytes(cp437_upper);
+  const Charset koi8r = Charset::ForCodeset("KOI8-R");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<int> keys;
+    const Charset* charset = nullptr;
+  } cases[] = {
+      {"rxvt Shift-Delete", "Ma\x1b[3$1rsh", {'M', 'a', N, '1', 'r', 's', 'h'}},
+      {"rxvt Shift-End, Shift-F12", "a\x1b[8$b\x1b[24$c", {'a', N, 'b', N, 'c'}},
+      {"rxvt Ctrl and Ctrl-Shift", "\x1b[3^a\x1b[3@b", {N, 'a', N, 'b'}},
+      {"a '$' after other parameters stays an intermediate", "\x1b[?1;2$yx", {N, 'x'}},
+      {"8-bit CSI in Latin-1", "\x9b" "A" "x\x9b" "1;5Cy", {N, 'x', N, 'y'}, &latin1},
+      {"8-bit SS3 in Latin-1", "\x8fPx", {N, 'x'}, &latin1},
+      {"8-bit CSI in UTF-8", "\xc2\x9b" "A" "x\x9b" "By", {N, 'x', N, 'y'}},
+      {"8-bit SS3 in UTF-8", "\xc2\x8fPx\x8fQy", {N, 'x', N, 'y'}},
+      {"0x9B is a character in code page 437", "\x9b" "A", {0x9B, 'A'}, &cp437},
+      {"0x9B and 0x8F are characters in KOI8-R", "\x9b" "A\x8fP", {0xF5, 'A', 0xDE, 'P'}, &koi8r},
+      {"keypad digits", "\x1bOs\x1bOp\x1bOy", KeysOf("309")},
+      {"keypad operators", "\x1bOn\x1bOk\x1bOm\x1bOj\x1bOo\x1bOl\x1bOX", KeysOf(".+-*/,=")},
+      {"keypad Enter", "\x1bOM", {13}},
+      {"keypad with a modifier", "\x1bO5px", {N, 'x'}},
+      {"kitty Enter, Esc, erase, Tab", "\x1b[13u\x1b[27u\x1b[127u\x1b[9u", {13, 27, 8, 9}},
+      {"kitty Ctrl-a, Ctrl-z", "\x1b[97;5u\x1b[122;5u", {1, 26}},
+      {"kitty, the modifier given as none", "\x1b[13;1u", {13}},
+      {"kitty's other keys", "\x1b[97u\x1b[13;2u\x1b[57399ux", {N, N, N, 'x'}},
+      {"modifyOtherKeys Ctrl-a", "\x1b[27;5;97~", {1}},
+      {"modifyOtherKeys Enter, Shift-Enter", "\x1b[27;1;13~\x1b[27;2;13~", {13, N}},
+      {"a string that never ends gives way to CR", "\x1b]0;title\rMarsh\r", {13, 'M', 'a', 'r', 's', 'h', 13}},
+      {"... and to LF", "\x1bP1$r\nx", {10, 'x'}},
+      {"... after an ESC inside it", "\x1b]0;t\x1b\rx", {13, 'x'}},
+  };
+  for (const Case& c : cases) {
+    if (c.charset == &koi8r && !koi8r.EightBit()) continue;  // iconv without KOI8-R
+    EXPECT_EQ(Keys(c.bytes, 0, c.charset), c.keys) << c.what;
+  }
+}
+
+// Text (batch answer lines) is no terminal's keys: 0x9B and 0x8F there are
+// control characters, giving no key, and the bytes after them are typed.
+TEST(KeyDecoder, TextTakesNoEightBitControls) {
+  char32_t latin1_upper[128];
+  for (int i = 0; i < 128; ++i) latin1_upper[i] = static_cast<char32_t>(0x80 + i);
+  const Charset latin1 = Charset::ForBytes(latin1_upper);
+  const Charset utf8 = Charset::ForUtf8();
+  for (const Charset* charset : {&latin1, &utf8}) {
+    KeyDecoder decoder(charset, true);
+    std::vector<int> keys;
+    for (unsigned char byte : std::string("a\x9b" "A\x8f" "P\xc2\x9b" "B"))
+      Collect(decoder, decoder.Feed(byte), keys);
+    Collect(decoder, decoder.Timeout(), keys);
+    const std::vector<int> expected =
+        charset == &latin1 ? std::vector<int>{'a', N, 'A', N, 'P', N, N, 'B'}  // C2 is not in 437
+                           : std::vector<int>{'a', N, 'A', N, 'P', N, 'B'};
+    EXPECT_EQ(keys, expected) << (charset == &latin1 ? "Latin-1" : "UTF-8");
+  }
 }
 
 // Feeds the chunks with a pause before each but the first, as a person types
@@ -115,8 +186,6 @@ std::vector<int> Typed(const std::vector<std::string>& chunks) {
   Collect(decoder, decoder.Timeout(), keys);
   return keys;
 }
-
-std::vector<int> KeysOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 // What follows a pause after an ESC decides: a person's Esc and then keys,
 // or a sequence a slow link spread out.
@@ -173,7 +242,7 @@ TEST(KeyDecoder, APauseAfterEscDecidesByWhatFollows) {
       {{"\x1b", "OS"}, {N}},
       {{"\x1b", "[[E"}, {N}},
       // Without a pause any well-formed sequence is one key.
-      {{"\x1bOk"}, {N}},
+      {{"\x1bOZ"}, {N}},
       {{"\x1b[25x"}, {N}},
       // A pause anywhere but after an ESC changes nothing.
       {{"\x1b[", "A"}, {N}},
@@ -233,6 +302,8 @@ TEST(KeyDecoder, EverySequenceThenACharacterGivesThatCharacter) {
     const std::string finals_ss3 = "ABCDHFPQRSjklmnopqrstuvwxyz";
     // Spread out, F1 to F4 need a parameter in CSI form, and the keypad in
     // application mode (j to y), which this program never sets, is typed.
+    // Sent at once, the keypad types its characters.
+    const std::string keypad = "*+,-./0123456789";
     switch (pick(13)) {
       case 0: {
         const int final_at = pick(11);
@@ -244,7 +315,8 @@ TEST(KeyDecoder, EverySequenceThenACharacterGivesThatCharacter) {
         return {"\x1b[" + std::to_string(pick(100)) + "~", {N}};  // not a paste marker
       case 3: {
         const int final_at = pick(27);
-        return {"\x1bO" + std::string(1, finals_ss3[final_at]), {N}, final_at < 10};
+        const int key = final_at < 10 || final_at == 26 ? N : keypad[final_at - 10];
+        return {"\x1bO" + std::string(1, finals_ss3[final_at]), {key}, final_at < 10};
       }
       case 4: {
         const int final_at = pick(27);

@@ -17,7 +17,7 @@ void LineKeys::Take(const unsigned char* bytes, int length, bool first_piece, bo
   if (first_piece) {
     as_typed_.length = as_bytes_.length = 0;
     check_ = Utf8Check();
-    decoder_ = KeyDecoder(charset_);
+    decoder_ = KeyDecoder(charset_, true);
     ended_ = false;
   }
   for (int i = 0; i < length; ++i) {

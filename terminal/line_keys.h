@@ -24,7 +24,8 @@ namespace zymro {
 class LineKeys {
  public:
   // Reads the lines in the set given, or without one in the terminal's.
-  explicit LineKeys(const Charset* charset = nullptr) : charset_(charset), decoder_(charset) {}
+  explicit LineKeys(const Charset* charset = nullptr)
+      : charset_(charset), decoder_(charset, true) {}
 
   // Takes the next piece of a line; first_piece starts a new line, and
   // more_follows tells that the piece ends inside the line, perhaps within

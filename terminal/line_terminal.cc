@@ -8,14 +8,17 @@
 #include <cstring>
 
 #include "base/charset.h"
+#include "base/control_codes.h"
 #include "base/write_all.h"
 #include "terminal/terminal_hold.h"
+#include "terminal/tty_settings.h"
 
 namespace zymro {
 
 // Makes sure the terminal edits lines and echoes them, and makes Ctrl-C the
 // break key, as it is on the screen, whatever the found interrupt character
-// is; the found erase and kill characters stay the line editing's own. The
+// is; the found erase and kill characters stay the line editing's own
+// (MakeLineSettings). The
 // terminal is held from the open, as the screen holds it: a break during a
 // file's wait or pass ends the run before any question is asked, and every
 // way out gives the settings back.
@@ -31,16 +34,7 @@ int LineTerminal::Open(const char* path) {
     }
   }
   if (error == 0) {
-    struct termios lines = saved;
-    // ECHOCTL: the interrupt key is echoed as "^C".
-    lines.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | ISIG;
-    lines.c_cc[VINTR] = 3;
-    // The terminal speaks its set, as on the screen: an erase takes a whole
-    // UTF-8 character, or one byte in a set of one byte a character.
-    lines.c_iflag |= ICRNL | IUTF8;
-    if (TerminalCharset().EightBit()) lines.c_iflag &= ~static_cast<tcflag_t>(IUTF8);
-    lines.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
-    lines.c_oflag |= OPOST | ONLCR;
+    const struct termios lines = MakeLineSettings(saved, TerminalCharset().EightBit());
     error = HoldTerminal(fd_, saved, lines, "\n", nullptr);
   }
   if (error == 0) {
@@ -136,8 +130,102 @@ void LineTerminal::AskAgain() {
 
 // ---- Answers ----------------------------------------------------------------
 
+int LineSequenceFilter::Filter(const unsigned char* bytes, int length, bool line_ends,
+                               unsigned char* out) {
+  int kept = 0;
+  auto write_held = [&] {
+    for (int i = 0; i < held_length_; ++i) out[kept++] = held_[i];
+    held_length_ = 0;
+  };
+  for (int i = 0; i < length; ++i) {
+    const unsigned char byte = bytes[i];
+    int keys[8];
+    int key_count = 0;
+    for (int key = decoder_.Feed(byte); key != kNoKeyYet; key = decoder_.Queued())
+      if (key_count < 8) keys[key_count++] = key;
+    if (decoder_.TookAfresh()) {
+      // What was open was cut off by this byte: a sequence is dropped, a
+      // character's bytes are left as they came. The byte starts afresh.
+      if (sequence_) held_length_ = 0;
+      write_held();
+      sequence_ = false;
+    }
+    if (decoder_.InSequence()) sequence_ = true;
+    if (!sequence_ && held_length_ < static_cast<int>(sizeof held_)) held_[held_length_++] = byte;
+    if (decoder_.InSequence() || decoder_.InCharacter()) continue;
+    if (sequence_) {
+      held_length_ = 0;
+      for (int k = 0; k < key_count; ++k)
+        if (keys[k] == 8 || (keys[k] >= 32 && keys[k] < 127))
+          out[kept++] = static_cast<unsigned char>(keys[k]);
+    }
+    write_held();
+    sequence_ = false;
+  }
+  if (line_ends) {
+    if (sequence_) held_length_ = 0;
+    write_held();
+    sequence_ = false;
+    decoder_ = KeyDecoder(charset_);
+  }
+  return kept;
+}
+
+LineReading::Echo LineReading::Take(unsigned char* bytes, int length, bool& taken) {
+  taken = true;
+  Echo echo = Echo::kAsIs;
+  int start = 0;
+  if (after_cr_ && length > 0 && bytes[0] == '\r') {
+    start = 1;  // the LF (handed over as CR) of a CR LF pair
+    echo = Echo::kWipe;
+  }
+  after_cr_ = false;
+  if (start == length) {
+    taken = false;
+    return echo;
+  }
+  const bool first_piece = !within_line_;
+  const unsigned char last = bytes[length - 1];
+  within_line_ = last != '\n' && last != '\r';
+  if (!within_line_) {
+    --length;
+    enter_pending_ = true;
+    after_cr_ = last == '\n';
+    if (last == '\r') echo = Echo::kWipeToNewRow;
+  }
+  // The line's bytes go through the filter a chunk at a time.
+  bool first = first_piece;
+  int at = start;
+  for (;;) {
+    const int chunk = length - at < kChunk ? length - at : kChunk;
+    const bool last_chunk = at + chunk >= length;
+    const bool ends = last_chunk && !within_line_;
+    const int kept = sequences_.Filter(bytes + at, chunk, ends, filtered_);
+    keys_.Take(filtered_, kept, first, !ends);
+    if (last_chunk) return echo;
+    first = false;
+    at += chunk;
+  }
+}
+
+void LineReading::EndWithinLine() {
+  if (!within_line_) return;
+  within_line_ = false;
+  enter_pending_ = true;
+  const int kept = sequences_.Filter(filtered_, 0, true, filtered_);
+  keys_.Take(filtered_, kept, false, false);
+}
+
+int LineReading::Next() {
+  const int key = keys_.Next();
+  if (key != kNoKeyYet) return key;
+  if (!enter_pending_) return kNoKeyYet;
+  enter_pending_ = false;
+  return 13;
+}
+
 void LineTerminal::ReadLine() {
-  const bool first_piece = !mid_line_;
+  const bool first_piece = !reading_.WithinLine();
   if (first_piece) Send();
   for (;;) {
     if (BreakPending()) return;
@@ -165,36 +253,41 @@ void LineTerminal::ReadLine() {
         ended_ = true;
         return;
       }
-      mid_line_ = false;
-      enter_pending_ = true;
-      keys_.Take(line_, 0, false, false);
+      reading_.EndWithinLine();
       return;
     }
-    int length = static_cast<int>(n);
-    mid_line_ = line_[length - 1] != '\n';
+    bool taken = false;
+    const LineReading::Echo echo = reading_.Take(line_, static_cast<int>(n), taken);
+    if (echo != LineReading::Echo::kAsIs) WipeEcho(echo == LineReading::Echo::kWipeToNewRow);
+    if (!taken) continue;
+    if (!reading_.WithinLine()) question_length_ = 0;
     // The terminal echoed the line, and its end starts a fresh row.
-    NoteTerminalShows(!mid_line_, true);
-    if (!mid_line_) {
-      --length;
-      enter_pending_ = true;
-      question_length_ = 0;
-    }
-    keys_.Take(line_, length, first_piece, mid_line_);
+    NoteTerminalShows(!reading_.WithinLine(), true);
     return;
   }
 }
 
+// The terminal echoed an LF as "^M" (CR, to tell it from Enter) and left the
+// cursor after it: that is wiped, and for a line ended by it a fresh row
+// begun, unless more was typed already, whose echo has gone on from there.
+void LineTerminal::WipeEcho(bool new_row) {
+  struct pollfd more = {fd_, POLLIN, 0};
+  if (::poll(&more, 1, 0) > 0) return;
+  static const unsigned char kWipeToNewRow[] = {'\b', '\b', ' ', ' ', '\n'};
+  static const unsigned char kWipe[] = {'\b', '\b', ' ', ' ', '\b', '\b'};
+  if (new_row)
+    WriteAll(fd_, kWipeToNewRow, sizeof kWipeToNewRow);
+  else
+    WriteAll(fd_, kWipe, sizeof kWipe);
+}
+
 int LineTerminal::ReadKey() {
   for (;;) {
-    const int key = keys_.Next();
+    const int key = reading_.Next();
     if (key != kNoKeyYet) {
       echoing_ = true;
+      if (key == kCR) entered_ = true;
       return key;
-    }
-    if (enter_pending_) {
-      enter_pending_ = false;
-      echoing_ = entered_ = true;
-      return 13;
     }
     if (BreakPending()) return kWoken;
     if (ended_) return kInputEnded;
@@ -213,8 +306,7 @@ bool LineTerminal::TakeBreak() {
 }
 
 void LineTerminal::DiscardTypeAhead() {
-  keys_ = LineKeys();
-  mid_line_ = enter_pending_ = false;
+  reading_ = LineReading();
   if (fd_ >= 0) ::tcflush(fd_, TCIFLUSH);
 }
 

@@ -8,13 +8,97 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 #include <thread>
 
+#include "base/charset.h"
 #include "console/console.h"
 #include "tests/support/test_support.h"
 
 namespace zymro {
 namespace {
+
+// What the line editing let through of keys sent as sequences is taken out
+// whole, as the screen reads them; every other byte stays as it is.
+TEST(LineSequenceFilter, TakesOutEveryKeySequenceWhole) {
+  char32_t latin1_upper[128];
+  for (int i = 0; i < 128; ++i) latin1_upper[i] = static_cast<char32_t>(0x80 + i);
+  const Charset latin1 = Charset::ForBytes(latin1_upper);
+  struct Case {
+    const char* what;
+    std::vector<std::string> pieces;  // the line as read, the last ending it
+    std::string kept;
+    const Charset* charset = nullptr;
+  } cases[] = {
+      {"plain text and control bytes", {"Jo\x01h\x7fn\xc3\xa9"}, "Jo\x01h\x7fn\xc3\xa9"},
+      {"an arrow", {"Jo\x1b[Ahn"}, "John"},
+      {"function keys, Alt, Meta", {"J\x1b[15~o\x1bOP\x1bx\x1b\x1b[Bhn"}, "John"},
+      {"rxvt's Shift-Delete", {"Jo\x1b[3$hn"}, "John"},
+      {"a report and a mouse report", {"J\x1b]11;rgb:0/0/0\ao\x1b[M !!hn"}, "John"},
+      {"the keypad types its characters", {"\x1bOs\x1bOp\x1bOn\x1bOM"}, "30."},
+      {"kitty's erase erases", {"Jox\x1b[127u"}, "Jox\b"},
+      {"a sequence cut off keeps what cut it", {"J\x1b[1\x01o\x1b[\xc3\xa9"}, "J\x01o\xc3\xa9"},
+      {"a sequence open at the end of the line", {"Jo\x1b[1;5"}, "Jo"},
+      {"a lone Esc", {"J\x1bo"}, "J"},  // Alt-o
+      {"8-bit CSI in UTF-8", {"J\xc2\x9b" "Ao\x9b" "B"}, "Jo"},
+      {"8-bit CSI in Latin-1", {"J\x9b" "Ao\xe9"}, "Jo\xe9", &latin1},
+      {"a sequence across pieces", {"Jo\x1b[", "1;5Chn"}, "John"},
+      {"a character across pieces", {"Jo\xc3", "\xa9"}, "Jo\xc3\xa9"},
+      {"8-bit CSI in UTF-8 across pieces", {"Jo\xc2", "\x9b" "Ahn"}, "John"},
+      {"a character open at the end of the line", {"Jo\xc3"}, "Jo\xc3"},
+      {"a broken character", {"J\xc3o"}, "J\xc3o"},
+  };
+  for (const Case& c : cases) {
+    LineSequenceFilter filter(c.charset);
+    std::string kept;
+    for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+      const std::string& piece = c.pieces[i];
+      unsigned char out[64];
+      const int length = filter.Filter(reinterpret_cast<const unsigned char*>(piece.data()),
+                                       static_cast<int>(piece.size()), i + 1 == c.pieces.size(), out);
+      kept.append(reinterpret_cast<const char*>(out), static_cast<std::size_t>(length));
+    }
+    EXPECT_EQ(kept, c.kept) << c.what;
+  }
+}
+
+// The reads line editing hands over, in the line settings (Enter's CR as
+// LF, LF as CR), and the answers they give: a CR LF pair is one line end.
+TEST(LineReading, ALineEndsAtCrLfOrACrLfPair) {
+  using Echo = LineReading::Echo;
+  struct Case {
+    const char* what;
+    std::vector<std::string> reads;
+    std::vector<std::string> answers;
+    std::vector<Echo> echoes;
+  } cases[] = {
+      {"Enter", {"Jo\n", "Marsh\n"}, {"Jo", "Marsh"}, {Echo::kAsIs, Echo::kAsIs}},
+      {"LF", {"Jo\r", "\r"}, {"Jo", ""}, {Echo::kWipeToNewRow, Echo::kWipeToNewRow}},
+      {"CR LF pairs", {"Jo\n", "\r", "Marsh\n", "\r", "\n"}, {"Jo", "Marsh", ""},
+       {Echo::kAsIs, Echo::kWipe, Echo::kAsIs, Echo::kWipe, Echo::kAsIs}},
+      {"LF CR is two line ends", {"Jo\r", "\n"}, {"Jo", ""}, {Echo::kWipeToNewRow, Echo::kAsIs}},
+      {"a line in pieces", {"Jo", "\x1b[", "Ahn\n"}, {"John"}, {Echo::kAsIs, Echo::kAsIs, Echo::kAsIs}},
+  };
+  for (const Case& c : cases) {
+    LineReading reading;
+    std::vector<std::string> answers(1);
+    std::vector<Echo> echoes;
+    for (std::string read : c.reads) {
+      bool taken = false;
+      echoes.push_back(reading.Take(reinterpret_cast<unsigned char*>(read.data()),
+                                    static_cast<int>(read.size()), taken));
+      for (int key = reading.Next(); key != kNoKeyYet; key = reading.Next()) {
+        if (key == 13)
+          answers.emplace_back();
+        else
+          answers.back() += static_cast<char>(key);
+      }
+    }
+    answers.pop_back();
+    EXPECT_EQ(answers, c.answers) << c.what;
+    EXPECT_EQ(echoes, c.echoes) << c.what;
+  }
+}
 
 // A pseudo-terminal whose far end the test plays: it reads what the program
 // sends and types the answer once the question is there.
@@ -90,7 +174,7 @@ TEST_F(LineTerminalTest, QuestionsGoOutAsPlainLinesAndAnswersComeBackAsKeys) {
   console.ConsoleWrite("Caf\x82 \xb0");
   console.ConsoleWrite(" name .. ");
   String255 field;
-  const std::string shown = Ask(console, field, "name .. ", "Zo\xc3\xab\x7fl\n");
+  const std::string shown = Ask(console, field, "name .. ", "Zo\xc3\xab\x7fl\r");
   EXPECT_EQ(shown, "   Title\r\n\r\nCaf\xc3\xa9 \xe2\x96\x91 name .. Zo\xc3\xab\b \bl\r\n")
       << "no escape sequence, code page 437 as UTF-8, the terminal's own echo";
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(field.data()), field.length()), "Zol");
@@ -126,12 +210,12 @@ TEST_F(LineTerminalTest, TextThatScrolledOffTheScreenIsShownInFull) {
   console.ConsoleNewLine();
   console.ConsoleWrite("first? ");
   String255 field;
-  EXPECT_EQ(Ask(console, field, "first? ", "a\n"), expected + "\r\nfirst? a\r\n");
+  EXPECT_EQ(Ask(console, field, "first? ", "a\r"), expected + "\r\nfirst? a\r\n");
   // A question on the last row after the answer, and a blank line that
   // scrolls on its own.
   console.ConsoleNewLine();
   console.ConsoleWrite("second? ");
-  EXPECT_EQ(Ask(console, field, "second? ", "b\n"), "\r\nsecond? b\r\n");
+  EXPECT_EQ(Ask(console, field, "second? ", "b\r"), "\r\nsecond? b\r\n");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(field.data()), field.length()), "b");
   terminal.Restore();
 }

@@ -97,7 +97,11 @@ class Terminal {
   // Makes the terminal show the screen: what changed since the last time
   // (the dirty rows, the bells, the cleared flag, the text written), which
   // the console clears after. A full frame drawn anew (after a stop, say)
-  // needs none of it.
+  // needs none of it. The console calls it after every write (each
+  // ConsoleWrite and ConsoleNewLine, whatever its length), after a clear,
+  // before every key it reads, when Screen::written is full, and on the way
+  // out of the run; so it comes often, with few changes each time, and must
+  // not wait for anything but the output.
   virtual void Present(const Screen& screen) = 0;
   // Blocks for the next key: 0 to 255, kKeyWithoutCode, kWoken or
   // kInputEnded.

@@ -40,6 +40,19 @@ TtySettings MakeTtySettings(const struct termios& found) {
   return settings;
 }
 
+struct termios MakeLineSettings(const struct termios& found, bool eight_bit) {
+  struct termios lines = found;
+  lines.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | ISIG;
+  lines.c_cc[VINTR] = 3;
+  lines.c_cc[VEOL] = '\r';
+  lines.c_iflag |= IUTF8;
+  if (eight_bit) lines.c_iflag &= ~static_cast<tcflag_t>(IUTF8);
+  lines.c_iflag |= ICRNL | INLCR;
+  lines.c_iflag &= ~static_cast<tcflag_t>(IGNCR);
+  lines.c_oflag |= OPOST | ONLCR;
+  return lines;
+}
+
 unsigned char AsTyped(const struct termios& found, unsigned char byte) {
   if (byte == '\n' && (found.c_iflag & ICRNL) != 0 && (found.c_iflag & IGNCR) == 0) return '\r';
   if (byte == 0 && (found.c_lflag & ICANON) != 0 && found.c_cc[VEOF] != _POSIX_VDISABLE)

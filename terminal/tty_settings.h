@@ -26,6 +26,15 @@ int OpenControllingTerminal(int& fd, struct termios& found);
 // The settings to hold the terminal in, made from those it was found in.
 TtySettings MakeTtySettings(const struct termios& found);
 
+// The settings line mode holds the terminal in, made from those it was
+// found in: lines edited by the terminal and echoed, Ctrl-C the interrupt
+// key (echoed as "^C"), an erase taking a whole UTF-8 character unless the
+// set is one of one byte a character (eight_bit). Enter's CR ends a line as
+// LF (echoed as a line end), and LF ends one as CR (VEOL; echoed as "^M"),
+// so that a line's end says which key ended it: a CR LF pair is then one
+// line end (line_terminal.h).
+struct termios MakeLineSettings(const struct termios& found, bool eight_bit);
+
 // A byte typed before the terminal was taken, as it was typed: the found
 // settings turned Enter (CR) into LF and the end-of-file key into NUL.
 unsigned char AsTyped(const struct termios& found, unsigned char byte);

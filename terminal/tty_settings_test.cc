@@ -47,6 +47,25 @@ TEST(TtySettings, RawKeysWithCtrlCTheBreakKeyAndTheFoundEraseKept) {
   }
 }
 
+// Line mode: lines edited and echoed, and CR and LF each ending a line
+// whatever the found settings made of them, CR as LF and LF as CR.
+TEST(TtySettings, LineSettingsKeepCrAndEndALineAtIt) {
+  struct termios found = Cooked();
+  found.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+  found.c_iflag |= IGNCR | IUTF8;
+  found.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  for (const bool eight_bit : {false, true}) {
+    const struct termios lines = MakeLineSettings(found, eight_bit);
+    EXPECT_EQ(lines.c_iflag & (ICRNL | INLCR | IGNCR), ICRNL | INLCR);
+    EXPECT_EQ(lines.c_cc[VEOL], '\r');
+    EXPECT_EQ((lines.c_lflag & (ICANON | ECHO | ECHOCTL | ISIG)), ICANON | ECHO | ECHOCTL | ISIG);
+    EXPECT_EQ(lines.c_cc[VINTR], 3);
+    EXPECT_EQ(lines.c_cc[VERASE], 0x08);  // the found erase stays
+    EXPECT_EQ((lines.c_iflag & IUTF8) != 0, !eight_bit);
+    EXPECT_EQ(lines.c_oflag & (OPOST | ONLCR), OPOST | ONLCR);
+  }
+}
+
 TEST(TtySettings, KeysTypedBeforeAreReadAsTyped) {
   const struct {
     tcflag_t iflag, lflag;

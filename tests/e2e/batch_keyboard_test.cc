@@ -21,13 +21,17 @@ TEST(BatchAnswers, ALongLineIsJudgedOnTheWholeOfIt) {
   dir.Write("ZYMRO.MAC", kMacro);
   SessionOptions options;
   options.stdin_from_terminal = false;
-  options.stdin_bytes = "Jos\xc3\xa9" + std::string(4200, 'a') + std::string(121, '\x7f') +
-                        "\xe9\nMarsh\nOslo\nVT\nD\n\n8025550143\n040588\ny\ny\n";
+  options.stdin_bytes =
+      SampleAnswers()
+          .Set("FirstName", "Jos\xc3\xa9" + std::string(4200, 'a') + std::string(121, '\x7f') + "\xe9")
+          .Set("City", "Oslo")
+          .Batch();
   PtySession s(dir.path(), {ProgramPath("macfix"), "--batch"}, options);
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 0) << s.Stderr();
   const std::string out = dir.Read("ZYMROUP.MAC");
-  EXPECT_EQ(out.substr(0, out.find('\n') + 1), "Jos\xc3\xa9\xe9|Marsh|Oslo|VT\r\n");
+  EXPECT_EQ(out.substr(0, out.find('\n') + 1), std::string("Jos\xc3\xa9\xe9|") + SampleAnswerOf("LastName").kept +
+                                                  "|Oslo|" + SampleAnswerOf("State").kept + "\r\n");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "fonfix/directory_table.h"
 #include "tests/e2e/screen_capture.h"
 #include "tests/harness/pty_session.h"
 #include "tests/support/sample_answers.h"
@@ -174,7 +175,7 @@ constexpr int kAnswerPauseMs = 60;
 // The sample answers (tests/support/sample_answers.h) with the changes of the
 // case folder's FILE, when one is named: each line `FIELD ANSWER` answers the
 // field with ANSWER in key notation (several lines of one field answer it in
-// turn), `from FIELD` starts at that field's question and `before FIELD`
+// turn), `after FIELD` starts after that field's question and `before FIELD`
 // stops before it. Each answer is kept in key notation.
 std::vector<std::string> CaseAnswers(const fs::path& folder, const std::vector<std::string>& words) {
   SampleAnswers answers;
@@ -186,8 +187,8 @@ std::vector<std::string> CaseAnswers(const fs::path& folder, const std::vector<s
     const std::size_t space = line.find(' ');
     const std::string field = line.substr(0, space);
     const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
-    if (field == "from") {
-      answers.From(rest);
+    if (field == "after") {
+      answers.After(rest);
     } else if (field == "before") {
       answers.Before(rest);
     } else if (!changed.empty() && changed.back().first == field) {
@@ -213,6 +214,25 @@ int SignalNumber(const std::string& name) {
 }
 
 // ---- A case folder --------------------------------------------------------
+
+// The count of a `lines` statement: a number, or `table` (the directory
+// table's lines) with +N or -N after it, so that a case at the table's edge
+// follows the table's size.
+int LineCount(const std::string& count) {
+  if (count.compare(0, 5, "table") != 0) return std::stoi(count);
+  return fonfix::kTableLines + (count.size() > 5 ? std::stoi(count.substr(5)) : 0);
+}
+
+// The lines of a `lines` statement: TEXT COUNT times, each ended by CR LF,
+// with every # in it replaced by the line's number.
+std::string GeneratedLines(int count, const std::string& text) {
+  std::string lines;
+  for (int number = 1; number <= count; ++number) {
+    for (char c : text) lines += c == '#' ? std::to_string(number) : std::string(1, c);
+    lines += "\r\n";
+  }
+  return lines;
+}
 
 struct Expected {
   std::vector<std::string> argv;
@@ -244,6 +264,9 @@ Expected SetUpCase(const fs::path& folder, const ScratchDir& dir) {
       expected.silent = true;
     } else if (what == "copy" && words.size() == 3) {
       expected.inputs[words[2]] = ReadBytes(fs::path(kSourceDir) / words[1]);
+    } else if (what == "lines" && words.size() >= 4) {
+      const std::size_t text = line.find(' ', line.find(' ', line.find(words[1]) + words[1].size()) + 1);
+      expected.inputs[words[1]] = GeneratedLines(LineCount(words[2]), line.substr(text + 1));
     } else if (what == "link" && words.size() == 3) {
       fs::create_symlink(words[2], dir.File(words[1]));
       expected.links[words[1]] = words[2];

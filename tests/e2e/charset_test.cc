@@ -38,7 +38,7 @@ TEST(Latin1Terminal, TypedLettersAreStoredInCodePage437AndShownInLatin1) {
   // The answers shown back in Latin-1, which the screen reads as such.
   EXPECT_NE(s.ScreenText().find("Zo\u00eb"), std::string::npos) << s.ScreenText();
   EXPECT_NE(s.ScreenText().find("M\u00fcller"), std::string::npos) << s.ScreenText();
-  s.Type(SampleAnswers().From("City").Typed());
+  s.Type(SampleAnswers().After("LastName").Typed());
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 0) << s.Stderr();
   EXPECT_EQ(dir.Read("ZYMROUP.MAC"), std::string("Zo\x89|M\x81ller|Eastbrook|VT\r\n") + kRest);

@@ -18,8 +18,9 @@
 
 #include "fonfix/directory_table.h"
 #include "fonfix/entry_line.h"
-#include "macfix/rewrite.h"
+#include "macfix/profile.h"
 #include "tests/harness/pty_session.h"
+#include "tests/support/rewrite_line.h"
 #include "tests/support/sample_profile.h"
 
 namespace zymro::testing {
@@ -298,7 +299,11 @@ TEST(Docs, TheQuestionsTableSaysHowThePathsAreCompleted) {
     EXPECT_EQ(dir.Read("ZYMROUP.MAC"), std::string(path.written) + "\r\n") << path.upload;
   }
   // The phone number and birth date are any 10 and 6 characters.
-  EXPECT_TRUE(Holds(Unquoted(ReadmeTable({"#", "Prompt", "Answer"})[6][2]), "exactly 10 characters"));
+  const std::string phone = std::to_string(macfix::kPhoneLength);
+  const std::string birth_date = std::to_string(macfix::kBirthDateLength);
+  const auto prompts = ReadmeTable({"#", "Prompt", "Answer"});
+  EXPECT_TRUE(Holds(prompts[6][2], "exactly " + phone + " characters"));
+  EXPECT_TRUE(Holds(prompts[7][2], "exactly " + birth_date + " characters"));
   ScratchDir dir;
   dir.Write("ZYMRO.MAC", "dial 0000000000| born 000000|\r\n");
   const Outcome o = RunIn(dir, {"macfix", "--batch"},
@@ -309,7 +314,8 @@ TEST(Docs, TheQuestionsTableSaysHowThePathsAreCompleted) {
   const Outcome help = RunIn(empty, {"macfix", "--help"}, SessionOptions());
   std::string words = help.out;
   ReplaceAll(words, "\n", " ");
-  EXPECT_TRUE(Holds(words, "phone number (10 characters), birth date (6 characters)")) << help.out;
+  EXPECT_TRUE(Holds(words, "phone number (" + phone + " characters), birth date (" + birth_date + " characters)"))
+      << help.out;
 }
 
 // The README's batch example with a phone number too short: the next line

@@ -1,6 +1,6 @@
 // Files no user should have, handled within the limits and in time that grows
 // with their size: binary data, lines of a megabyte, a million lines, and a
-// directory of exactly 300 lines. (NUL bytes: macfix_nul_bytes_stay_bytes.)
+// directory that fills the table exactly. (NUL bytes: macfix_nul_bytes_stay_bytes.)
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fonfix/directory_table.h"
 #include "tests/harness/pty_session.h"
 
 namespace zymro::testing {
@@ -63,14 +64,15 @@ TEST(Hostile, BinaryDataStaysBytes) {
     if (binary[i] == '\r') ++line_ends;
   EXPECT_GE(lines.size(), line_ends);
   EXPECT_LE(lines.size(), line_ends + 1);
-  for (const std::string& line : lines) EXPECT_LE(line.size(), 255u);
+  for (const std::string& line : lines) EXPECT_LE(line.size(), static_cast<std::size_t>(String255::kCapacity));
 }
 
-TEST(Hostile, MegabyteLinesAreCutTo255) {
-  std::string big(1 << 20, 'q');
+TEST(Hostile, MegabyteLinesAreCutToTheMacroLine) {
+  const std::string big(1 << 20, 'q');
+  const std::string cut(String255::kCapacity, 'q');
   Result r = Macfix(big + "\r\n" + big + "FORENAME\r\nend FORENAME\r\n");
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.output, std::string(255, 'q') + "\r\n" + std::string(255, 'q') + "\r\nend Jo\r\n");
+  EXPECT_EQ(r.output, cut + "\r\n" + cut + "\r\nend " + SampleAnswerOf("FirstName").kept + "\r\n");
 }
 
 TEST(Hostile, AMillionLinesInTimeThatGrowsWithTheSize) {
@@ -90,12 +92,15 @@ TEST(Hostile, AMillionLinesInTimeThatGrowsWithTheSize) {
   EXPECT_LT(large.seconds, 30 * small.seconds + 1.0) << small.seconds << " " << large.seconds;
 }
 
-TEST(Hostile, ADirectoryOfExactly300LinesWithBinaryAndHugeLines) {
-  // 300 lines: entries, a NUL-filled line, binary bytes and a megabyte line,
-  // all within the table; the user's directory holds the same kinds of junk.
+TEST(Hostile, ADirectoryThatFillsTheTableWithBinaryAndHugeLines) {
+  // As many lines as the table holds: entries, a NUL-filled line, binary
+  // bytes, a megabyte line and a last entry; the user's directory holds the
+  // same kinds of junk.
+  using fonfix::kTableLines;
+  constexpr std::size_t kWidth = fonfix::DirectoryLine::kCapacity;
   std::mt19937 random(11);
   std::vector<std::string> lines;
-  for (int i = 1; i <= 296; ++i) lines.push_back("{Board " + std::to_string(i) + "}+++0000000000/end");
+  for (int i = 1; i <= kTableLines - 4; ++i) lines.push_back("{Board " + std::to_string(i) + "}+++0000000000/end");
   lines.push_back(std::string("\0\0{\0}\0", 6));
   std::string binary;
   for (int i = 0; i < 150; ++i) {
@@ -119,12 +124,12 @@ TEST(Hostile, ADirectoryOfExactly300LinesWithBinaryAndHugeLines) {
   EXPECT_EQ(dir.Read("ZYMRO1.FON"), updated);
   EXPECT_EQ(dir.Read("ZYMRO.FON"), old);
   std::vector<std::string> out = OutputLines(dir.Read("ZYMROUP.FON"));
-  ASSERT_EQ(out.size(), 300u);
-  for (const std::string& line : out) EXPECT_LE(line.size(), 100u);
+  ASSERT_EQ(out.size(), static_cast<std::size_t>(kTableLines));
+  for (const std::string& line : out) EXPECT_LE(line.size(), kWidth);
   EXPECT_EQ(out[6], "{Board 7}+++{hostile} /end");
-  EXPECT_EQ(out[296], lines[296]);
-  EXPECT_EQ(out[298], std::string(100, 'w'));
-  EXPECT_EQ(out[299], "{Last}+++{x}       ");
+  EXPECT_EQ(out[kTableLines - 4], lines[kTableLines - 4]);
+  EXPECT_EQ(out[kTableLines - 2], std::string(kWidth, 'w'));
+  EXPECT_EQ(out[kTableLines - 1], "{Last}+++{x}       ");
 }
 
 }  // namespace

@@ -62,6 +62,46 @@ TEST(Keys, EscapeSequencesNeverLeakIntoAnAnswer) {
   for (const Case& c : cases) EXPECT_EQ(FirstAnswer(c.chunks), c.answer) << c.what;
 }
 
+// The forms other terminals send for their keys, and terminals left in a
+// mode by an earlier program: each key acts as the key it is or is ignored
+// whole, and the keys around it are typed. Chunks come 30 ms apart.
+TEST(Keys, TheKeyFormsOfOtherTerminals) {
+  const TestLocale latin1 = LocaleOf("ISO-8859-1");
+  struct Case {
+    const char* what;
+    std::vector<std::string> chunks;
+    std::string answer;
+    bool latin1 = false;
+  } cases[] = {
+      {"rxvt Shift-Delete", {"Jo", "\x1b[3$", "hn\r"}, "John"},
+      {"rxvt Shift-End", {"Jo", "\x1b[8$", "hn\r"}, "John"},
+      {"rxvt Shift-F12", {"Jo", "\x1b[24$", "hn\r"}, "John"},
+      {"rxvt Shift-Delete in one read", {"Ma\x1b[3$1rsh\r"}, "Ma1rsh"},
+      {"8-bit CSI in UTF-8", {"A", "\xc2\x9b" "A", "B\r"}, "AB"},
+      {"8-bit CSI, Ctrl-Right in Latin-1", {"A", "\x9b" "1;5C", "B\r"}, "AB", true},
+      {"8-bit SS3 F1 in Latin-1", {"A", "\x8fP", "B\r"}, "AB", true},
+      {"keypad digits in application mode", {"J", "\x1bOs\x1bOp", "\x1bOn\x1bOk\r"}, "J30.+"},
+      {"keypad Enter in application mode", {"Jo", "\x1bOM"}, "Jo"},
+      {"kitty Enter", {"Jo", "\x1b[13u"}, "Jo"},
+      {"kitty Esc clears", {"xx", "\x1b[27u", "Jo\r"}, "Jo"},
+      {"kitty erase", {"Jox", "\x1b[127u", "\r"}, "Jo"},
+      {"kitty Ctrl-a clears", {"xx", "\x1b[97;5u", "Jo\r"}, "Jo"},
+      {"kitty's other keys", {"J", "\x1b[97u\x1b[57399u", "o\r"}, "Jo"},
+      {"modifyOtherKeys Ctrl-a clears", {"xx", "\x1b[27;5;97~", "Jo\r"}, "Jo"},
+      {"a title string that never ends, then Enter", {"Jo\x1b]0;title\r"}, "Jo"},
+  };
+  for (const Case& c : cases) {
+    SessionOptions options;
+    if (c.latin1) {
+      if (latin1.environment.empty()) continue;  // skipped below
+      options.environment = latin1.environment;
+      options.latin1_terminal = true;
+    }
+    EXPECT_EQ(FirstAnswer(c.chunks, options), c.answer) << c.what;
+  }
+  if (latin1.environment.empty()) GTEST_SKIP() << "the Latin-1 forms: " << latin1.problem;
+}
+
 TEST(Keys, TheSavedEraseCharacterErases) {
   for (unsigned char erase : {0x7f, 0x08, 0x17}) {
     SessionOptions options;
@@ -188,7 +228,7 @@ TEST(Keys, AnswersTypedBeforeTheScreenAppearsAreReadAsTyped) {
     EXPECT_EQ(s.exit_code(), 0) << s.Stderr();
     return dir.Read("ZYMROUP.MAC");
   };
-  const std::string after_last_name = SampleAnswers().From("City").Typed();
+  const std::string after_last_name = SampleAnswers().After("LastName").Typed();
   struct Case {
     const char* what;
     std::string typed_ahead;
@@ -200,7 +240,17 @@ TEST(Keys, AnswersTypedBeforeTheScreenAppearsAreReadAsTyped) {
       // line settings had turned it into NUL.
       {"Ctrl-D typed ahead", "Jo\r\x04\x04\r" + after_last_name, "",
        SampleAnswers().Set("LastName", SampleAnswerOf("FirstName").typed).Batch()},
+      // Ctrl-@ (NUL) typed ahead cannot be told from a Ctrl-D stored so:
+      // it acts as Ctrl-D. Typed at the prompt it is ignored.
+      {"Ctrl-@ typed ahead", std::string("Jo\r\0\0\r", 6) + after_last_name, "",
+       SampleAnswers().Set("LastName", SampleAnswerOf("FirstName").typed).Batch()},
+      {"Ctrl-@ typed at the prompt", "Jo\r", std::string("Ma\0rsh\r", 7) + after_last_name,
+       kBatchAnswers},
       {"Ctrl-J typed at the prompt", "Jo\r", "Ma\nrsh\r" + after_last_name, kBatchAnswers},
+      // The settings made both of a CR LF pair typed ahead line feeds: two
+      // Enters, as the same lines given twice ended to a batch run.
+      {"a paste with CR LF line ends typed ahead", SampleAnswers().Joined("\r\n"), "",
+       SampleAnswers().Joined("\n\n")},
   };
   for (const Case& c : cases) {
     ScratchDir dir;

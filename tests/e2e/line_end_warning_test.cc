@@ -9,16 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "base/bounded_string.h"
+#include "fonfix/entry_line.h"
 #include "tests/harness/pty_session.h"
 
 namespace zymro::testing {
 namespace {
 
+// The lines the programs hold: the macro updater's, the directory's.
+constexpr std::size_t kMacroLine = String255::kCapacity;
+constexpr std::size_t kDirectoryLine = fonfix::DirectoryLine::kCapacity;
+
 const char kSomeLf[] =
     ": LF line ends without CR; a DOS line ends only at CR (convert it with unix2dos)\n";
 
 // A macro file of 1,610 bytes converted to Unix line ends with one CR LF
-// line left reads as two lines, each cut to 255 characters: what was
+// line left reads as two lines, each cut to kMacroLine characters: what was
 // dropped is counted after the run, on the screen and in a batch run.
 std::string UnixMacroFile() {
   std::string text;
@@ -32,9 +38,10 @@ TEST(LineEndWarning, CutLinesAreCountedAfterTheRun) {
   const std::string input = UnixMacroFile();
   ASSERT_EQ(input.size(), 1610u);
   const std::size_t first = input.find('\r');
-  const std::size_t dropped = (first - 255) + (input.size() - first - 2 - 255);
+  const std::size_t dropped = (first - kMacroLine) + (input.size() - first - 2 - kMacroLine);
   const std::string expected =
-      "macfix: ZYMRO.MAC" + std::string(kSomeLf) + "macfix: ZYMRO.MAC: 2 lines longer than 255 characters were cut (" +
+      "macfix: ZYMRO.MAC" + std::string(kSomeLf) + "macfix: ZYMRO.MAC: 2 lines longer than " +
+      std::to_string(kMacroLine) + " characters were cut (" +
       std::to_string(dropped / 1000) + "," + std::to_string(dropped % 1000 + 1000).substr(1) +
       " bytes dropped)\n";
   for (bool batch : {true, false}) {
@@ -56,20 +63,24 @@ TEST(LineEndWarning, CutLinesAreCountedAfterTheRun) {
     EXPECT_EQ(s.exit_code(), 0) << batch;
     EXPECT_EQ(s.Stdout(), "") << batch;
     EXPECT_EQ(s.Stderr(), expected) << batch;
-    EXPECT_EQ(dir.Read("ZYMROUP.MAC").size(), 255u + 2 + 255 + 2) << batch;
+    EXPECT_EQ(dir.Read("ZYMROUP.MAC").size(), kMacroLine + 2 + kMacroLine + 2) << batch;
   }
 }
 
-TEST(LineEndWarning, FonfixCountsLinesCutTo100) {
+TEST(LineEndWarning, FonfixCountsLinesCutToTheDirectorysLine) {
   ScratchDir dir;
-  dir.Write("ZYMRO1.FON", "{Board 1}+++0000000000" + std::string(200, '-') + "\r\n{Board 2}+++0000000000\r\n");
-  dir.Write("ZYMRO.FON", "{Board 2}+++{5550123}==========" + std::string(70, '=') + "\r\n");
+  const std::string long_line = "{Board 1}+++0000000000" + std::string(kDirectoryLine + 100, '-');
+  std::string one_over = "{Board 2}+++{5550123}==========";
+  one_over.resize(kDirectoryLine + 1, '=');
+  dir.Write("ZYMRO1.FON", long_line + "\r\n{Board 2}+++0000000000\r\n");
+  dir.Write("ZYMRO.FON", one_over + "\r\n");
   PtySession s(dir.path(), {ProgramPath("fonfix")});
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 0);
-  EXPECT_EQ(s.Stderr(),
-            "fonfix: ZYMRO1.FON: 1 line longer than 100 characters was cut (122 bytes dropped)\n"
-            "fonfix: ZYMRO.FON: 1 line longer than 100 characters was cut (1 byte dropped)\n");
+  const std::string longer = "1 line longer than " + std::to_string(kDirectoryLine) + " characters was cut (";
+  EXPECT_EQ(s.Stderr(), "fonfix: ZYMRO1.FON: " + longer + std::to_string(long_line.size() - kDirectoryLine) +
+                            " bytes dropped)\n"
+                            "fonfix: ZYMRO.FON: " + longer + "1 byte dropped)\n");
   EXPECT_TRUE(s.SettingsRestored());
 }
 

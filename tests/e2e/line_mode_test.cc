@@ -109,8 +109,10 @@ RawRun RunOnRawTerminal(const ScratchDir& dir, const std::string& program,
     EXPECT_TRUE(WaitFor(master, run.received, seen, step.question)) << step.question;
     if (::write(master, step.keys.data(), step.keys.size()) < 0) break;
     // A line's echo comes before the next question, which may end as this
-    // one did.
-    if (!step.keys.empty() && step.keys.back() == '\n') {
+    // one did. Enter (CR) is echoed as a line end; LF and the other control
+    // keys are not echoed as typed.
+    const std::size_t control = step.keys.find_first_of("\x1b\n\r");
+    if (!step.keys.empty() && control == step.keys.size() - 1 && step.keys.back() == '\r') {
       const std::string echo = step.keys.substr(0, step.keys.size() - 1) + "\r\n";
       EXPECT_TRUE(WaitFor(master, run.received, seen, echo)) << echo;
     }
@@ -142,11 +144,11 @@ RawRun RunOnRawTerminal(const ScratchDir& dir, const std::string& program,
 
 // The nine answers and the confirmation; the phone number is asked twice.
 const std::vector<Step> kAnswers = {
-    {"Name ..", "Jos\xc3\xa9\n"}, {"name.........", "Marsh\n"},
-    {"City..............", "East, brook\n"}, {"State.............", "VT\n"},
-    {"eg. C:\\ZYMRO\\ ", "D\n"}, {"eg. C:\\ZYMRO\\ ", "\n"},
-    {"########## ", "802-555-0143\n"}, {"########## ", "8025550143\n"},
-    {"###### ", "040588\n"}, {"Y/N..", "yes\n"}, {"Correct Y/n ", "y\n"}};
+    {"Name ..", "Jos\xc3\xa9\r"}, {"name.........", "Marsh\r"},
+    {"City..............", "East, brook\r"}, {"State.............", "VT\r"},
+    {"eg. C:\\ZYMRO\\ ", "D\r"}, {"eg. C:\\ZYMRO\\ ", "\r"},
+    {"########## ", "802-555-0143\r"}, {"########## ", "8025550143\r"},
+    {"###### ", "040588\r"}, {"Y/N..", "yes\r"}, {"Correct Y/n ", "y\r"}};
 
 const char kTranscript[] =
     "                               MACFIX  v1.01\r\n"
@@ -177,7 +179,8 @@ std::string BatchOutput(const std::vector<Step>& answers) {
   dir.Write("ZYMRO.MAC", kMacro);
   SessionOptions options;
   options.stdin_from_terminal = false;
-  for (const Step& answer : answers) options.stdin_bytes += answer.keys;
+  for (const Step& answer : answers)
+    options.stdin_bytes += answer.keys.substr(0, answer.keys.size() - 1) + "\n";
   PtySession s(dir.path(), {ProgramPath("macfix"), "--batch"}, options);
   EXPECT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 0);
@@ -201,6 +204,51 @@ TEST(LineMode, MacfixAsksInPlainLines) {
   }
 }
 
+// Line mode reads an answer as the screen does: the keys the terminal's line
+// editing let through as sequences are taken out whole, and a line ends at
+// CR, LF or a CR LF pair alike, so that each run writes what the same
+// answers give a batch run.
+TEST(LineMode, TheLinesReadWhatTheScreenReads) {
+  auto with_ends = [](const std::string& end) {
+    std::string all;
+    for (const Step& answer : kAnswers) all += answer.keys.substr(0, answer.keys.size() - 1) + end;
+    return all;
+  };
+  std::vector<Step> with_up = kAnswers;
+  with_up[0].keys = "Jo\x1b[Ahn\r";
+  std::vector<Step> as_answered = kAnswers;
+  as_answered[0].keys = "John\r";
+  std::vector<Step> rejected = kAnswers;
+  rejected.back().keys = "\x1b[An\r";
+  std::vector<Step> typed_with_lf;
+  for (const Step& answer : kAnswers)
+    typed_with_lf.push_back({answer.question, answer.keys.substr(0, answer.keys.size() - 1) + "\n"});
+  struct Case {
+    const char* what;
+    std::vector<Step> typed;
+    std::string expected;  // the file
+    std::string shown = "";  // in what the terminal received
+  } cases[] = {
+      {"an arrow within an answer", with_up, BatchOutput(as_answered)},
+      {"an arrow before the confirmation", rejected, ""},
+      {"a paste with CR LF line ends", {{"Name ..", with_ends("\r\n")}}, BatchOutput(kAnswers)},
+      {"a paste with CR line ends", {{"Name ..", with_ends("\r")}}, BatchOutput(kAnswers)},
+      {"a paste with LF line ends", {{"Name ..", with_ends("\n")}}, BatchOutput(kAnswers)},
+      // The terminal echoes LF as "^M", which is wiped.
+      {"each answer ended by LF", typed_with_lf, BatchOutput(kAnswers), "Name ..Jos\xc3\xa9^M\b\b  \r\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.Write("ZYMRO.MAC", kMacro);
+    const RawRun run = RunOnRawTerminal(dir, "macfix", {"TERM=dumb"}, c.typed);
+    EXPECT_EQ(run.code, 0) << c.what << ": " << run.err;
+    EXPECT_EQ(dir.Read("ZYMROUP.MAC"), c.expected) << c.what;
+    EXPECT_NE(run.received.find(c.shown), std::string::npos)
+        << c.what << ": " << ::testing::PrintToString(run.received);
+    EXPECT_TRUE(run.settings_restored) << c.what;
+  }
+}
+
 // Every way a line run ends gives the settings back (line editing, echo and
 // UTF-8 were switched on for the answers) and leaves the terminal on a fresh
 // row: the break key, the end of input, every signal that ends the process,
@@ -217,8 +265,8 @@ TEST(LineMode, ALatin1TerminalEditsAndAnswersInItsBytes) {
   environment.push_back("TERM=dumb");
   std::vector<Step> answers = kAnswers;
   answers[0] = {"Name ..", "Zo\xbd\x7f"};
-  answers[1] = {"name.........", "M\xfcller\n"};
-  answers.insert(answers.begin() + 1, {"", "\xeb\n"});
+  answers[1] = {"name.........", "M\xfcller\r"};
+  answers.insert(answers.begin() + 1, {"", "\xeb\r"});
   const RawRun run = RunOnRawTerminal(dir, "macfix", environment, answers);
   EXPECT_EQ(run.code, 0) << run.err;
   const std::string out = dir.Read("ZYMROUP.MAC");
@@ -237,14 +285,14 @@ TEST(LineMode, TheEndsOfALineRun) {
   };
   std::vector<Case> cases = {
       {"Ctrl-C at a question", {{"Name ..", "Jo"}, {"Jo", "\x03"}}, 255, "", "Jo^C\r\n"},
-      {"end of input at a question", {{"Name ..", "Jo\n"}, {"name.........", "\x04"}}, 1,
+      {"end of input at a question", {{"Name ..", "Jo\r"}, {"name.........", "\x04"}}, 1,
        "macfix: the terminal: ended before every question was answered\n",
        "Enter Last name.........\r\n"},
       {"answers rejected",
-       {{"Name ..", "Jo\n"}, {"name.........", "M\n"}, {"City..............", "C\n"},
-        {"State.............", "S\n"}, {"eg. C:\\ZYMRO\\ ", "\n"}, {"eg. C:\\ZYMRO\\ ", "\n"},
-        {"########## ", "8025550143\n"}, {"###### ", "040588\n"}, {"Y/N..", "n\n"},
-        {"Correct Y/n ", "n\n"}},
+       {{"Name ..", "Jo\r"}, {"name.........", "M\r"}, {"City..............", "C\r"},
+        {"State.............", "S\r"}, {"eg. C:\\ZYMRO\\ ", "\r"}, {"eg. C:\\ZYMRO\\ ", "\r"},
+        {"########## ", "8025550143\r"}, {"###### ", "040588\r"}, {"Y/N..", "n\r"},
+        {"Correct Y/n ", "n\r"}},
        0, "", "Correct Y/n n\r\n"},
   };
   // The ending signals: requests to end, limits, timers and faults alike.

@@ -1,13 +1,10 @@
 // A screen as text, so that an expected screen can be kept in a file and a
 // difference read in a diff: the glyphs, then one character a cell for the
 // colour, then, when any cell blinks, one a cell for the blink. The format is
-// described in tests/e2e/cases/README.md. Shared by the end-to-end case runner
-// (a screen read back through a terminal emulator) and the unit tests (the
-// console's own cells), so that both compare against the same file.
+// described in tests/e2e/cases/README.md. The end-to-end case runner makes it
+// of a screen read back through a terminal emulator.
 #pragma once
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace zymro::testing {
@@ -75,14 +72,6 @@ std::string CaptureScreen(int rows, int columns, int cursor_row, int cursor_colu
   capture += "text\n" + text + "colour\n" + colours;
   if (any_blink) capture += "blink\n" + blinks;
   return capture;
-}
-
-// The bytes of a file; empty when it cannot be read.
-inline std::string ReadCaptureFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
 }
 
 }  // namespace zymro::testing

@@ -14,7 +14,13 @@
 namespace zymro::testing {
 namespace {
 
-const char kPlainAnswers[] = "\r\r\r\r\r\r1234567890\r123456\r\r\r";
+// Every answer empty but the phone number's and the birth date's digits.
+std::string PlainAnswers() {
+  SampleAnswers answers;
+  for (const SampleAnswer& answer : kSampleAnswers) answers.Set(answer.field, "");
+  return answers.Set("Phone", "1234567890").Set("BirthDate", "123456").Typed();
+}
+const std::string kPlainAnswers = PlainAnswers();
 
 TEST(Terminal, AResizeDrawsTheScreenAgain) {
   ScratchDir dir;
@@ -30,7 +36,7 @@ TEST(Terminal, AResizeDrawsTheScreenAgain) {
   EXPECT_EQ(s.Cell(25, 3).foreground, 14);
   EXPECT_EQ(s.cursor_row(), 3);
   EXPECT_EQ(s.cursor_column(), 27);
-  s.Type("\r" + std::string(kPlainAnswers).substr(1));
+  s.Type("\r" + kPlainAnswers.substr(1));
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 0);
 }
@@ -139,8 +145,11 @@ TEST(Terminal, TheLastCellOfTheBottomRowNeverScrollsTheTerminal) {
   PtySession s(dir.path(), {ProgramPath("macfix")});
   ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
   // Rejected phone numbers and a birth date push the confirmation to row 25.
-  for (const char* answer : {"Nora", "Quill", "Harbor Falls", "VT", "", "", "802-555-0143",
-                             "80255501430", "8025550143", "7/4/1982", "070482", ""}) {
+  for (const std::string& answer : SampleAnswers()
+                                      .Set("Phone", {"802-555-0143", "80255501430", "8025550143"})
+                                      .Set("BirthDate", {"7/4/1982", "070482"})
+                                      .Before("Confirmation")
+                                      .List()) {
     s.Type(answer);
     s.Type("\r");
   }

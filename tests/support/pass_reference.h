@@ -20,6 +20,7 @@
 #include "files/text_file.h"
 #include "macfix/rewrite_pass.h"
 #include "run/run_notes.h"
+#include "tests/support/rewrite_line.h"
 
 namespace zymro::macfix::reference {
 namespace {

@@ -57,7 +57,8 @@ inline const SampleAnswer& SampleAnswerOf(std::string_view field) {
 class SampleAnswers {
  public:
   SampleAnswers() {
-    for (const SampleAnswer& answer : kSampleAnswers) fields_.push_back({answer.field, {answer.typed}});
+    for (const SampleAnswer& answer : kSampleAnswers)
+      fields_.push_back({answer.field, {answer.typed}});
   }
 
   // The field is answered with these in turn: all but the last are answers
@@ -72,12 +73,14 @@ class SampleAnswers {
   SampleAnswers& Set(std::string_view field, std::string answer) {
     return Set(field, std::vector<std::string>{std::move(answer)});
   }
-  // Only the answers from this field's on (those before it given already).
-  SampleAnswers& From(std::string_view field) {
-    first_ = IndexOf(field);
+  // Only the answers after this field's (those up to it given already), so
+  // that a question added after it is answered too.
+  SampleAnswers& After(std::string_view field) {
+    first_ = IndexOf(field) + 1;
     return *this;
   }
-  // Only the answers before this field's (the rest given another way, or never).
+  // Only the answers before this field's (the rest given another way, or
+  // never), so that a question added before it is answered too.
   SampleAnswers& Before(std::string_view field) {
     end_ = IndexOf(field);
     return *this;
