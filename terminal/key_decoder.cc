@@ -31,7 +31,7 @@ bool IsFunctionKeyFinal(unsigned char byte) { return byte >= 'P' && byte <= 'S';
 int KeypadKey(unsigned char final_byte) {
   if (final_byte >= 'p' && final_byte <= 'y') return '0' + (final_byte - 'p');
   switch (final_byte) {
-    case 'M': return 13;
+    case 'M': return kCR;  // Enter
     case 'X': return '=';
     case 'j': return '*';
     case 'k': return '+';

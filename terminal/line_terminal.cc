@@ -221,7 +221,7 @@ int LineReading::Next() {
   if (key != kNoKeyYet) return key;
   if (!enter_pending_) return kNoKeyYet;
   enter_pending_ = false;
-  return 13;
+  return kCR;  // Enter
 }
 
 void LineTerminal::ReadLine() {
