@@ -10,6 +10,10 @@
 set -eu
 dir=$1
 counter=$2
+# LD_PRELOAD splits a path at its spaces: the counter goes by its name, found
+# through LD_LIBRARY_PATH.
+counter_dir=${counter%/*}
+counter_name=${counter##*/}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
@@ -26,20 +30,21 @@ cd /
 # The options (getopt_long, -C, the summary of -v) and a wrong option's
 # message count too.
 printf 'Jo\nMarsh\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n' |
-  LD_PRELOAD="$counter" ZYMRO_ALLOC_LOG="$work/macfix.log" "$dir/macfix" -v -C "$work" --batch \
-    >/dev/null 2>&1
-LD_PRELOAD="$counter" ZYMRO_ALLOC_LOG="$work/fonfix.log" "$dir/fonfix" --verb --directory="$work" \
-  --batch </dev/null >/dev/null 2>&1
-LD_PRELOAD="$counter" ZYMRO_ALLOC_LOG="$work/wrong.log" "$dir/macfix" "--ver$(printf '\033')" \
-  >/dev/null 2>&1 || true
+  LD_LIBRARY_PATH="$counter_dir" LD_PRELOAD="$counter_name" ZYMRO_ALLOC_LOG="$work/macfix.log" \
+    "$dir/macfix" -v -C "$work" --batch >/dev/null 2>&1
+LD_LIBRARY_PATH="$counter_dir" LD_PRELOAD="$counter_name" ZYMRO_ALLOC_LOG="$work/fonfix.log" \
+  "$dir/fonfix" --verb --directory="$work" --batch </dev/null >/dev/null 2>&1
+LD_LIBRARY_PATH="$counter_dir" LD_PRELOAD="$counter_name" ZYMRO_ALLOC_LOG="$work/wrong.log" \
+  "$dir/macfix" "--ver$(printf '\033')" >/dev/null 2>&1 || true
 runs="macfix fonfix wrong"
 mkdir "$work/locales"
 if localedef -i en_US -f ISO-8859-1 "$work/locales/en_US.ISO-8859-1" >/dev/null 2>&1; then
   mkdir -p "$work/latin1"
   cp "$work/ZYMRO.MAC" "$work/latin1/"
   printf 'Zo\353\nM\374ller\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n' |
-    LOCPATH="$work/locales" LC_ALL=en_US.ISO-8859-1 LD_PRELOAD="$counter" \
-      ZYMRO_ALLOC_LOG="$work/latin1.log" "$dir/macfix" -C "$work/latin1" --batch >/dev/null 2>&1
+    LOCPATH="$work/locales" LC_ALL=en_US.ISO-8859-1 \
+      LD_LIBRARY_PATH="$counter_dir" LD_PRELOAD="$counter_name" ZYMRO_ALLOC_LOG="$work/latin1.log" \
+      "$dir/macfix" -C "$work/latin1" --batch >/dev/null 2>&1
   runs="$runs latin1"
   [ -s "$work/latin1/ZYMROUP.MAC" ] || { echo "the Latin-1 run wrote nothing" >&2; status=1; }
 else

@@ -98,8 +98,15 @@ endif()
 
 # The source and build folders are recorded as "." in the debugging
 # information and in __FILE__: the folder a build runs in changes no byte.
+# Each is mapped as CMake names it and by its real path, which the compiler
+# records as its working folder where a symbolic link leads to the folder.
 # The build folder comes last so that it wins when it lies inside the sources.
-add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+foreach(zymro_folder IN ITEMS "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}")
+  file(REAL_PATH "${zymro_folder}" zymro_real_folder)
+  foreach(zymro_spelling IN ITEMS "${zymro_folder}" "${zymro_real_folder}")
+    add_compile_options("-ffile-prefix-map=${zymro_spelling}=.")
+  endforeach()
+endforeach()
 
 # zymro_program_code(TARGET...): the targets and the libraries of this project
 # they link, compiled without exceptions. Unwinding tables stay, so that a

@@ -217,10 +217,10 @@ void HoldBreak(sigset_t& previous) {
 
 void LetBreakIn(const sigset_t& previous) { sigprocmask(SIG_SETMASK, &previous, nullptr); }
 
-int OpenHandle(const char* path, int flags) {
+int OpenHandle(const char* path, int flags, mode_t create_permissions = 0666) {
   int fd;
   do {
-    fd = Calls().open(path, flags, 0666);
+    fd = Calls().open(path, flags, create_permissions);
   } while (fd < 0 && TryAgain());
   return fd;
 }
@@ -332,7 +332,7 @@ int OpenOutputHandle(TextFile& file, int flags, const sigset_t& let_in, int& err
   char path[80];
   CName(file, path);
   for (;;) {
-    const int fd = OpenHandle(path, flags);
+    const int fd = OpenHandle(path, flags, file.create_permissions);
     if (fd >= 0) return fd;
     if (errno != ENXIO || !IsFifo(path)) break;
     // A FIFO that nobody reads: the open fails until a reader comes, so it
@@ -382,6 +382,7 @@ int PrepareOutput(TextFile& file, int fd, const struct stat& info) {
 void StartOn(TextFile& file, int fd, const struct stat& info, TextFile::Mode mode) {
   file.device = info.st_dev;
   file.inode = info.st_ino;
+  file.permissions = info.st_mode & 07777;
   file.handle = fd;
   file.mode = mode;
   file.position = 0;

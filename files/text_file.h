@@ -52,6 +52,11 @@ struct TextFile {
   // The identity of the file opened (device 0 and inode 0 until known).
   dev_t device = 0;
   ino_t inode = 0;
+  // The permission bits of the file opened, and those an output that does
+  // not exist yet is created with (less the umask); an output that exists
+  // keeps its own.
+  mode_t permissions = 0;
+  mode_t create_permissions = 0666;
   unsigned char buffer[kBufferSize] = {};
 };
 

@@ -92,6 +92,12 @@ const MeterLayout kWritingBar = {
 void OpenDirectoryFiles(Console& console, FonfixState& state) {
   CheckedOpenForReading(state.UpdatedDirectory, kDistributedFileName, kOpenDistributed);
   CheckedOpenForReading(state.OldDirectory, kUserFileName, kOpenUser);
+  // The merge holds the user's own entries: a new ZYMROUP.FON is no more
+  // open to others than ZYMRO.FON (its group's and others' read and write
+  // bits, less the umask, as cp gives a copy); its owner may always read and
+  // write it, so that a read-only ZYMRO.FON leaves no output that the next
+  // run could not write. One that exists keeps its mode.
+  state.MergedDirectory.create_permissions = (state.OldDirectory.permissions & 0066) | 0600;
   CheckedCreateForWriting(state.MergedDirectory, kMergedFileName, kCreateMerged);
   console.RestoreTextColor();
 }

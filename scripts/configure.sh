@@ -12,7 +12,11 @@ if [ -f "$cache" ]; then
   generator=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$cache")
   if [ "$generator" != Ninja ]; then
     echo "$dir: made by ${generator:-an unknown generator}; configuring it afresh with Ninja" >&2
-    rm -rf "$cache" "$dir/CMakeFiles"
+    # Every folder's CMakeFiles and the Makefiles CMake wrote go too, so that
+    # no stale make rules are left to run.
+    find "$dir" -name CMakeFiles -type d -prune -exec rm -rf {} +
+    find "$dir" -name Makefile -type f -exec grep -q '^# CMAKE generated file' {} \; -delete
+    rm -f "$cache"
   fi
 fi
 exec cmake -S . -B "$dir" -G Ninja "$@"

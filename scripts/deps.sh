@@ -23,8 +23,13 @@ need() {
     case " ${missing[*]} " in *" $package "*) ;; *) missing+=("$package") ;; esac
   fi
 }
-# header FILE: the C++ compiler finds the header.
-header() { printf '#include <%s>\n' "$1" | "${CXX:-c++}" -E -x c++ - -o /dev/null; }
+# header FILE: the C++ compiler finds the header; while that compiler is
+# missing, another one looks (the headers' packages serve every compiler).
+header() {
+  local compiler=${CXX:-c++}
+  command -v "$compiler" || compiler=c++
+  printf '#include <%s>\n' "$1" | "$compiler" -E -x c++ - -o /dev/null
+}
 # fuzzer_runtime: clang links a libFuzzer target.
 fuzzer_runtime() {
   local scratch
@@ -37,8 +42,20 @@ fuzzer_runtime() {
   return $status
 }
 
-need gcc command -v "${CC:-cc}"
-need g++ command -v "${CXX:-c++}"
+# compiler_package COMPILER DEFAULT: the Debian package of a compiler named
+# in CC or CXX (clang-16 and clang++-16 are clang-16's, g++-12 is g++-12's,
+# cc and c++ the default's); a name of no package known stands for itself.
+compiler_package() {
+  local name=${1##*/}
+  case "$name" in
+    cc|c++) echo "$2" ;;
+    clang++) echo clang ;;
+    clang++-[0-9]*) echo "clang-${name#clang++-}" ;;
+    *) echo "$name" ;;
+  esac
+}
+need "$(compiler_package "${CC:-cc}" gcc)" command -v "${CC:-cc}"
+need "$(compiler_package "${CXX:-c++}" g++)" command -v "${CXX:-c++}"
 need binutils command -v ar
 need cmake command -v cmake
 need ninja-build command -v ninja

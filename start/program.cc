@@ -23,7 +23,7 @@
 namespace zymro {
 namespace {
 
-// What --version says after the name and version.
+// What --version says after the package's version and the program's own.
 const char kVersionNotice[] =
     "Copyright (C) 2026 the zymrofix authors\n"
     "License MIT: <https://opensource.org/licenses/MIT>\n"
@@ -260,8 +260,11 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info) {
     return Answer(info.name, text, closed[STDOUT_FILENO]);
   }
   if (options.version) {
-    const char* const text[] = {info.name, " (zymrofix) ", info.version, "\n", kVersionNotice,
-                                nullptr};
+    // The GNU form, "macfix (zymrofix) 1.0.0", then the version the
+    // program's screens show.
+    const char* const text[] = {info.name, " (" ZYMRO_PACKAGE ") " ZYMRO_PACKAGE_VERSION "\n",
+                                "The program's own version: ", info.version, "\n",
+                                kVersionNotice, nullptr};
     return Answer(info.name, text, closed[STDOUT_FILENO]);
   }
   if (options.directory) ChangeDirectories(argc, argv, info);

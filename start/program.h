@@ -14,7 +14,7 @@ struct ProgramInfo {
   const char* name;  // as typed: "macfix"
   // Runs the program's main sequence on the console; ends the run itself.
   void (*run)(Console& console);
-  const char* version = "";  // "1.02"
+  const char* version = "";  // its own, as its screens show it: "1.02"
   const char* help = "";     // the --help text, ending in a new line
   // Where the change to the directory of -C stands, for its report line.
   CallSite change_directory = {0, 0};

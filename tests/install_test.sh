@@ -3,8 +3,10 @@
 # that their manual pages render cleanly (no warning from man or mandoc, no
 # word hyphenated at any width), then builds the Debian package with the
 # package target, checks that it holds the same files, hardened programs and
-# one time stamp, runs lintian on it (any error or warning fails), and checks
-# that the source package holds the files git tracks.
+# one time stamp, runs lintian on it (any finding, to the pedantic and
+# informational ones, fails), and checks that the source package holds the
+# files git tracks. Everything is installed and packaged under umask 077:
+# every installed file and package member still gets the usual mode.
 #   install_test.sh BUILD_DIR SOURCE_DIR C_COMPILER "HARDENING..."
 # HARDENING names what the build added (pie relro now stack-protector
 # stack-clash cet fortify); each must show in the programs.
@@ -15,12 +17,25 @@ cc=$3
 hardening=$4
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
+umask 077
+# modes_fixed LISTING: a listing of modes and names (ls -l or tar -tv) whose
+# directories and programs are 0755, other files 0644 and links links.
+modes_fixed() {
+  ! grep -vE '^(drwxr-xr-x|-rw-r--r--|-rwxr-xr-x|lrwxrwxrwx) ' <<<"$1"
+}
 
 cmake --build "$build" --target compressed_docs >/dev/null
 cmake --install "$build" --prefix "$prefix" >/dev/null
+# (The folders cmake --install makes take the umask, as mkdir -p does.)
+modes_fixed "$(find "$prefix" -mindepth 1 ! -type d -exec stat -c '%A %n' {} +)" ||
+  { echo "the installed files above have other modes (umask 077)"; exit 1; }
+# The package's version, as the build folder's cpack configuration has it:
+# --version's first line, the manual pages' headers and the .deb say it.
+package_version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 for program in macfix fonfix; do
   version=$("$prefix/bin/$program" --version)
-  grep -q "^$program " <<<"$version"
+  [ "$(head -n 1 <<<"$version")" = "$program (zymrofix) $package_version" ] ||
+    { echo "$program --version: $(head -n 1 <<<"$version"), not the package's $package_version"; exit 1; }
   grep -q "^License MIT: <https://opensource.org/licenses/MIT>\$" <<<"$version"
   page="$prefix/share/man/man1/$program.1.gz"
   [ -f "$page" ] || { echo "$page: missing"; exit 1; }
@@ -43,8 +58,14 @@ for program in macfix fonfix; do
                  AUTHORS "REPORTING BUGS" COPYRIGHT; do
     grep -q "^$section\$" <<<"$text" || { echo "$page: no $section section"; exit 1; }
   done
+  header=$(zcat "$page" | head -n 1)
+  [[ $header == ".TH ${program^^} 1 "*" \"zymrofix $package_version\" "* ]] ||
+    { echo "$page: the header is not the package's version $package_version: $header"; exit 1; }
   grep -q "MIT" <<<"$text" || { echo "$page: no licence named"; exit 1; }
   grep -q -- "--batch" <<<"$text"
+  completion=$prefix/share/bash-completion/completions/$program
+  [ -f "$completion" ] || { echo "$completion: missing"; exit 1; }
+  grep -q "^complete -F .* $program\( \|\$\)" "$completion" || { echo "$completion: does not complete $program"; exit 1; }
 done
 
 # The package target makes the Debian package and nothing else.
@@ -57,10 +78,12 @@ if [ "$made" != "./zymrofix_1.0.0_$(dpkg --print-architecture).deb" ]; then
   echo "the package target made:"; echo "$made"; exit 1
 fi
 deb=$(ls "$build"/*.deb)
+[ "$(dpkg-deb -f "$deb" Version)" = "$package_version" ] || { echo "$deb: not version $package_version"; exit 1; }
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/macfix ./usr/bin/fonfix ./usr/share/man/man1/macfix.1.gz \
             ./usr/share/man/man1/fonfix.1.gz ./usr/share/doc/zymrofix/copyright \
-            ./usr/share/doc/zymrofix/changelog.gz; do
+            ./usr/share/doc/zymrofix/changelog.gz ./usr/share/bash-completion/completions/macfix \
+            ./usr/share/bash-completion/completions/fonfix; do
   grep -q " $path\$" <<<"$contents" || { echo "$deb lacks $path"; exit 1; }
 done
 # The copyright file is in Debian's machine-readable format, and its licence
@@ -75,10 +98,14 @@ if ! diff <(awk -v RS= '/^License: Expat\n/' "$copyright" | tail -n +2 | sed 's/
   echo "$copyright: the licence text is not LICENSE's (< copyright, > LICENSE)"; exit 1
 fi
 
+modes_fixed "$(dpkg-deb --fsys-tarfile "$deb" | tar -tv)" || { echo "$deb: the members above have other modes"; exit 1; }
+modes_fixed "$(dpkg-deb --ctrl-tarfile "$deb" | tar -tv)" || { echo "$deb: the control members above have other modes"; exit 1; }
+
 # lintian says on standard error that it runs as root; its findings go to
 # standard output.
-if ! findings=$(lintian --fail-on error,warning "$deb" 2>/dev/null); then
-  echo "lintian $deb:"; echo "$findings"; lintian "$deb" || true; exit 1
+findings=$(lintian --pedantic --info "$deb" 2>/dev/null || echo "(lintian failed: exit status $?)")
+if [ -n "$findings" ]; then
+  echo "lintian --pedantic --info $deb:"; echo "$findings"; exit 1
 fi
 # Every time stamp in the package is SOURCE_DATE_EPOCH: the environment's, or
 # the last commit's in a git tree.
@@ -152,6 +179,7 @@ if git -C "$source" rev-parse --git-dir >/dev/null 2>&1; then
   rm -f "$build"/zymrofix-*-Source.*
   cmake --build "$build" --target package_source >/dev/null
   tarball=$(ls "$build"/zymrofix-*-Source.tar.gz)
+  modes_fixed "$(tar -tvzf "$tarball")" || { echo "$tarball: the members above have other modes"; exit 1; }
   if ! diff <(tar -tzf "$tarball" | grep -v '/$' | sed 's|^[^/]*/||' | sort) \
             <(git -C "$source" ls-files | while read -r f; do [ -e "$source/$f" ] && echo "$f"; done | sort); then
     echo "$tarball: not the tracked files (< in the tarball, > tracked)"; exit 1

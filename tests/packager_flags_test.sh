@@ -13,8 +13,9 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $case_name: $*"; failures=$((failures + 1)); }
 
-# configure ENV-ASSIGNMENT... -- CMAKE-OPTION...: a fresh folder; sets
-# compile_cxx, compile_c (a C file's command) and link (the program's).
+# configure ENV-ASSIGNMENT... -- CMAKE-OPTION...: a fresh folder, with the
+# compilers in case_cc and case_cxx when set; sets compile_cxx, compile_c (a C
+# file's command) and link (the program's).
 configure() {
   local assignments=()
   while [ "$1" != -- ]; do assignments+=("$1"); shift; done
@@ -22,14 +23,16 @@ configure() {
   rm -rf "$work/build"
   if ! env -u CPPFLAGS -u CFLAGS -u CXXFLAGS -u LDFLAGS "${assignments[@]}" \
        cmake -S "$source" -B "$work/build" -G Ninja -DZYMRO_TESTS=OFF \
-       -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" "$@" >"$work/log" 2>&1; then
+       -DCMAKE_C_COMPILER="${case_cc:-$cc}" -DCMAKE_CXX_COMPILER="${case_cxx:-$cxx}" "$@" \
+       >"$work/log" 2>&1; then
     cat "$work/log"; fail "cmake failed"; return
   fi
   local commands
   # (count_alloc, a C library, is not in the sanitizer builds.)
   commands=$(ninja -C "$work/build" -t commands macfix; ninja -C "$work/build" -t commands count_alloc 2>/dev/null)
-  compile_cxx=$(grep -m1 -- '-c .*/macfix/main\.cc$' <<<"$commands")
-  compile_c=$(grep -m1 -- '-c .*/count_alloc\.c$' <<<"$commands")
+  # (A path with a space comes quoted.)
+  compile_cxx=$(grep -m1 -E -- '-c .*/macfix/main\.cc.?$' <<<"$commands")
+  compile_c=$(grep -m1 -E -- '-c .*/count_alloc\.c.?$' <<<"$commands")
   # CMake spells a linker option -Xlinker for clang, -Wl for GCC.
   link=$(grep -m1 -- '-o macfix ' <<<"$commands" | sed 's/-Xlinker -z -Xlinker /-Wl,-z,/g')
 }
@@ -72,6 +75,21 @@ for options in "-DCMAKE_BUILD_TYPE=Debug" "-DCMAKE_BUILD_TYPE=Release -DCMAKE_CX
   lacks "$compile_cxx" -D_FORTIFY_SOURCE=3 -D_FORTIFY_SOURCE=2
   has "$compile_cxx" -fstack-protector-strong
 done
+
+# The test programs build under a packager's flags too, with warnings as
+# errors, with this build's compilers and with clang: the fault library
+# defines the calls that fortified headers turn into inline wrappers.
+case_name="the fault library under a packager's -D_FORTIFY_SOURCE=2"
+compilers=("$cc:$cxx")
+command -v clang >/dev/null && command -v clang++ >/dev/null && compilers+=(clang:clang++)
+for pair in "${compilers[@]}"; do
+  case_cc=${pair%%:*} case_cxx=${pair#*:}
+  configure CPPFLAGS=-D_FORTIFY_SOURCE=2 CFLAGS=-O2 CXXFLAGS=-O2 -- \
+    -DCMAKE_BUILD_TYPE=None -DZYMRO_TESTS=ON -DZYMRO_WERROR=ON
+  has "$(ninja -C "$work/build" -t commands fault_inject | grep -E -- '-c .*/fault_inject\.c.?$')" -D_FORTIFY_SOURCE=2
+  ninja -C "$work/build" fault_inject >"$work/log" 2>&1 || { cat "$work/log"; fail "$case_cc: the fault library does not build"; }
+done
+unset case_cc case_cxx
 
 [ $failures = 0 ] && echo "packager flags: ok"
 exit $((failures > 0))

@@ -17,7 +17,7 @@ make_tools() {
   rm -rf "$work/bin" "$work/lacks" "$work/log"
   mkdir -p "$work/bin" "$work/lacks"
   : >"$work/log"
-  for tool in mktemp rm sed dirname env; do ln -s "$(command -v "$tool")" "$work/bin/$tool"; done
+  for tool in mktemp rm sed dirname env find grep; do ln -s "$(command -v "$tool")" "$work/bin/$tool"; done
   for tool in cc ar cmake ninja gzip clang-tidy pkg-config man mandoc lintian dpkg-shlibdeps file; do
     printf '#!/bin/sh\nexit 0\n' >"$work/bin/$tool"
   done
@@ -159,6 +159,17 @@ run deps.sh build
 expect 0 "apt-get DEBIAN_FRONTEND=noninteractive update -qq
 apt-get DEBIAN_FRONTEND=noninteractive install -y -qq cmake"
 
+case_name="a compiler named in CC and CXX that is missing: its own package, nothing else"
+for pair in clang-16:clang++-16:clang-16 gcc-13:g++-13:"gcc-13 g++-13" /opt/bin/clang:clang++:clang; do
+  make_tools
+  add_apt_get
+  as_root
+  IFS=: read -r c_compiler cxx_compiler packages <<<"$pair"
+  CC=$c_compiler CXX=$cxx_compiler run deps.sh test
+  expect 0 "apt-get DEBIAN_FRONTEND=noninteractive update -qq
+apt-get DEBIAN_FRONTEND=noninteractive install -y -qq $packages"
+done
+
 # ---- configure.sh ------------------------------------------------------------
 # The stand-in cmake writes down its arguments.
 make_cmake() {
@@ -169,8 +180,15 @@ echo "cmake \$*" >>$work/log
 EOF
   chmod +x "$work/bin/cmake"
   rm -rf "$work/tree"
-  mkdir -p "$work/tree/CMakeFiles"
+  mkdir -p "$work/tree/CMakeFiles" "$work/tree/obj/base/CMakeFiles/zymro_base.dir"
   printf 'CMAKE_GENERATOR:INTERNAL=%s\nZYMRO_TESTS:BOOL=ON\n' "$1" >"$work/tree/CMakeCache.txt"
+  # What make's generator leaves in the top folder and in each folder below;
+  # a Makefile of someone's own stays.
+  for folder in "$work/tree" "$work/tree/obj/base"; do
+    printf '# CMAKE generated file: DO NOT EDIT!\nall:\n' >"$folder/Makefile"
+  done
+  mkdir -p "$work/tree/mine"
+  printf 'all:\n' >"$work/tree/mine/Makefile"
 }
 
 case_name="a build folder that make's generator made is configured afresh"
@@ -178,13 +196,17 @@ make_cmake "Unix Makefiles"
 run configure.sh "$work/tree" -DZYMRO_WERROR=ON
 expect 0 "cmake -S . -B $work/tree -G Ninja -DZYMRO_WERROR=ON"
 [ ! -e "$work/tree/CMakeCache.txt" ] && [ ! -e "$work/tree/CMakeFiles" ] || fail "the old cache is still there"
+for stale in Makefile obj/base/Makefile obj/base/CMakeFiles; do
+  [ ! -e "$work/tree/$stale" ] || fail "$stale is still there"
+done
+[ -e "$work/tree/mine/Makefile" ] || fail "a Makefile CMake did not write was removed"
 expect_one_line_naming "Unix Makefiles"
 
 case_name="a Ninja build folder keeps its cache"
 make_cmake Ninja
 run configure.sh "$work/tree"
 expect 0 "cmake -S . -B $work/tree -G Ninja"
-[ -e "$work/tree/CMakeCache.txt" ] || fail "the cache was removed"
+[ -e "$work/tree/CMakeCache.txt" ] && [ -e "$work/tree/obj/base/CMakeFiles" ] || fail "the cache was removed"
 [ -z "$err" ] || fail "it said: $err"
 
 [ $failures = 0 ] && echo "scripts: ok"

@@ -143,7 +143,7 @@ TEST(BreakBeforeABlockingOpen, IsNeverMissed) {
     ::unlink(dir.File(c.fifo).c_str());
     ASSERT_EQ(::mkfifo(dir.File(c.fifo).c_str(), 0644), 0);
     SessionOptions options;
-    options.environment = {"LD_PRELOAD=" ZYMRO_FAULT_LIB,
+    options.environment = {"LD_PRELOAD=" ZYMRO_FAULT_LIB, "LD_LIBRARY_PATH=" ZYMRO_FAULT_LIB_DIR,
                            "ZYMRO_FAULT=interrupt:" + std::to_string(c.open) + ":0",
                            "ZYMRO_FAULT_LOG=" + dir.File("fault.log")};
     PtySession s(dir.path(), {ProgramPath(c.program)}, options);

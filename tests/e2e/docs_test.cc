@@ -655,7 +655,11 @@ bool NamesOption(const std::string& text, const std::string& spelling) {
 
 TEST(Docs, ReadmeManualPagesAndHelpAgreeOnOptionsAndExitCodes) {
   std::string readme_options;
-  for (const auto& row : ReadmeTable({"Option", "`macfix`", "`fonfix`"})) readme_options += row[0] + "\n";
+  std::string readme_option_rows;
+  for (const auto& row : ReadmeTable({"Option", "`macfix`", "`fonfix`"})) {
+    readme_options += row[0] + "\n";
+    for (const std::string& cell : row) readme_option_rows += cell + "\n";
+  }
   std::set<std::string> code_rows;
   std::string fonfix_only;
   for (const auto& row : ReadmeTable({"Code", "When"})) {
@@ -666,6 +670,13 @@ TEST(Docs, ReadmeManualPagesAndHelpAgreeOnOptionsAndExitCodes) {
     ScratchDir dir;
     const Outcome help = RunIn(dir, {program, "--help"}, SessionOptions());
     ASSERT_EQ(help.code, 0);
+    // The first line of --version, as the README quotes macfix's.
+    const Outcome version = RunIn(dir, {program, "--version"}, SessionOptions());
+    const std::string first_line = version.out.substr(0, version.out.find('\n'));
+    EXPECT_EQ(first_line, program + " (zymrofix) " ZYMRO_PACKAGE_VERSION);
+    if (program == "macfix") {
+      EXPECT_TRUE(Holds(readme_option_rows, "`" + first_line + "`")) << first_line;
+    }
     const std::string options_page = ManSection(program, "OPTIONS");
     const std::string synopsis = ManSection(program, "SYNOPSIS");
     for (const Option& option : kOptions) {

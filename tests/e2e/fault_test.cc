@@ -126,8 +126,8 @@ Outcome RunWithFault(const Scenario& scenario, const std::string& fault) {
   ScratchDir dir;
   for (const auto& [name, bytes] : scenario.inputs) dir.Write(name, bytes);
   SessionOptions options;
-  options.environment = {"LD_PRELOAD=" ZYMRO_FAULT_LIB, "ZYMRO_FAULT=" + fault,
-                         "ZYMRO_FAULT_LOG=" + dir.File("fault.log")};
+  options.environment = {"LD_PRELOAD=" ZYMRO_FAULT_LIB, "LD_LIBRARY_PATH=" ZYMRO_FAULT_LIB_DIR,
+                         "ZYMRO_FAULT=" + fault, "ZYMRO_FAULT_LOG=" + dir.File("fault.log")};
   PtySession s(dir.path(), {ProgramPath(scenario.program)}, options);
   if (!scenario.answers.empty()) {
     s.WaitForText("Enter Your First Name", 3000);

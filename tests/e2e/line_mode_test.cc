@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -36,6 +37,7 @@ struct RawRun {
   std::string err;
   int code = -1;    // the exit code, -1 when ended by a signal
   int signal = 0;
+  bool core_dumped = false;
   bool settings_restored = false;  // the terminal's modes are as before
 };
 
@@ -88,6 +90,16 @@ RawRun RunOnRawTerminal(const ScratchDir& dir, const std::string& program,
   pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
     if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    // A run that SIGQUIT, SIGABRT or SIGSEGV ends dumps no core: the
+    // system's handler of cores (apport, systemd-coredump) serves every
+    // copy of the tests at once, under its own lock and with its own
+    // delays, and could keep the run from ending in time. A limit of one
+    // byte stops both kinds of dump: no core file fits it, and the kernel
+    // hands no core to a handler program under it.
+    struct rlimit core {};
+    ::getrlimit(RLIMIT_CORE, &core);
+    core.rlim_cur = core.rlim_max == 0 ? 0 : 1;
+    if (::setrlimit(RLIMIT_CORE, &core) != 0) ::_exit(126);
     ::setenv("LC_ALL", "C.UTF-8", 1);  // a UTF-8 terminal, unless told otherwise
     for (const std::string& entry : environment) {
       if (entry.find('=') == std::string::npos)
@@ -137,6 +149,7 @@ RawRun RunOnRawTerminal(const ScratchDir& dir, const std::string& program,
   ::close(master);
   if (WIFEXITED(status)) run.code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  run.core_dumped = WIFSIGNALED(status) && WCOREDUMP(status);
   run.out = dir.Read(".out");
   run.err = dir.Read(".err");
   return run;
@@ -300,6 +313,13 @@ TEST(LineMode, TheEndsOfALineRun) {
        {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGABRT, SIGSEGV})
     cases.push_back({std::string(sigabbrev_np(signal_number)) + " at a question",
                      {{"Name ..", "Jo"}, {"Jo", ""}}, -1, "", "Name ..Jo\r\n", signal_number});
+  // Cores allowed as far as the system lets, as on a developer's machine:
+  // the runs still dump none (see RunOnRawTerminal).
+  struct rlimit core_before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core_before), 0);
+  struct rlimit core_allowed = core_before;
+  core_allowed.rlim_cur = core_allowed.rlim_max;
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &core_allowed), 0);
   for (const Case& c : cases) {
     ScratchDir dir;
     dir.Write("ZYMRO.MAC", kMacro);
@@ -316,7 +336,9 @@ TEST(LineMode, TheEndsOfALineRun) {
     EXPECT_EQ(run.received.find('\x1b'), std::string::npos) << c.name;
     EXPECT_TRUE(run.received.ends_with(c.received_end)) << c.name << ": " << ::testing::PrintToString(run.received);
     EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "") << c.name;
+    EXPECT_FALSE(run.core_dumped) << c.name;
   }
+  ::setrlimit(RLIMIT_CORE, &core_before);
 }
 
 // Stopped, a line run gives the terminal's settings back; continued, it takes

@@ -68,8 +68,9 @@ TEST(CommandLine, ReadAsTheStandardToolsReadIt) {
     std::string out_starts;
     std::string err;  // before the hint, for code 1
   } cases[] = {
-      {"macfix", {"--vers"}, 0, "macfix (zymrofix) 1.02\n", ""},  // abbreviated
-      {"fonfix", {"-V"}, 0, "fonfix (zymrofix) 1.00\n", ""},
+      // abbreviated
+      {"macfix", {"--vers"}, 0, "macfix (zymrofix) " ZYMRO_PACKAGE_VERSION "\n", ""},
+      {"fonfix", {"-V"}, 0, "fonfix (zymrofix) " ZYMRO_PACKAGE_VERSION "\n", ""},
       {"macfix", {"-h"}, 0, "Usage: macfix [OPTION]...\n", ""},
       {"fonfix", {"--he"}, 0, "Usage: fonfix [OPTION]...\n", ""},
       {"macfix", {"--x"}, 1, "", "macfix: unrecognized option '--x'\n"},
@@ -107,7 +108,10 @@ TEST(CommandLine, VersionInTheUsualLayoutWithTheLicence) {
     ScratchDir dir;
     const Outcome o = RunIn(dir, program, {"--version"});
     EXPECT_EQ(o.code, 0);
-    EXPECT_EQ(o.out, program + " (zymrofix) " + (program == "macfix" ? "1.02" : "1.00") +
+    // The package's version first, then the program's own, as its title
+    // screen shows it.
+    EXPECT_EQ(o.out, program + " (zymrofix) " ZYMRO_PACKAGE_VERSION "\n"
+                     "The program's own version: " + (program == "macfix" ? "1.02" : "1.00") +
                          "\n"
                          "Copyright (C) 2026 the zymrofix authors\n"
                          "License MIT: <https://opensource.org/licenses/MIT>\n"

@@ -49,7 +49,8 @@ TEST(Reasons, FullDiskIsReportedInPlainWords) {
   dir.Write("ZYMRO1.FON", "{A}+++0000000000\r\n");
   dir.Write("ZYMRO.FON", "");
   SessionOptions options;
-  options.environment = {"LD_PRELOAD=" ZYMRO_FAULT_LIB, "ZYMRO_FAULT=write:1:28"};
+  options.environment = {"LD_PRELOAD=" ZYMRO_FAULT_LIB, "LD_LIBRARY_PATH=" ZYMRO_FAULT_LIB_DIR,
+                         "ZYMRO_FAULT=write:1:28"};
   PtySession s(dir.path(), {ProgramPath("fonfix")}, options);
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exit_code(), 101);
@@ -99,8 +100,8 @@ TEST(Options, HelpVersionAndWrongArgumentsTouchNoFile) {
   } cases[] = {
       {"macfix", {"--help"}, 0, "Usage: macfix", ""},
       {"fonfix", {"--help"}, 0, "Usage: fonfix", ""},
-      {"macfix", {"--version"}, 0, "macfix (zymrofix) 1.02\n", ""},
-      {"fonfix", {"--version"}, 0, "fonfix (zymrofix) 1.00\n", ""},
+      {"macfix", {"--version"}, 0, "macfix (zymrofix) " ZYMRO_PACKAGE_VERSION "\n", ""},
+      {"fonfix", {"--version"}, 0, "fonfix (zymrofix) " ZYMRO_PACKAGE_VERSION "\n", ""},
       {"macfix", {"-x"}, 1, "", "macfix: invalid option -- 'x'\n"},
       {"fonfix", {"--batch", "extra"}, 1, "", "fonfix: extra operand 'extra'\n"},
   };

@@ -15,6 +15,10 @@
  * ZYMRO_FAULT_LOG gets a line saying which.
  */
 #define _GNU_SOURCE
+/* This library defines read, open and the rest itself; a packager's
+ * -D_FORTIFY_SOURCE would make the C library's headers declare them as
+ * inline wrappers, which these definitions cannot be. */
+#undef _FORTIFY_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
