@@ -1,5 +1,7 @@
 #include "files/checked_file.h"
 
+#include "files/open_inputs.h"
+
 namespace zymro {
 
 void CheckFile(int error, CallSite site) {
@@ -16,6 +18,12 @@ void CheckedCreateForWriting(TextFile& file, Text name, CallSite site) {
 }
 
 void CheckedClose(TextFile& file, CallSite site) { CheckFile(CloseFile(file), site); }
+
+void NoteWhatTheOpenInputsRead() {
+  // Each input kept is owned by its TextFile (text_file.cc).
+  ForEachOpenInput(
+      [](const void* owner) { NoteWhatWasRead(*static_cast<const TextFile*>(owner)); });
+}
 
 bool CheckedAtEnd(TextFile& file, CallSite site) {
   bool at_end = false;

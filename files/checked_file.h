@@ -17,6 +17,11 @@ namespace zymro {
 // output (kOutputLost) ends it through EndWithReason with exit code 1.
 void CheckFile(int error, CallSite site);
 
+// For the end of a run: notes the warnings of what each input still open
+// has read (NoteWhatWasRead), so that a run that ends with an error warns as
+// one that closed its inputs does.
+void NoteWhatTheOpenInputsRead();
+
 void CheckedOpenForReading(TextFile& file, Text name, CallSite site);
 void CheckedCreateForWriting(TextFile& file, Text name, CallSite site);
 void CheckedClose(TextFile& file, CallSite site);

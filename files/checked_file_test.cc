@@ -259,5 +259,54 @@ TEST_F(CheckedFileTest, CountAndReopenReportsEachStepAtItsSite) {
   EXPECT_EQ(o.out, "Runtime error 002 at 1111:0003.\r\n");
 }
 
+// A lock the file system refuses: the run goes on without it and says so
+// after the run, the output written; a lock another run holds ends the run
+// before anything is emptied.
+struct RefusedLock {
+  static inline int error = 0;
+  static int Lock(int /*fd*/, int /*command*/, struct flock* /*region*/) {
+    errno = error;
+    return -1;
+  }
+  static void Reset() { error = 0; }
+};
+const testing::ResetBeforeEachTest kResetRefusedLock(RefusedLock::Reset);
+
+TEST_F(CheckedFileTest, ALockThatCannotBeTakenIsWarnedOfAfterTheRun) {
+  static const FileCalls kCalls = {.lock = RefusedLock::Lock};
+  SetFileCalls(&kCalls);
+  const std::string kNotKeptOut = "); a second run in this folder would not have been kept out";
+  const struct {
+    int error;
+    int code;
+    std::string said;  // after "prog: <path>: "
+    const char* written;
+  } cases[] = {
+      {ENOLCK, 0, "could not be locked (No locks available" + kNotKeptOut, "line\r\n"},
+      {EINVAL, 0, "could not be locked (Invalid argument" + kNotKeptOut, "line\r\n"},
+      {EOPNOTSUPP, 0, "could not be locked (Operation not supported" + kNotKeptOut, "line\r\n"},
+      {EAGAIN, kAccessDenied, "in use by another run", "before\r\n"},
+      {EACCES, kAccessDenied, "in use by another run", "before\r\n"},
+  };
+  for (const auto& c : cases) {
+    ClearFailureNote();
+    ClearWarnings();
+    RefusedLock::error = c.error;
+    WriteFile("out", "before\r\n");
+    const std::string out = Path("out");
+    TextFile file;
+    const Outcome o = Run([&] {
+      CheckedCreateForWriting(file, out.c_str(), kStart);
+      CheckedWriteLine(file, "line", kStart, kRest);
+      CheckedClose(file, kStart);
+      EndProgram(0);
+    });
+    EXPECT_EQ(o.code, c.code) << c.error;
+    EXPECT_EQ(o.err, "prog: " + out + ": " + c.said + "\n") << c.error;
+    std::ifstream in(out, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.written) << c.error;
+  }
+}
+
 }  // namespace
 }  // namespace zymro

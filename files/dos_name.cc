@@ -13,6 +13,11 @@ namespace {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
+const char kSeveralNames[] = "several names differ from it only in letter case: ";
+const char kMoreRoom[] = " and 2147483647 more";
+static_assert(sizeof kSeveralNames - 1 + kCaseListRoom + sizeof kMoreRoom - 1 <= 255,
+              "the reason fits its 255 bytes");
+
 // Adds one directory entry to the variants when it is another spelling of
 // the name.
 void Consider(const char* entry_name, const char* name, CaseVariants& variants) {
@@ -20,8 +25,15 @@ void Consider(const char* entry_name, const char* name, CaseVariants& variants) 
   if (!SameIgnoringCase(entry_name, name) || std::strcmp(entry_name, name) == 0) return;
   if (std::strlen(entry_name) >= sizeof variants.first) return;
   if (variants.count == 0) std::strcpy(variants.first, entry_name);
-  if (variants.count > 0) variants.listed.Append(Text(", "));
-  variants.listed.Append(Text(entry_name));
+  // Only whole names are listed: one that does not fit is counted instead.
+  const Text separator(variants.listed.empty() ? "" : ", ");
+  const Text spelling(entry_name);
+  if (variants.listed.length() + separator.length() + spelling.length() <= kCaseListRoom) {
+    variants.listed.Append(separator);
+    variants.listed.Append(spelling);
+  } else {
+    ++variants.left_out;
+  }
   variants.count = 2 < variants.count + 1 ? 2 : variants.count + 1;
 }
 
@@ -64,6 +76,20 @@ CaseVariants FindCaseVariants(const char* name) {
   }
   calls.close(dir);
   return variants;
+}
+
+String255 SeveralNamesReason(const CaseVariants& variants) {
+  String255 reason = Text(kSeveralNames);
+  reason.Append(variants.listed);
+  if (variants.left_out == 0) return reason;
+  reason.Append(Text(" and "));
+  char digits[12];
+  int n = 0;
+  for (int left = variants.left_out; left > 0 || n == 0; left /= 10)
+    digits[n++] = static_cast<char>('0' + left % 10);
+  while (n > 0) reason.Append(static_cast<unsigned char>(digits[--n]));
+  reason.Append(Text(" more"));
+  return reason;
 }
 
 bool DirectoryPartMissing(const char* path) {

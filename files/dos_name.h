@@ -11,18 +11,30 @@ namespace zymro {
 // True when the two C strings differ at most in the letter case of A to Z.
 bool SameIgnoringCase(const char* a, const char* b);
 
+// The room for the names in the reason that lists them (SeveralNamesReason),
+// which fits the 255 bytes of a reason with its words and its count of the
+// names left out.
+inline constexpr int kCaseListRoom = 185;
+
 // The names in the current directory that differ from a plain name only in
 // letter case (the name itself does not count). A name with a directory part
 // is not looked for. A directory that cannot be opened or read ends the
 // search with nothing found and the errno of the failure in list_errno: a
 // name found before it may not be the only one.
 struct CaseVariants {
-  int count = 0;              // 0, 1, or 2 for two or more
-  char first[80] = {};        // the first one found
-  BoundedString<255> listed;  // every one found, separated by ", "
-  int list_errno = 0;         // why the directory could not be listed; 0 if it was
+  int count = 0;        // 0, 1, or 2 for two or more
+  char first[80] = {};  // the first one found
+  // The ones found, whole names separated by ", ", as many as fit; the
+  // others are counted in left_out.
+  BoundedString<kCaseListRoom> listed;
+  int left_out = 0;
+  int list_errno = 0;  // why the directory could not be listed; 0 if it was
 };
 CaseVariants FindCaseVariants(const char* name);
+
+// "several names differ from it only in letter case: zymro.mac, Zymro.Mac",
+// ending in " and 12 more" when not all of them fit.
+String255 SeveralNamesReason(const CaseVariants& variants);
 
 // True when the path has a directory part that is missing or no directory.
 bool DirectoryPartMissing(const char* path);

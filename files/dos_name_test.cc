@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,48 @@ TEST_F(DosNameTest, FindsTheOtherSpellingsOfAName) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"ZYMRO.MAC", "Zymro.Mac", "zYmRo.mAc"}));
   EXPECT_EQ(listed.substr(0, std::strlen(several.first)), several.first);
+}
+
+// However many spellings there are, the reason names whole ones only, each
+// a name in the folder, and counts those it has no room for: it fits the
+// 255 bytes a reason holds.
+TEST_F(DosNameTest, TheReasonNamesWholeSpellingsAndCountsTheRest) {
+  for (const int spellings : {2, 16, 17, 20, 100}) {
+    testing::ScratchDir folder;
+    std::filesystem::current_path(folder.path());
+    std::set<std::string> made;
+    for (int bits = 1; static_cast<int>(made.size()) < spellings; ++bits) {
+      std::string name = "zymro.mac";
+      for (int i = 0, letter = 0; i < 9; ++i)
+        if (name[i] != '.' && (bits >> letter++ & 1) != 0) name[i] = static_cast<char>(name[i] - 32);
+      Touch(name);
+      made.insert(name);
+    }
+    const std::string reason = testing::Str(SeveralNamesReason(FindCaseVariants("ZYMRO.MAC")));
+    const std::string label = std::to_string(spellings) + " spellings: " + reason;
+    const std::string kWords = "several names differ from it only in letter case: ";
+    ASSERT_EQ(reason.substr(0, kWords.size()), kWords) << label;
+    EXPECT_LE(reason.size(), 255u) << label;
+    std::string list = reason.substr(kWords.size());
+    int more = 0;
+    if (const std::size_t and_at = list.find(" and "); and_at != std::string::npos) {
+      more = std::stoi(list.substr(and_at + 5));
+      EXPECT_EQ(list.substr(list.size() - 5), " more") << label;
+      list = list.substr(0, and_at);
+    }
+    std::set<std::string> named;
+    for (std::size_t at = 0; at <= list.size();) {
+      const std::size_t comma = std::min(list.find(", ", at), list.size());
+      const std::string name = list.substr(at, comma - at);
+      EXPECT_EQ(made.count(name), 1u) << "not a whole name in the folder: " << name << "\n" << label;
+      named.insert(name);
+      at = comma + 2;
+    }
+    EXPECT_EQ(static_cast<int>(named.size()) + more, spellings) << label;
+    // Names of 9 bytes, each but the first after ", ", fill the room.
+    EXPECT_EQ(more == 0, spellings <= (kCaseListRoom + 2) / 11) << label;
+    std::filesystem::current_path(dir_.path());
+  }
 }
 
 TEST_F(DosNameTest, OnlyPlainNamesOfUnder80BytesAreLookedFor) {

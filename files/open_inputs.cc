@@ -1,5 +1,9 @@
 #include "files/open_inputs.h"
 
+#include <unistd.h>
+
+#include "files/file_calls.h"
+
 namespace zymro {
 namespace {
 
@@ -31,6 +35,11 @@ void NoteOpenInput(const void* owner, dev_t device, ino_t inode, Text name) {
   }
 }
 
+void ForEachOpenInput(void (*visit)(const void* owner)) {
+  for (const OpenInput& input : g_inputs)
+    if (input.owner != nullptr) visit(input.owner);
+}
+
 bool FindOpenInput(dev_t device, ino_t inode, Text& name) {
   if (!Known(device, inode)) return false;
   for (const OpenInput& input : g_inputs) {
@@ -40,6 +49,23 @@ bool FindOpenInput(dev_t device, ino_t inode, Text& name) {
     }
   }
   return false;
+}
+
+const char* StandardStreamOn(dev_t device, ino_t inode) {
+  if (!Known(device, inode)) return nullptr;
+  // The words for each combination: bit 0 standard output, bit 1 standard
+  // error.
+  static const char* const kWords[] = {nullptr, "standard output", "standard error",
+                                       "standard output and standard error"};
+  int on = 0;
+  static const int kStreams[] = {STDOUT_FILENO, STDERR_FILENO};
+  for (const int fd : kStreams) {
+    struct stat info;
+    if (Calls().fstat(fd, &info) == 0 && Known(info.st_dev, info.st_ino) &&
+        info.st_dev == device && info.st_ino == inode)
+      on |= fd == STDOUT_FILENO ? 1 : 2;
+  }
+  return kWords[on];
 }
 
 void ResetOpenInputsForTest() {

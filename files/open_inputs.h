@@ -14,8 +14,16 @@ namespace zymro {
 // kept; a ninth is not.
 void NoteOpenInput(const void* owner, dev_t device, ino_t inode, Text name);
 void ForgetOpenInput(const void* owner);
+// Calls visit with the owner of each input kept, in the order they were kept.
+void ForEachOpenInput(void (*visit)(const void* owner));
 // The name of the open input with this identity; false when there is none.
 bool FindOpenInput(dev_t device, ino_t inode, Text& name);
+
+// Which of standard output and standard error write to the file with this
+// identity, in words ("standard error", "standard output and standard
+// error"), so that an output that is also one of them is refused before it
+// is emptied; null when neither does, or the identity is unknown.
+const char* StandardStreamOn(dev_t device, ino_t inode);
 
 // Tests only: forgets every input, as at the start of the process, whatever
 // an earlier test left open.

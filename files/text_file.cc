@@ -140,8 +140,9 @@ void AppendCount(BoundedString<120>& to, std::int64_t count) {
   for (int i = 0; i < n; ++i) to.Append(static_cast<unsigned char>(digits[i]));
 }
 
-// The warnings a closed or reopened input calls for.
-void NoteWhatTheInputHeld(const TextFile& file) {
+}  // namespace
+
+void NoteWhatWasRead(const TextFile& file) {
   if (file.lf_in_line) {
     NoteWarning(file.name,
                 file.line_ended_at_cr
@@ -161,6 +162,14 @@ void NoteWhatTheInputHeld(const TextFile& file) {
     cause.Append(Text(file.bytes_dropped == 1 ? " byte dropped)" : " bytes dropped)"));
     NoteWarning(file.name, cause);
   }
+}
+
+namespace {
+
+// The warnings a closed or reopened input calls for: what its lines held,
+// and a pass that read another number of lines than were counted.
+void NoteWhatTheInputHeld(const TextFile& file) {
+  NoteWhatWasRead(file);
   if (file.lines_counted >= 0 && file.lines_read != file.lines_counted && !file.replaced)
     NoteWarning(file.name, Text("changed during the run; the output was made from what was read"));
 }
@@ -296,8 +305,7 @@ int OpenInputHandle(TextFile& file, int flags, char (&opened)[80], int& error) {
   if (fd < 0 && errno == ENOENT) {
     const CaseVariants variants = FindCaseVariants(opened);
     if (variants.count > 1) {
-      NoteFailure(file.name,
-                  Text("several names differ from it only in letter case: ") + variants.listed);
+      NoteFailure(file.name, SeveralNamesReason(variants));
       error = kFileNotFound;
       return -1;
     }
@@ -358,8 +366,15 @@ int PrepareOutput(TextFile& file, int fd, const struct stat& info) {
     NoteFailure(file.name, Text("is the same file as ") + input_name);
     return kAccessDenied;
   }
+  // What the run says on standard output or error would land in the file.
+  if (const char* stream = StandardStreamOn(info.st_dev, info.st_ino); stream != nullptr) {
+    Calls().close(fd);
+    NoteFailure(file.name, Text("is also ") + Text(stream) + "; not written");
+    return kAccessDenied;
+  }
   // Another run writing the same output holds its lock. A file system
-  // without record locks (ENOLCK, EINVAL) leaves the run unlocked.
+  // that refuses record locks (ENOLCK, EINVAL, EOPNOTSUPP) leaves the run
+  // unlocked, which is said after the run.
   struct flock region = {};
   region.l_type = F_WRLCK;
   region.l_whence = SEEK_SET;
@@ -367,11 +382,15 @@ int PrepareOutput(TextFile& file, int fd, const struct stat& info) {
   do {
     locked = Calls().lock(fd, F_SETLK, &region);
   } while (locked != 0 && TryAgain());
-  if (locked != 0 && (errno == EACCES || errno == EAGAIN)) {
+  const int lock_errno = errno;
+  if (locked != 0 && (lock_errno == EACCES || lock_errno == EAGAIN)) {
     Calls().close(fd);
     NoteFailure(file.name, Text("in use by another run"));
     return kAccessDenied;
   }
+  if (locked != 0)
+    NoteWarning(file.name, Text("could not be locked (") + Text(std::strerror(lock_errno)) +
+                               "); a second run in this folder would not have been kept out");
   if (S_ISREG(info.st_mode) && Calls().ftruncate(fd, 0) != 0)
     return FailOpen(file, fd, FileOperation::kCreateForWriting, errno);
   return 0;

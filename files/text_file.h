@@ -79,6 +79,9 @@ int CreateForWriting(TextFile& file, Text name);
 // follow no CR, so end no line), lines cut to the capacity they were read
 // with, and a line count that differs from the one counted before the pass.
 int CloseFile(TextFile& file);
+// Notes the warnings of what an input's lines held so far (the LF bytes and
+// the lines cut, as CloseFile does), for a run that ends with it still open.
+void NoteWhatWasRead(const TextFile& file);
 
 int AtEndOfFile(TextFile& file, bool& at_end);
 // Reads the rest of the current line, at most capacity bytes, into dest.

@@ -32,9 +32,9 @@ constexpr zymro::ConstantText kHelpToTheTableSize =
     "or the output removed or renamed during the run; 2-162 a file error (a\n"
     "\"Runtime error\" line on standard output, the reason on standard error):\n"
     "2 not found, 3 no such directory (also for -C), 4 too many open files,\n"
-    "5 access denied (also for -C) or the output in use by another run,\n"
-    "101 disk full or the file size limit, 150-162 device errors; 201 a\n"
-    "directory of more than ";
+    "5 access denied (also for -C), the output in use by another run or also\n"
+    "standard output or error, 101 disk full or the file size limit, 150-162\n"
+    "device errors; 201 a directory of more than ";
 constexpr zymro::ConstantText kHelpFromTheTableSize =
     " lines (a \"Runtime error\" line too;\n"
     "ZYMROUP.FON left empty); 255 Ctrl-C (in a batch run or with TERM unset,\n"

@@ -120,7 +120,9 @@ void NoteWhatWasDone(const MacfixState& state) {
 void RunMacfix(Console& console, MacfixState& state) {
   OpenMacroFiles(console, state);
   if (!AskUserDetails(console, state.Profile)) {
-    // Rejected: the output, created empty before the first question, stays so.
+    // Rejected: the output, created empty before the first question, stays
+    // so, and is closed (synced, its name checked) as a written one is.
+    CloseMacroFiles(console, state);
     NoteSummary("answers rejected; ZYMROUP.MAC left empty");
     EndProgram(0);
   }

@@ -32,10 +32,15 @@ void RunControl::Exit(int code) const {
   ::_exit(code);
 }
 
+void RunControl::NoteAtEnd() const {
+  if (end_notes_ != nullptr) end_notes_();
+}
+
 void RunControl::EndProgram(int code) const {
   // The break key ends a run with nothing more said.
   if (code != 255) {
     GiveTerminalBack();
+    NoteAtEnd();
     WriteWarnings();
   }
   if (code == 0) WriteSummary();
@@ -45,6 +50,7 @@ void RunControl::EndProgram(int code) const {
 void RunControl::EndWithRunTimeError(int number, CallSite site) const {
   // Give the terminal back first, so neither line disturbs the drawn screen.
   GiveTerminalBack();
+  NoteAtEnd();
   WriteRunTimeError(number, site);
   WriteReason();
   Exit(number);
@@ -52,6 +58,7 @@ void RunControl::EndWithRunTimeError(int number, CallSite site) const {
 
 void RunControl::EndWithReason(int code) const {
   GiveTerminalBack();
+  NoteAtEnd();
   WriteReason();
   Exit(code);
 }

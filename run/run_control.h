@@ -21,6 +21,8 @@
 // Every end, whichever it is:
 //   RunControl::GiveTerminalBack() -> the HeldTerminal (program start: the
 //   console shows its last frame, the terminal gets its settings back)
+//   -> the end notes, but for the break key (program start: the warnings of
+//   what the inputs still open have read)
 //   -> the report line and the noted reason and warnings (run_end.h)
 //   -> the exit function (tests) or _exit.
 // Nothing here allocates or throws; a test's exit function may throw.
@@ -58,6 +60,9 @@ class RunControl {
   void SetBreakCheck(BreakCheck* check) { break_check_ = check; }
   void SetHeldTerminal(HeldTerminal* terminal) { terminal_ = terminal; }
   void SetExitFunction(void (*exit_function)(int)) { exit_function_ = exit_function; }
+  // What notes the last warnings at an end, before they are written (the
+  // files still open: what they have read); null notes nothing more.
+  void SetEndNotes(void (*end_notes)()) { end_notes_ = end_notes; }
 
   // Runs the break check: returns unless the break key was pressed.
   void CheckBreak() const;
@@ -67,7 +72,8 @@ class RunControl {
   // Ends the run with the given exit code. Files are not closed or written
   // out here; the terminal is given back first, then the noted warnings go
   // to standard error (except after the break key, exit code 255, which ends
-  // a run with nothing more said). In a verbose run that ends with exit code
+  // a run with nothing more said). Every end but the break key's writes the
+  // warnings, the end notes' among them. In a verbose run that ends with exit code
   // 0 the noted summary follows them, as "program: summary".
   [[noreturn]] void EndProgram(int code) const;
   // Writes "Runtime error NNN at SSSS:OOOO." CR LF to standard output, then
@@ -82,10 +88,12 @@ class RunControl {
 
  private:
   [[noreturn]] void Exit(int code) const;
+  void NoteAtEnd() const;
 
   BreakCheck* break_check_ = nullptr;
   HeldTerminal* terminal_ = nullptr;
   void (*exit_function_)(int) = nullptr;
+  void (*end_notes_)() = nullptr;
 };
 
 // The run in force: a plain RunControl until one is set. Setting one returns

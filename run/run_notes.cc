@@ -17,11 +17,24 @@ int g_warning_count = 0;
 
 BoundedString<160> g_summary;
 
+// Keeps the text; one longer than the room is cut at the start of a
+// character (a UTF-8 sequence is never split) and ends in "...", so that the
+// reader sees that it goes on.
+template <int C>
+void KeepMarked(BoundedString<C>& to, Text from) {
+  to = from;
+  if (from.length() <= C) return;
+  int keep = C - 3;
+  while (keep > 0 && (from.data()[keep] & 0xC0) == 0x80) --keep;
+  to = Text(from.data(), keep);
+  to.Append(Text("..."));
+}
+
 }  // namespace
 
 void NoteFailure(Text file, Text cause) {
-  g_failed_file = file;
-  g_failure_cause = cause;
+  KeepMarked(g_failed_file, file);
+  KeepMarked(g_failure_cause, cause);
   g_failure_noted = true;
 }
 
@@ -38,8 +51,8 @@ void NoteWarning(Text file, Text cause) {
   for (int i = 0; i < g_warning_count; ++i)
     if (g_warnings[i].file == file && g_warnings[i].cause == cause) return;
   if (g_warning_count == kMostWarnings) return;
-  g_warnings[g_warning_count].file = file;
-  g_warnings[g_warning_count].cause = cause;
+  KeepMarked(g_warnings[g_warning_count].file, file);
+  KeepMarked(g_warnings[g_warning_count].cause, cause);
   ++g_warning_count;
 }
 

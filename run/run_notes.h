@@ -8,7 +8,8 @@
 namespace zymro {
 
 // Remembers which file failed and why, for the reason line on standard error
-// ("program: file: cause"; an empty file leaves out its part).
+// ("program: file: cause"; an empty file leaves out its part). Each keeps
+// 255 bytes; a longer one is cut at a character's start and ends in "...".
 void NoteFailure(Text file, Text cause);
 void ClearFailureNote();
 // The failure noted, if any: false when none is noted.

@@ -22,6 +22,36 @@ std::vector<std::string> Warnings() {
   return all;
 }
 
+// A name longer than a note keeps (a -C name of 300 bytes, say) is cut at
+// the start of a character and marked, never cut silently.
+TEST(RunNotes, ANameLongerThanTheNoteKeepsIsCutWithAMark) {
+  const std::string e_acute = "\xC3\xA9";
+  const struct {
+    std::string name;
+    std::string kept;
+  } cases[] = {
+      {std::string(255, 'd'), std::string(255, 'd')},            // fits: whole
+      {std::string(256, 'd'), std::string(252, 'd') + "..."},    // one byte over
+      {std::string(251, 'd') + e_acute + "xxx", std::string(251, 'd') + "..."},  // not inside the é
+      {std::string(250, 'd') + e_acute + "xxxx", std::string(250, 'd') + e_acute + "..."},
+  };
+  for (const auto& c : cases) {
+    ClearFailureNote();
+    ClearWarnings();
+    const Text name(reinterpret_cast<const unsigned char*>(c.name.data()), static_cast<int>(c.name.size()));
+    NoteFailure(name, name);
+    Text file, cause;
+    ASSERT_TRUE(NotedFailure(file, cause));
+    EXPECT_EQ(Str(file), c.kept) << c.name.size();
+    EXPECT_EQ(Str(cause), c.kept) << c.name.size();
+  }
+  ClearFailureNote();
+  // A warning's name keeps 79 bytes.
+  NoteWarning(Text(std::string(100, 'w').c_str()), "cause");
+  EXPECT_EQ(Warnings(), (std::vector<std::string>{std::string(76, 'w') + "...: cause"}));
+  ClearWarnings();
+}
+
 TEST(RunNotes, TheLastFailureNotedIsTheOneKept) {
   ClearFailureNote();
   Text file, cause;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <getopt.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include "base/charset.h"
 #include "base/visible_text.h"
 #include "base/write_all.h"
+#include "files/checked_file.h"
 #include "files/file_errors.h"
 #include "files/text_file.h"
 #include "run/run_control.h"
@@ -213,6 +215,41 @@ bool TerminalIsDumb() {
   return type == nullptr || type[0] == '\0' || std::strcmp(type, "dumb") == 0;
 }
 
+const char kTerminalName[] = "/dev/tty";
+
+// Another name for the controlling terminal where /dev/tty cannot be opened
+// (a container that binds /dev/null over it, no node for it in /dev):
+// standard input or output when it is that terminal, opened afresh through
+// its place in /proc, for reading and writing; null when neither is.
+const char* StandardStreamAsTerminal() {
+  const pid_t session = ::getsid(0);
+  if (::isatty(STDIN_FILENO) != 0 && ::tcgetsid(STDIN_FILENO) == session) return "/proc/self/fd/0";
+  if (::isatty(STDOUT_FILENO) != 0 && ::tcgetsid(STDOUT_FILENO) == session)
+    return "/proc/self/fd/1";
+  return nullptr;
+}
+
+// Opens the terminal through open_at, at /dev/tty or else at the other name
+// above; returns 0, or the errno of /dev/tty's failure.
+template <typename OpenAt>
+int OpenTerminal(OpenAt open_at) {
+  const int error = open_at(kTerminalName);
+  if (error == 0) return 0;
+  const char* other = StandardStreamAsTerminal();
+  return other != nullptr && open_at(other) == 0 ? 0 : error;
+}
+
+// A run that becomes a batch run for want of a terminal while standard
+// input is one (no controlling terminal, as under su -c, or one that cannot
+// be opened) says so once, so that answers are not typed blind.
+void SayWhyBatch(const ProgramInfo& info, int error) {
+  if (::isatty(STDIN_FILENO) == 0) return;
+  MessageLine line;
+  line.Own(info.name).Own(": ").Own(kTerminalName).Own(": ").Own(std::strerror(error));
+  line.Own(info.asks ? "; reading the answers from standard input" : "; nothing is drawn");
+  line.WriteTo(STDERR_FILENO);
+}
+
 // Runs the program on the terminal it was started on: as lines of plain
 // text where the terminal cannot place the cursor, on the screen anywhere
 // else. Returns false, having run nothing, when the terminal cannot be
@@ -222,11 +259,21 @@ bool TerminalIsDumb() {
 bool RunOnTerminal(const ProgramInfo& info) {
   Terminal* terminal = nullptr;
   if (TerminalIsDumb()) {
-    if (!info.asks || g_line.Open() != 0) return false;
+    if (!info.asks) return false;
+    if (const int error = OpenTerminal([](const char* path) { return g_line.Open(path); });
+        error != 0) {
+      SayWhyBatch(info, error);
+      return false;
+    }
     g_run.SetHeldTerminal(&g_held_lines);
     terminal = &g_line;
   } else {
-    if (g_tty.Open(info.name) != 0) return false;
+    if (const int error =
+            OpenTerminal([&info](const char* path) { return g_tty.Open(info.name, path); });
+        error != 0) {
+      SayWhyBatch(info, error);
+      return false;
+    }
     g_run.SetHeldTerminal(&g_held_screen);
     terminal = &g_tty;
   }
@@ -241,6 +288,8 @@ bool RunOnTerminal(const ProgramInfo& info) {
 
 int ProgramMain(int argc, char** argv, const ProgramInfo& info) {
   SetCurrentRun(&g_run);
+  // A run that ends with its inputs open still warns of what they held.
+  g_run.SetEndNotes(NoteWhatTheOpenInputsRead);
   // First of all, while the heap may still be used: the locale's character
   // set, which the messages below follow as well as the terminal.
   SetUpTerminalCharset();

@@ -22,6 +22,9 @@ volatile sig_atomic_t g_redraw = 0;
 volatile sig_atomic_t g_continued = 0;  // a SIGCONT came since the last take
 volatile sig_atomic_t g_held = 0;       // the run means to hold the terminal
 volatile sig_atomic_t g_taken = 0;      // the held settings are set
+// The bytes that end a colour and a row left open have been sent in the
+// give-back under way.
+volatile sig_atomic_t g_reset_sent = 0;
 // The terminal's cursor is known to be at the start of a row, and its colour
 // the default, after the last complete write.
 volatile sig_atomic_t g_at_row_start = 1;
@@ -83,28 +86,36 @@ int SetSettings(const struct termios& settings) {
   }
 }
 
+// The terminal stays marked taken until its settings are back: a signal
+// that ends the process at any instant of a give-back (a write that waits
+// on a terminal whose output is held up, say) gives it back again from its
+// handler, sending the bytes only when they have not been sent yet.
 void GiveBack() {
   if (!g_taken) return;
-  g_taken = 0;
-  char bytes[8];
-  int length = 0;
-  if (!g_plain_colour) {
-    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): counted bytes, never a C string
-    std::memcpy(bytes, "\033[0m", 4);
-    length = 4;
+  if (!g_reset_sent) {
+    char bytes[8];
+    int length = 0;
+    if (!g_plain_colour) {
+      // NOLINTNEXTLINE(bugprone-not-null-terminated-result): counted bytes, never a C string
+      std::memcpy(bytes, "\033[0m", 4);
+      length = 4;
+    }
+    // Whatever comes next starts on a fresh row below what was shown.
+    if (!g_at_row_start) {
+      std::memcpy(bytes + length, g_fresh_row, static_cast<std::size_t>(g_fresh_row_length));
+      length += g_fresh_row_length;
+    }
+    if (length > 0) WriteAll(g_fd, bytes, length);
+    g_reset_sent = 1;
   }
-  // Whatever comes next starts on a fresh row below what was shown.
-  if (!g_at_row_start) {
-    std::memcpy(bytes + length, g_fresh_row, static_cast<std::size_t>(g_fresh_row_length));
-    length += g_fresh_row_length;
-  }
-  if (length > 0) WriteAll(g_fd, bytes, length);
   g_at_row_start = 1;
   g_plain_colour = 1;
   sigset_t previous;
   BlockTtou(previous);
   SetSettings(g_saved);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
+  g_taken = 0;
+  g_reset_sent = 0;
 }
 
 // Says once on standard error that the run waits for the foreground, when it
@@ -151,6 +162,7 @@ int Take() {
     // Marked before the call, so that a signal meanwhile gives it back; a
     // stop meanwhile gives it back and unmarks it, so it is marked anew.
     g_taken = 1;
+    g_reset_sent = 0;
     if (::tcsetattr(g_fd, TCSADRAIN, &g_held_settings) == 0) {
       // What was typed before is still queued, as the found settings made it.
       int waiting = 0;

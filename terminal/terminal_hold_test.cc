@@ -136,5 +136,49 @@ TEST_F(TerminalHoldTest, AnEndingSignalGivesTheTerminalBackAndEndsTheProcessByIt
   }
 }
 
+// The terminal's output held up (a slow link, or stopped as here) while the
+// run gives it back at its end: the write of the bytes that close the row
+// and the colour waits, and a signal that ends the process then still
+// leaves the settings as found, and the bytes sent once output goes on.
+TEST_F(TerminalHoldTest, ASignalWhileTheTerminalIsGivenBackStillGivesItBack) {
+  const struct {
+    bool at_row_start;
+    bool plain_colour;
+    const char* sent;
+  } shows[] = {{false, true, "\r\n"}, {true, false, "\033[0m"}, {false, false, "\033[0m\r\n"}};
+  for (const auto& show : shows) {
+    for (int signal_number : {SIGTERM, SIGQUIT, SIGHUP}) {
+      const std::string label =
+          std::to_string(std::string(show.sent).size()) + " bytes, signal " + std::to_string(signal_number);
+      int ready[2];
+      ASSERT_EQ(::pipe(ready), 0);
+      ASSERT_EQ(::tcflow(slave_, TCOOFF), 0);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        if (HoldTerminal(slave_, saved_, raw_, "\r\n", "prog") != 0) ::_exit(2);
+        NoteTerminalShows(show.at_row_start, show.plain_colour);
+        (void)!::write(ready[1], "", 1);
+        ReleaseTerminal();  // waits in its write while output is held up
+        ::_exit(3);
+      }
+      char byte;
+      ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+      ::close(ready[0]);
+      ::close(ready[1]);
+      ::usleep(100 * 1000);  // into the write, which waits
+      ::kill(child, signal_number);
+      ::usleep(50 * 1000);
+      ASSERT_EQ(::tcflow(slave_, TCOON), 0);
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << label;
+      EXPECT_TRUE(IsSaved()) << label;
+      EXPECT_EQ(Received(), show.sent) << label;
+      ::tcsetattr(slave_, TCSANOW, &saved_);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zymro

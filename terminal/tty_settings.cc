@@ -7,8 +7,8 @@
 
 namespace zymro {
 
-int OpenControllingTerminal(int& fd, struct termios& found) {
-  fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+int OpenControllingTerminal(int& fd, struct termios& found, const char* path) {
+  fd = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno;
   int got;
   do {

@@ -17,11 +17,12 @@ struct TtySettings {
   unsigned char erase;
 };
 
-// Opens the controlling terminal (/dev/tty, never standard input or
-// output) and reads its settings into found. Returns 0, or the errno of the
-// failure (ENXIO or ENOTTY when the process has no controlling terminal),
-// with nothing left open.
-int OpenControllingTerminal(int& fd, struct termios& found);
+// Opens the controlling terminal (/dev/tty, or the path given: program
+// start's other name for it where /dev/tty cannot be opened) and reads its
+// settings into found. Returns 0, or the errno of the failure (ENXIO or
+// ENOTTY when the process has no controlling terminal), with nothing left
+// open.
+int OpenControllingTerminal(int& fd, struct termios& found, const char* path = "/dev/tty");
 
 // The settings to hold the terminal in, made from those it was found in.
 TtySettings MakeTtySettings(const struct termios& found);

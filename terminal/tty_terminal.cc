@@ -41,10 +41,10 @@ const int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
 
 }  // namespace
 
-int TtyTerminal::Open(const char* program_name) {
+int TtyTerminal::Open(const char* program_name, const char* path) {
   program_name_ = program_name != nullptr ? program_name : program_invocation_short_name;
   struct termios found;
-  if (const int error = OpenControllingTerminal(fd_, found); error != 0) return error;
+  if (const int error = OpenControllingTerminal(fd_, found, path); error != 0) return error;
   settings_ = MakeTtySettings(found);
   decoder_.SetEraseByte(settings_.erase);
   const char* no_colour = std::getenv("NO_COLOR");
@@ -272,10 +272,11 @@ void TtyTerminal::Present(const Screen& screen) {
 
 // ---- Input ---------------------------------------------------------------
 
-// A terminal that fails or hangs up leaves nobody to answer: that ends the
-// run as the break key does.
+// A terminal that fails or hangs up (closed with SIGHUP ignored, as nohup
+// leaves it) leaves nobody to answer: its input has ended, as in line mode.
 int TtyTerminal::ReadKey() {
   for (;;) {
+    if (ended_) return kInputEnded;
     if (BreakPending()) return kWoken;
     // Continued after a stop, the terminal is taken again and drawn anew at
     // once, without waiting for a key.
@@ -317,8 +318,8 @@ int TtyTerminal::ReadKey() {
     ssize_t got = n > 0 ? ::read(fd_, input_, sizeof input_) : -1;
     if (got < 0 && errno == EINTR) continue;  // from the poll or the read
     if (got <= 0) {
-      NoteBreak();
-      return kWoken;
+      ended_ = true;
+      return kInputEnded;
     }
     if (waited_) decoder_.Paused();
     waited_ = false;

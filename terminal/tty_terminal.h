@@ -48,11 +48,11 @@ namespace zymro {
 
 class TtyTerminal : public Terminal {
  public:
-  // Opens /dev/tty and takes it over. Returns 0, or the errno of the failure
-  // (ENXIO or ENOTTY when the process has no controlling terminal). The name
-  // begins the note on standard error about a small window; without one the
-  // name the program was started by.
-  int Open(const char* program_name = nullptr);
+  // Opens /dev/tty (or the path given) and takes it over. Returns 0, or the
+  // errno of the failure (ENXIO or ENOTTY when the process has no
+  // controlling terminal). The name begins the note on standard error about
+  // a small window; without one the name the program was started by.
+  int Open(const char* program_name = nullptr, const char* path = "/dev/tty");
   // Gives the terminal back as it was found; safe to call more than once.
   // When the window was smaller than the screen and hid a cell that was
   // drawn (or the cursor at a prompt), says so on standard error.
@@ -99,6 +99,7 @@ class TtyTerminal : public Terminal {
   int input_end_ = 0;
   int input_typed_before_ = 0;  // input_ bytes typed before the terminal was taken
   bool waited_ = false;  // a sequence is open and its rest did not come at once
+  bool ended_ = false;   // the terminal hung up or failed: no key will come
 
   // What the terminal shows, so that only changed cells are sent.
   Cell front_[kRows][kColumns];

@@ -424,6 +424,15 @@ std::vector<Message> Messages() {
                         in_batch([output](const ScratchDir& dir) {
                           fs::create_symlink("elsewhere", dir.File(output));
                         })});
+    // The message goes to the output named, which it leaves as it was.
+    messages.push_back({p + ": " + output + ": is also standard error; not written", 5, [p, output](const ScratchDir& dir) {
+                          WriteSamples(dir);
+                          dir.Write(output, "kept\r\n");
+                          Outcome o = RunIn(dir, {"sh", "-c", "exec " + p + " --batch 2>" + output},
+                                            BatchInput(kBatchAnswers));
+                          o.err = dir.Read(output);
+                          return o;
+                        }});
     messages.push_back({p + ": " + output + ": in use by another run", 5, [p, output, batch](const ScratchDir& dir) {
                           WriteSamples(dir);
                           const int fd = ::open(dir.File(output).c_str(), O_RDWR | O_CREAT, 0644);
@@ -530,7 +539,8 @@ std::vector<Message> Messages() {
 }
 
 // Messages that no run here can show (a root run lists any folder; a file
-// changed or removed between two passes takes a fault injected), with the
+// changed or removed between two passes takes a fault injected, a refused
+// lock another file system, the missing terminal another session), with the
 // words the program holds for them.
 struct HeldMessage {
   std::string text;
@@ -546,6 +556,11 @@ std::vector<HeldMessage> HeldMessages() {
     held.push_back({p + ": " + input + ": " + listed + "Permission denied", p, listed});
     const std::string lost = "removed or renamed during the run; the output is lost";
     held.push_back({p + ": " + output + ": " + lost, p, lost});
+    // A terminal on standard input without a controlling one (su -c).
+    const std::string why = p == "macfix" ? "; reading the answers from standard input" : "; nothing is drawn";
+    held.push_back({p + ": /dev/tty: No such device or address" + why, p, why});
+    const std::string unlocked = "); a second run in this folder would not have been kept out";
+    held.push_back({p + ": " + output + ": could not be locked (No locks available" + unlocked, p, unlocked});
     const std::string changed = "changed during the run; the output was made from what was read";
     held.push_back({p + ": " + input + ": " + changed, p, changed});
   }

@@ -5,7 +5,8 @@
  * KIND is open, read, write, close, short (the Nth write stores half of
  * its bytes), fstat, stat, lock (fcntl's record locks), truncate
  * (ftruncate), sync (fdatasync or fsync), diropen (an open of a directory)
- * or getdents (a getdents64 that reads a directory's entries); or
+ * or getdents (a getdents64 that reads a directory's entries), ttyopen
+ * (an open of /dev/tty, the controlling terminal); or
  * interrupt, which fails nothing: the Nth open raises SIGINT just before it
  * is made, as a break key pressed at that moment. Only the programs' own
  * files are counted: opens and stats of relative names (an open with
@@ -35,12 +36,12 @@
 
 enum {
   OPEN, READ, WRITE, CLOSE, SHORT, FSTAT, STAT, LOCK, TRUNCATE, SYNC, DIROPEN, GETDENTS,
-  INTERRUPT, KINDS
+  INTERRUPT, TTYOPEN, KINDS
 };
 static const char* const kind_names[KINDS] = {"open",  "read", "write", "close",
                                               "short", "fstat", "stat", "lock",
                                               "truncate", "sync", "diropen", "getdents",
-                                              "interrupt"};
+                                              "interrupt", "ttyopen"};
 
 static int configured = 0;
 static int fault_kind = -1;
@@ -122,7 +123,8 @@ static int call_open(const char* symbol, const char* path, int flags, mode_t mod
   int (*real)(const char*, int, ...);
   LOOKUP(real, symbol);
   if (relative(path) && (flags & O_DIRECTORY) == 0 && should_fail(INTERRUPT)) raise(SIGINT);
-  if (relative(path) && should_fail((flags & O_DIRECTORY) != 0 ? DIROPEN : OPEN)) {
+  if ((relative(path) && should_fail((flags & O_DIRECTORY) != 0 ? DIROPEN : OPEN)) ||
+      (path != NULL && strcmp(path, "/dev/tty") == 0 && should_fail(TTYOPEN))) {
     errno = fault_errno;
     return -1;
   }

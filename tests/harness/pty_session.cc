@@ -426,6 +426,11 @@ void PtySession::Signal(int signal_number) {
     ::kill(pid_, signal_number);
 }
 
+void PtySession::HangUp() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+}
+
 void PtySession::ClearEmulatorScreen() {
   static const char kClear[] = "\033[H\033[2J";
   vterm_input_write(vterm_, kClear, sizeof kClear - 1);

@@ -98,6 +98,9 @@ class PtySession {
   bool WaitForExit(int timeout_ms = 10000);
   // Sends a signal to the terminal's foreground process group: the program.
   void Signal(int signal_number);
+  // Closes the terminal's far end, as closing its window does: the program's
+  // terminal hangs up. Nothing more is read from it.
+  void HangUp();
   // Forgets what the emulator shows, so that a redraw can be seen.
   void ClearEmulatorScreen();
   // Sets the window size; a size of 0 (unknown to the kernel) leaves the
