@@ -8,20 +8,23 @@
 #define ZYMRO_AVX2 1
 #endif
 
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
 namespace zymro {
 namespace {
 
 // ---- A plain loop -----------------------------------------------------------
 
 BlockMasks EachPlain(const unsigned char* buffer, int count, unsigned char first,
-                     unsigned char second, const unsigned char* set) {
+                     unsigned char second, const ByteSet& set) {
   BlockMasks masks;
   for (int i = 0; i < count; ++i) {
     const std::uint64_t bit = std::uint64_t{1} << (i & 63);
     if (buffer[i] == first) masks.first.word[i >> 6] |= bit;
     if (buffer[i] == second) masks.second.word[i >> 6] |= bit;
-    for (int k = 0; k < 5; ++k)
-      if (buffer[i] == set[k]) masks.set.word[i >> 6] |= bit;
+    if (set.Holds(buffer[i])) masks.set.word[i >> 6] |= bit;
   }
   return masks;
 }
@@ -74,22 +77,27 @@ bool AnySse2(const unsigned char* buffer, unsigned char byte) {
   return _mm_movemask_epi8(any) != 0;
 }
 
+// The set's bytes are compared one by one, as many as the set holds: the
+// kernels are made for each size, so that the compares are unrolled.
+template <std::size_t... K>
+inline __m128i InSet16(__m128i v, const __m128i (&wanted)[sizeof...(K)],
+                       std::index_sequence<K...> /*each*/) {
+  __m128i hit = _mm_setzero_si128();
+  ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, wanted[K]))), ...);
+  return hit;
+}
+
+template <int N>
 BlockMasks EachSse2(const unsigned char* buffer, int count, unsigned char first,
-                    unsigned char second, const unsigned char* set) {
+                    unsigned char second, const ByteSet& set) {
   const __m128i b1 = _mm_set1_epi8(static_cast<char>(first));
   const __m128i b2 = _mm_set1_epi8(static_cast<char>(second));
-  const __m128i s0 = _mm_set1_epi8(static_cast<char>(set[0]));
-  const __m128i s1 = _mm_set1_epi8(static_cast<char>(set[1]));
-  const __m128i s2 = _mm_set1_epi8(static_cast<char>(set[2]));
-  const __m128i s3 = _mm_set1_epi8(static_cast<char>(set[3]));
-  const __m128i s4 = _mm_set1_epi8(static_cast<char>(set[4]));
+  __m128i wanted[N];
+  for (int k = 0; k < N; ++k) wanted[k] = _mm_set1_epi8(static_cast<char>(set.bytes[k]));
   BlockMasks masks;
   const auto chunk = [&](int at) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
-    const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, s0), _mm_cmpeq_epi8(v, s1)),
-                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, s2), _mm_cmpeq_epi8(v, s3)),
-                                  _mm_cmpeq_epi8(v, s4)));
+    const __m128i hit = InSet16(v, wanted, std::make_index_sequence<N>());
     masks.first.word[at >> 6] |= Bits16(_mm_cmpeq_epi8(v, b1)) << (at & 63);
     masks.second.word[at >> 6] |= Bits16(_mm_cmpeq_epi8(v, b2)) << (at & 63);
     masks.set.word[at >> 6] |= Bits16(hit) << (at & 63);
@@ -152,21 +160,25 @@ __attribute__((target("avx2"))) int FirstAvx2(const unsigned char* buffer, int c
   return NextBit(Range(mask, 0, count), 0);
 }
 
+template <std::size_t... K>
+__attribute__((target("avx2"))) inline __m256i InSet32(__m256i v,
+                                                       const __m256i (&wanted)[sizeof...(K)],
+                                                       std::index_sequence<K...> /*each*/) {
+  __m256i hit = _mm256_setzero_si256();
+  ((hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(v, wanted[K]))), ...);
+  return hit;
+}
+
+template <int N>
 __attribute__((target("avx2"))) BlockMasks EachAvx2(const unsigned char* buffer, int count,
                                                     unsigned char first, unsigned char second,
-                                                    const unsigned char* set) {
+                                                    const ByteSet& set) {
   const __m256i b1 = _mm256_set1_epi8(static_cast<char>(first));
   const __m256i b2 = _mm256_set1_epi8(static_cast<char>(second));
-  const __m256i s0 = _mm256_set1_epi8(static_cast<char>(set[0]));
-  const __m256i s1 = _mm256_set1_epi8(static_cast<char>(set[1]));
-  const __m256i s2 = _mm256_set1_epi8(static_cast<char>(set[2]));
-  const __m256i s3 = _mm256_set1_epi8(static_cast<char>(set[3]));
-  const __m256i s4 = _mm256_set1_epi8(static_cast<char>(set[4]));
+  __m256i wanted[N];
+  for (int k = 0; k < N; ++k) wanted[k] = _mm256_set1_epi8(static_cast<char>(set.bytes[k]));
   const auto in_set = [&](__m256i v) __attribute__((target("avx2"))) {
-    return Bits32(_mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(v, s0), _mm256_cmpeq_epi8(v, s1)),
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, s2), _mm256_cmpeq_epi8(v, s3)),
-                        _mm256_cmpeq_epi8(v, s4))));
+    return Bits32(InSet32(v, wanted, std::make_index_sequence<N>()));
   };
   const auto equal = [](__m256i v, __m256i b) __attribute__((target("avx2"))) {
     return Bits32(_mm256_cmpeq_epi8(v, b));
@@ -203,13 +215,50 @@ MaskKernel Detect() {
 #endif
 }
 
+// The kernel the environment asks for, or the best.
+MaskKernel Chosen(MaskKernel best) {
+  const char* named =
+      std::getenv(kMaskKernelVariable);  // NOLINT(concurrency-mt-unsafe): before main
+  if (named == nullptr) return best;
+  MaskKernel kernel = best;
+  if (std::strcmp(named, "plain") == 0) kernel = MaskKernel::kPlain;
+  if (std::strcmp(named, "sse2") == 0) kernel = MaskKernel::kSse2;
+  if (std::strcmp(named, "avx2") == 0) kernel = MaskKernel::kAvx2;
+  return kernel < best ? kernel : best;
+}
+
 // Chosen once, before main.
 const MaskKernel g_best = Detect();
-MaskKernel g_kernel = g_best;
+const MaskKernel g_start = Chosen(g_best);
+MaskKernel g_kernel = g_start;
+
+// The vector kernels, made for a set of N bytes.
+template <int N>
+BlockMasks EachOfSize(const unsigned char* buffer, int count, unsigned char first,
+                      unsigned char second, const ByteSet& set) {
+#if defined(ZYMRO_AVX2)
+  if (g_kernel == MaskKernel::kAvx2) return EachAvx2<N>(buffer, count, first, second, set);
+#endif
+#if defined(__SSE2__)
+  if (g_kernel == MaskKernel::kSse2) return EachSse2<N>(buffer, count, first, second, set);
+#endif
+  return EachPlain(buffer, count, first, second, set);
+}
+
+// The line's bytes, in a block of zeros: the block kernels look at whole
+// blocks. Bytes past the length are left out of the masks.
+struct LineBlocks {
+  unsigned char block[2][128];
+};
+void Copy(const unsigned char* bytes, int length, LineBlocks& blocks) {
+  std::memset(blocks.block, 0, sizeof blocks.block);
+  if (length > 0) std::memcpy(blocks.block, bytes, static_cast<std::size_t>(length));
+}
 
 }  // namespace
 
 MaskKernel BestMaskKernel() { return g_best; }
+MaskKernel StartMaskKernel() { return g_start; }
 MaskKernel CurrentMaskKernel() { return g_kernel; }
 void UseMaskKernel(MaskKernel kernel) { g_kernel = kernel < g_best ? kernel : g_best; }
 
@@ -247,14 +296,71 @@ int FirstOf(const unsigned char (&buffer)[128], int count, unsigned char byte) {
 }
 
 BlockMasks MaskOfEach(const unsigned char (&buffer)[128], int count, unsigned char first,
-                      unsigned char second, const unsigned char (&set)[5]) {
-#if defined(ZYMRO_AVX2)
-  if (g_kernel == MaskKernel::kAvx2) return EachAvx2(buffer, count, first, second, set);
-#endif
+                      unsigned char second, const ByteSet& set) {
+  switch (set.count) {
+    case 1:
+      return EachOfSize<1>(buffer, count, first, second, set);
+    case 2:
+      return EachOfSize<2>(buffer, count, first, second, set);
+    case 3:
+      return EachOfSize<3>(buffer, count, first, second, set);
+    case 4:
+      return EachOfSize<4>(buffer, count, first, second, set);
+    case 5:
+      return EachOfSize<5>(buffer, count, first, second, set);
+    case 6:
+      return EachOfSize<6>(buffer, count, first, second, set);
+    case 7:
+      return EachOfSize<7>(buffer, count, first, second, set);
+    case 8:
+      return EachOfSize<8>(buffer, count, first, second, set);
+    default:
+      return EachPlain(buffer, count, first, second, set);
+  }
+}
+
+LineMask LineMaskOf(const unsigned char* bytes, int length, unsigned char byte) {
+  LineMask line;
 #if defined(__SSE2__)
-  if (g_kernel == MaskKernel::kSse2) return EachSse2(buffer, count, first, second, set);
+  if (g_kernel != MaskKernel::kPlain) {
+    // 16 bytes a step, and the rest in a last 16 bytes that end at the
+    // line's end (a multiple of 16 never straddles two words); a short line
+    // through a copy, whose bytes past the length are left out.
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(byte));
+    const auto bits = [&](const unsigned char* from) {
+      return Bits16(
+          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), wanted));
+    };
+    if (length < 16) {
+      unsigned char copy[16] = {};
+      if (length > 0) std::memcpy(copy, bytes, static_cast<std::size_t>(length));
+      line.word[0] = bits(copy) & LowBits(length);
+      return line;
+    }
+    int at = 0;
+    for (; at + 16 <= length; at += 16) line.word[at >> 6] |= bits(bytes + at) << (at & 63);
+    if (at < length)
+      line.word[at >> 6] |= (bits(bytes + length - 16) >> (16 - (length - at))) << (at & 63);
+    return line;
+  }
 #endif
-  return EachPlain(buffer, count, first, second, set);
+  for (int at = 0; at < length; ++at)
+    if (bytes[at] == byte) line.word[at >> 6] |= std::uint64_t{1} << (at & 63);
+  return line;
+}
+
+LineMask LineMaskOf(const unsigned char* bytes, int length, const ByteSet& set) {
+  LineBlocks blocks;
+  Copy(bytes, length, blocks);
+  LineMask line;
+  for (int half = 0; half < 2 && half * 128 < length; ++half) {
+    const int count = length - half * 128 < 128 ? length - half * 128 : 128;
+    const ByteMask mask = MaskOfEach(blocks.block[half], count, 0, 0, set).set;
+    const auto w = 2 * static_cast<std::size_t>(half);
+    line.word[w] = mask.word[0];
+    line.word[w + 1] = mask.word[1];
+  }
+  return line;
 }
 
 }  // namespace zymro

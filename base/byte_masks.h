@@ -8,6 +8,19 @@
 
 namespace zymro {
 
+// A few bytes looked for together (at most kMostBytes), in a fixed order.
+struct ByteSet {
+  static constexpr int kMostBytes = 8;
+  unsigned char bytes[kMostBytes] = {};
+  int count = 0;
+
+  constexpr bool Holds(unsigned char byte) const {
+    for (int i = 0; i < count; ++i)
+      if (bytes[i] == byte) return true;
+    return false;
+  }
+};
+
 struct ByteMask {
   std::uint64_t word[2] = {0, 0};
 };
@@ -89,13 +102,43 @@ struct BlockMasks {
   ByteMask set;
 };
 BlockMasks MaskOfEach(const unsigned char (&buffer)[128], int count, unsigned char first,
-                      unsigned char second, const unsigned char (&set)[5]);
+                      unsigned char second, const ByteSet& set);
+
+// Bit masks over the bytes of a line of at most 256 bytes: bit i stands for
+// byte i.
+struct LineMask {
+  std::uint64_t word[4] = {0, 0, 0, 0};
+};
+inline bool AnyBit(const LineMask& mask) {
+  return (mask.word[0] | mask.word[1] | mask.word[2] | mask.word[3]) != 0;
+}
+// count bits of a block's mask, from `from` on, put into the line's mask from
+// bit `at` on (at + count at most 256).
+inline void AddToLine(LineMask& line, const ByteMask& block, int from, int count, int at) {
+  if (!AnyBit(block, from, from + count)) return;
+  const ByteMask bits = ShiftDown(Range(block, from, from + count), from);
+  // At most 128 bits from `at` on, in at most three words.
+  const int word = at >> 6;
+  const int shift = at & 63;
+  for (int i = 0; i < 2 && word + i < 4; ++i) {
+    line.word[word + i] |= bits.word[i] << shift;
+    if (shift != 0 && word + i + 1 < 4) line.word[word + i + 1] |= bits.word[i] >> (64 - shift);
+  }
+}
+// The bytes of the line (length 0 to 256) equal to `byte`, or to any of `set`.
+LineMask LineMaskOf(const unsigned char* bytes, int length, unsigned char byte);
+LineMask LineMaskOf(const unsigned char* bytes, int length, const ByteSet& set);
 
 // How the masks are made: a plain loop; 16 bytes a step (SSE2, which every
-// x86-64 processor has); 32 bytes a step (AVX2, where the processor has it:
-// the best one is chosen at start-up). The tests try each one there is.
+// x86-64 processor has); 32 bytes a step (AVX2, where the processor has it).
+// The best one there is is chosen at start-up, unless the environment
+// variable ZYMRO_MASK_KERNEL names another (plain, sse2, avx2), so that each
+// runs as users get it; one better than the processor allows is not taken.
+// The tests try each one there is.
 enum class MaskKernel : unsigned char { kPlain, kSse2, kAvx2 };
-MaskKernel BestMaskKernel();
+inline constexpr char kMaskKernelVariable[] = "ZYMRO_MASK_KERNEL";
+MaskKernel BestMaskKernel();   // the best the processor allows
+MaskKernel StartMaskKernel();  // the one chosen at start-up
 MaskKernel CurrentMaskKernel();
 void UseMaskKernel(MaskKernel kernel);  // one no better than the best
 

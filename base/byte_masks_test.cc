@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <bitset>
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace zymro {
 namespace {
@@ -21,7 +23,7 @@ std::bitset<128> Bits(const ByteMask& m) {
 TEST(ByteMasks, EachKernelMarksWhatEachByteHolds) {
   std::mt19937 random(128);
   const unsigned char kAlphabet[] = {'\r', '\n', 0x1A, '0', ':', 'R', 'T', '(', 'a', 0, 0xFF};
-  const unsigned char kSet[5] = {'0', ':', '(', 'R', 'T'};
+  const unsigned char kSetBytes[] = {'0', ':', '(', 'R', 'T', '\r', 0, 0xFF};
   for (MaskKernel kernel : {MaskKernel::kPlain, MaskKernel::kSse2, MaskKernel::kAvx2}) {
     UseMaskKernel(kernel);
     for (int round = 0; round < 3000; ++round) {
@@ -32,13 +34,17 @@ TEST(ByteMasks, EachKernelMarksWhatEachByteHolds) {
       if (round % 5 == 0)
         for (unsigned char& b : block) b = 'a';  // none at all
       const int count = round % 3 == 0 ? 128 : static_cast<int>(random() % 129);
+      // Sets of every size the kernels are made for.
+      ByteSet set;
+      set.count = 1 + round % ByteSet::kMostBytes;
+      for (int k = 0; k < set.count; ++k) set.bytes[k] = kSetBytes[k];
       std::bitset<128> of_byte, of_second, of_set;
       for (int i = 0; i < count; ++i) {
         of_byte[static_cast<std::size_t>(i)] = block[i] == byte;
         of_second[static_cast<std::size_t>(i)] = block[i] == second;
-        for (unsigned char s : kSet)
+        for (int k = 0; k < set.count; ++k)
           of_set[static_cast<std::size_t>(i)] =
-              of_set[static_cast<std::size_t>(i)] || block[i] == s;
+              of_set[static_cast<std::size_t>(i)] || block[i] == set.bytes[k];
       }
       int first = -1;
       for (int i = count - 1; i >= 0; --i)
@@ -49,13 +55,76 @@ TEST(ByteMasks, EachKernelMarksWhatEachByteHolds) {
       ASSERT_EQ(Bits(MaskOf(block, count, byte)), of_byte) << label;
       ASSERT_EQ(CountOf(block, count, byte), static_cast<int>(of_byte.count())) << label;
       ASSERT_EQ(FirstOf(block, count, byte), first) << label;
-      const BlockMasks each = MaskOfEach(block, count, byte, second, kSet);
+      const BlockMasks each = MaskOfEach(block, count, byte, second, set);
       ASSERT_EQ(Bits(each.first), of_byte) << label;
       ASSERT_EQ(Bits(each.second), of_second) << label;
       ASSERT_EQ(Bits(each.set), of_set) << label;
     }
   }
-  UseMaskKernel(BestMaskKernel());
+  UseMaskKernel(StartMaskKernel());
+}
+
+// The masks of a line, of every length up to 256 and from a line that ends
+// at the end of its storage, against a look at each byte; and a block's
+// mask moved into a line's at every offset.
+TEST(ByteMasks, LineMasksMarkWhatEachByteHolds) {
+  std::mt19937 random(256);
+  const ByteSet set = {{'0', ':', 'T'}, 3};
+  for (MaskKernel kernel : {MaskKernel::kPlain, MaskKernel::kSse2, MaskKernel::kAvx2}) {
+    UseMaskKernel(kernel);
+    for (int length = 0; length <= 256; ++length) {
+      std::vector<unsigned char> line(static_cast<std::size_t>(length));
+      for (unsigned char& b : line) b = "0:T{ab"[random() % 6];
+      std::bitset<256> braces, in_set;
+      for (int i = 0; i < length; ++i) {
+        braces[static_cast<std::size_t>(i)] = line[static_cast<std::size_t>(i)] == '{';
+        in_set[static_cast<std::size_t>(i)] = set.Holds(line[static_cast<std::size_t>(i)]);
+      }
+      const auto bits = [](const LineMask& m) {
+        std::bitset<256> b;
+        for (int i = 0; i < 256; ++i)
+          b[static_cast<std::size_t>(i)] = (m.word[i >> 6] >> (i & 63)) & 1;
+        return b;
+      };
+      ASSERT_EQ(bits(LineMaskOf(line.data(), length, '{')), braces) << length;
+      ASSERT_EQ(bits(LineMaskOf(line.data(), length, set)), in_set) << length;
+      ASSERT_EQ(AnyBit(LineMaskOf(line.data(), length, set)), in_set.any()) << length;
+    }
+  }
+  UseMaskKernel(StartMaskKernel());
+  for (int round = 0; round < 2000; ++round) {
+    ByteMask block;
+    block.word[0] = (static_cast<std::uint64_t>(random()) << 32) | random();
+    block.word[1] = (static_cast<std::uint64_t>(random()) << 32) | random();
+    const int from = static_cast<int>(random() % 129);
+    const int count = static_cast<int>(random() % (129 - static_cast<unsigned>(from)));
+    const int at = static_cast<int>(random() % (257 - static_cast<unsigned>(count)));
+    LineMask line;
+    line.word[3] = 1;  // what was there stays
+    AddToLine(line, block, from, count, at);
+    std::bitset<256> expected;
+    expected[192] = true;
+    for (int i = 0; i < count; ++i)
+      expected[static_cast<std::size_t>(at + i)] =
+          expected[static_cast<std::size_t>(at + i)] ||
+          ((block.word[(from + i) >> 6] >> ((from + i) & 63)) & 1);
+    std::bitset<256> got;
+    for (int i = 0; i < 256; ++i)
+      got[static_cast<std::size_t>(i)] = (line.word[i >> 6] >> (i & 63)) & 1;
+    ASSERT_EQ(got, expected) << "from " << from << " count " << count << " at " << at;
+  }
+}
+
+// The kernel a run starts with: the one ZYMRO_MASK_KERNEL names, unless the
+// processor lacks it, else the best. (CTest runs these tests under each.)
+TEST(MaskKernel, StartsWithTheOneTheEnvironmentNames) {
+  const char* named = std::getenv(kMaskKernelVariable);
+  MaskKernel wanted = BestMaskKernel();
+  if (named != nullptr && std::string(named) == "plain") wanted = MaskKernel::kPlain;
+  if (named != nullptr && std::string(named) == "sse2" && wanted > MaskKernel::kSse2)
+    wanted = MaskKernel::kSse2;
+  EXPECT_EQ(StartMaskKernel(), wanted) << (named ? named : "(not set)");
+  EXPECT_EQ(CurrentMaskKernel(), StartMaskKernel());
 }
 
 // The bit helpers at the words' edges, against a bitset.

@@ -11,12 +11,17 @@ its reference, never because a machine is slow.
               timed rounds
   --compare   also run OLD_BUILD_DIR's programs on every set and check that
               the outputs are byte for byte the same
-  --refs      the folder of the reference programs (floor.c, peer.cc,
-              scan_copy.c, gen.py); by default the shared/bench folder found
-              beside the source tree or one level further up
+  --refs      a folder of other reference programs (floor.c, peer.cc,
+              scan_copy.c) to check the bench's own against: they are run
+              beside them on the same sets and their figures shown. By
+              default the shared/bench folder beside the source tree or one
+              level further up, when there is one; without it the check is
+              left out.
 
-The references are built from their own folder into a scratch folder at
-every run; none of their code is kept here.
+The references are the bench's own, in this folder, built into a scratch
+folder at every run: floor.c (the mandated reads and writes, nothing else),
+peer.cc (the same passes done plainly), scan_copy.c (the copy-through bound)
+and gen.py (the data sets).
 
 What is measured:
 - Instructions per MiB (valgrind's callgrind, whole process) of macfix and
@@ -29,12 +34,15 @@ What is measured:
   time, and with it the alignment of the buffers that memchr and memcpy
   see). The peer's output is checked to be macfix's, byte for byte, on
   every set. The floor (floor.c: the mandated reads and writes, nothing
-  else) and the copy-through bound (scan_copy.c mode 1: the floor's I/O and
-  the SSE2 classification of every byte) are shown beside them on gen.
+  else) and the copy-through bounds (scan_copy.c: the floor's I/O and the
+  classification of every byte, with SSE2 and with AVX2) are shown beside
+  them on each set. With other references (--refs), theirs are run on the
+  same sets and shown beside the bench's own.
 - The growth: instructions per MiB on gen at 200 MiB against 2 MiB, at the
   same stack alignment.
 - Wall time and user+system CPU against the floor on 20 MiB of gen, in a
-  batch run and on a pseudo-terminal: 21 rounds, the order alternated from
+  batch run (and the peer's, in the same rounds) and on a pseudo-terminal:
+  21 rounds, the order alternated from
   round to round, each process pinned to one CPU (sched_setaffinity in the
   child before exec, as taskset does, with no program in between); the
   median of the per-round ratios with their interquartile range.
@@ -74,10 +82,26 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
-# The answers of the bench's user, and the same as typed at the terminal.
-# They are the answers built into the peer.
-ANSWERS = b"Jo\nMarsh\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n"
-KEYS = b"Jo\rMarsh\rEastbrook\rVT\rD\r\r8025550143\r040588\ry\ry\r"
+def sample_answers():
+    """The sample answers of the tests (tests/support/sample_answers.h, their
+    one source): each question's answer as typed and as the questionnaire
+    keeps it (None for the confirmation)."""
+    with open(os.path.join(ROOT, "tests", "support", "sample_answers.h")) as f:
+        rows = re.findall(r'\{"(\w+)", "((?:[^"\\]|\\.)*)", (?:"((?:[^"\\]|\\.)*)"|nullptr)\}',
+                          f.read())
+    if not rows:
+        fail("tests/support/sample_answers.h: no sample answers")
+    unescape = lambda text: text.replace("\\\\", "\\")
+    return [(field, unescape(typed), None if kept == "" and field == "Confirmation" else unescape(kept))
+            for field, typed, kept in rows]
+
+
+# The answers of the bench's user as lines of a batch run, and as typed at
+# the terminal; the peer takes them as they stand in the output (the
+# directories completed, the graphics answer reduced to its letter).
+ANSWERS = b"".join(typed.encode() + b"\n" for _, typed, _ in sample_answers())
+KEYS = ANSWERS.replace(b"\n", b"\r")
+PEER_ANSWERS = [kept for _, _, kept in sample_answers() if kept is not None]
 
 MIB = 1024 * 1024
 SETS = ("gen", "dense", "examples")
@@ -351,39 +375,58 @@ def alternate(rounds, first, second):
 # ---- the inputs and the helpers ----------------------------------------------
 
 def find_refs(given):
+    """The folder of the references to check the bench's own against, or
+    None."""
     candidates = [given] if given else [os.path.join(ROOT, "..", "shared", "bench"),
                                         os.path.join(ROOT, "..", "..", "shared", "bench")]
     for folder in candidates:
         if folder and all(os.path.exists(os.path.join(folder, f))
-                          for f in ("floor.c", "peer.cc", "scan_copy.c", "gen.py")):
+                          for f in ("floor.c", "peer.cc", "scan_copy.c")):
             return os.path.abspath(folder)
-    fail("no reference folder (floor.c, peer.cc, scan_copy.c, gen.py): give it with --refs")
+    if given:
+        fail(f"{given}: no floor.c, peer.cc and scan_copy.c there")
+    return None
 
 
 def build_helpers(work, refs):
-    """The references from their folder and the bench's own C programs,
-    into the scratch folder. The peer is built at -O3 with the C++ runtime
-    linked in statically, as the programs are."""
+    """The bench's own references and helpers, and those of refs (if any)
+    as other_floor, other_peer and other_scan_copy, into the scratch folder.
+    The peers are built at -O3 with the C++ runtime linked in statically, as
+    the programs are."""
     programs = {}
-    for name, compiler, source, flags in (
-            ("floor", "cc", os.path.join(refs, "floor.c"), ["-O3"]),
-            ("scan_copy", "cc", os.path.join(refs, "scan_copy.c"), ["-O3"]),
-            ("peer", "c++", os.path.join(refs, "peer.cc"),
-             ["-O3", "-std=c++20", "-static-libstdc++", "-static-libgcc"]),
-            ("floor_fon", "cc", os.path.join(HERE, "floor_fon.c"), ["-O3"]),
-            ("trivial", "cc", os.path.join(HERE, "trivial.c"), ["-O3"])):
+    builds = [("floor", "cc", os.path.join(HERE, "floor.c"), ["-O3"]),
+              ("scan_copy", "cc", os.path.join(HERE, "scan_copy.c"), ["-O3"]),
+              ("peer", "c++", os.path.join(HERE, "peer.cc"),
+               ["-O3", "-std=c++20", "-static-libstdc++", "-static-libgcc"]),
+              ("floor_fon", "cc", os.path.join(HERE, "floor_fon.c"), ["-O3"]),
+              ("trivial", "cc", os.path.join(HERE, "trivial.c"), ["-O3"])]
+    if refs:
+        builds += [("other_floor", "cc", os.path.join(refs, "floor.c"), ["-O3"]),
+                   ("other_scan_copy", "cc", os.path.join(refs, "scan_copy.c"), ["-O3"]),
+                   ("other_peer", "c++", os.path.join(refs, "peer.cc"),
+                    ["-O3", "-std=c++20", "-static-libstdc++", "-static-libgcc"])]
+    for name, compiler, source, flags in builds:
         out = os.path.join(work, name)
         subprocess.run([compiler] + flags + ["-o", out, source], check=True)
         programs[name] = out
     return programs
 
 
-def gen(refs, *args):
-    subprocess.run([sys.executable, os.path.join(refs, "gen.py")] + [str(a) for a in args],
+def table_lines():
+    """How many lines fonfix's table holds: the program's own constant."""
+    with open(os.path.join(ROOT, "fonfix", "directory_table.h")) as f:
+        found = re.search(r"constexpr int kTableLines = (\d+);", f.read())
+    if not found:
+        fail("fonfix/directory_table.h: no kTableLines")
+    return int(found.group(1))
+
+
+def gen(*args):
+    subprocess.run([sys.executable, os.path.join(HERE, "gen.py")] + [str(a) for a in args],
                    check=True, stdout=subprocess.DEVNULL)
 
 
-def make_sets(refs, work, quick):
+def make_sets(work, quick):
     """The folders of the data sets, each with its ZYMRO.MAC."""
     folders = {}
 
@@ -393,15 +436,15 @@ def make_sets(refs, work, quick):
         folders[name] = path
         return os.path.join(path, "ZYMRO.MAC")
 
-    gen(refs, "mac", 2, folder("gen"))
-    gen(refs, "mac", 2, folder("dense"), 0.8)
+    gen("mac", 2, folder("gen"))
+    gen("mac", 2, folder("dense"), 0.8)
     sample = read(os.path.join(ROOT, "examples", "ZYMRO.MAC"))
     sample = sample[:sample.index(b"\x1a")] if b"\x1a" in sample else sample
     with open(folder("examples"), "wb") as f:
         f.write(sample * -(-2 * MIB // len(sample)))
-    gen(refs, "mac", 20, folder("gen20"))
+    gen("mac", 20, folder("gen20"))
     if not quick:
-        gen(refs, "mac", 200, folder("gen200"))
+        gen("mac", 200, folder("gen200"))
     with open(folder("empty"), "wb"):
         pass
     return folders
@@ -458,40 +501,72 @@ def macfix_outputs(runner, helpers, folders, build, old_build):
         runner.batch([macfix, "--batch"], folder, stdin=ANSWERS)
         os.rename(out, os.path.join(folder, "MACFIX.MAC"))
         if name in SETS or name == "empty":
-            runner.batch([helpers["peer"]], folder)
-            if not files_equal(out, os.path.join(folder, "MACFIX.MAC")):
-                fail(f"the peer's output differs from macfix's on {name}")
+            for peer in ("peer", "other_peer"):
+                if peer not in helpers:
+                    continue
+                runner.batch(peer_argv(helpers, peer), folder)
+                if not files_equal(out, os.path.join(folder, "MACFIX.MAC")):
+                    fail(f"the {peer.replace('_', ' ')}'s output differs from macfix's on {name}")
         if old_build:
             runner.batch([os.path.join(old_build, "macfix"), "--batch"], folder, stdin=ANSWERS)
             if not files_equal(out, os.path.join(folder, "MACFIX.MAC")):
                 fail(f"macfix's output differs from {old_build}'s on {name}")
 
 
+def peer_argv(helpers, peer):
+    """The bench's own peer takes the answers; another is built with them."""
+    return [helpers[peer]] + (PEER_ANSWERS if peer == "peer" else [])
+
+
 def measure_instructions(table, helpers, folders, build, quick):
+    """macfix beside the peer, the floor and the copy-through bounds on each
+    set; with other references, theirs beside the bench's own."""
     macfix = [os.path.join(build, "macfix"), "--batch"]
     pads = PADS[:1] if quick else PADS
     empty = folders["empty"]
     detail = []
+    others = []
     for name in SETS:
-        mine, mine_each = per_mib(macfix, folders[name], empty, ANSWERS, pads)
-        peer, peer_each = per_mib([helpers["peer"]], folders[name], empty, b"", pads)
+        folder = folders[name]
+        mine, mine_each = per_mib(macfix, folder, empty, ANSWERS, pads)
         if mine is None:
             table.add(f"macfix {name}, M instructions per MiB", None)
             continue
+        peer, peer_each = per_mib(peer_argv(helpers, "peer"), folder, empty, b"", pads)
+        floor, _ = per_mib([helpers["floor"], "ZYMRO.MAC", "FLOOR.MAC"], folder, empty, b"", pads[:1])
+        sse2, _ = per_mib([helpers["scan_copy"], "ZYMRO.MAC", "SCAN.MAC", "1"], folder, empty, b"",
+                          pads[:1])
+        avx2, _ = per_mib([helpers["scan_copy"], "ZYMRO.MAC", "SCAN.MAC", "2"], folder, empty, b"",
+                          pads[:1])
         detail.append(f"{name}: macfix {' '.join(f'{x:.2f}' for x in mine_each)},"
                       f" peer {' '.join(f'{x:.2f}' for x in peer_each)}")
-        table.add(f"peer {name}, M instructions per MiB", peer)
-        table.add(f"macfix {name}, M instructions per MiB (<= peer's)", mine,
+        table.add(f"{name}: floor, M instructions per MiB", floor)
+        table.add(f"{name}: copy-through bound SSE2 / AVX2, M instructions per MiB", sse2,
+                  spread=None, fmt="{:.2f}")
+        table.rows[-1] = (table.rows[-1][0], f"{sse2:.2f} / {avx2:.2f}", "", "")
+        table.add(f"{name}: peer, M instructions per MiB", peer)
+        table.add(f"{name}: macfix, M instructions per MiB (<= peer's)", mine,
                   (f"<= {peer:.2f}", lambda v, p=peer: v <= p))
-        table.add(f"macfix {name}, M instructions per MiB (aim)", mine, at_most(6.0))
+        table.add(f"{name}: macfix, M instructions per MiB (aim)", mine, at_most(6.0))
+        if "other_peer" in helpers:
+            other = [per_mib(peer_argv(helpers, "other_peer"), folder, empty, b"", pads[:1])[0],
+                     per_mib([helpers["other_floor"], "ZYMRO.MAC", "FLOOR.MAC"], folder, empty, b"",
+                             pads[:1])[0],
+                     per_mib([helpers["other_scan_copy"], "ZYMRO.MAC", "SCAN.MAC", "1"], folder, empty,
+                             b"", pads[:1])[0],
+                     per_mib([helpers["other_scan_copy"], "ZYMRO.MAC", "SCAN.MAC", "2"], folder, empty,
+                             b"", pads[:1])[0]]
+            others.append((name, (peer, floor, sse2, avx2), other))
     if not detail:
         return
-    folder = folders["gen"]
-    floor, _ = per_mib([helpers["floor"], "ZYMRO.MAC", "FLOOR.MAC"], folder, empty, b"", pads[:1])
-    bound, _ = per_mib([helpers["scan_copy"], "ZYMRO.MAC", "SCAN.MAC", "1"], folder, empty, b"", pads[:1])
-    table.add("floor gen, M instructions per MiB", floor)
-    table.add("copy-through bound (SSE2) gen, M instructions per MiB", bound)
     print("instructions per MiB at each stack alignment: " + "; ".join(detail))
+    for name, own, other in others:
+        print(f"check {name}: the bench's own peer / floor / bound SSE2 / bound AVX2 "
+              f"{' / '.join(f'{x:.2f}' for x in own)}; the other references' "
+              f"{' / '.join(f'{x:.2f}' for x in other)}")
+        # The own peer must be no weaker a peer than the other one.
+        table.add(f"{name}: own peer against the other references' peer, instructions",
+                  own[0] / other[0], at_most(1.05), fmt="{:.3f}")
 
     # The growth, at one alignment: 200 MiB against 2 MiB.
     if "gen200" in folders:
@@ -538,10 +613,18 @@ def measure_time(runner, table, helpers, folders, build, rounds, floor_env):
     ref = os.path.join(folder, "MACFIX.MAC")
     floor = [helpers["floor"], "ZYMRO.MAC", "FLOOR.MAC"]
     env = dict(os.environ, **floor_env)
+    peer_pairs = []
     for mode in ("batch", "terminal"):
         if mode == "batch":
+            def floor_and_peer():
+                sample = runner.batch(floor, folder, env=env)
+                peer_pairs.append((runner.batch(peer_argv(helpers, "peer"), folder), sample))
+                return sample
             pairs = alternate(rounds, lambda: runner.batch([macfix, "--batch"], folder, stdin=ANSWERS),
-                              lambda: runner.batch(floor, folder, env=env))
+                              floor_and_peer)
+            if not files_equal(ref, out):
+                fail("the peer's output in the timed runs differs from macfix's")
+            runner.batch([macfix, "--batch"], folder, stdin=ANSWERS)
         else:
             pairs = alternate(rounds, lambda: runner.terminal([macfix], folder, keys=KEYS),
                               lambda: runner.terminal(floor, folder, env=env))
@@ -553,17 +636,22 @@ def measure_time(runner, table, helpers, folders, build, rounds, floor_env):
         table.add(f"macfix 20 MiB {mode} / floor, wall ({rounds} rounds; floor {floor_wall * 1000:.0f} ms)",
                   wall[0], at_most(1.10), spread=wall[1:])
         table.add(f"macfix 20 MiB {mode} / floor, CPU", cpu[0], spread=cpu[1:])
+        if mode == "batch":
+            peer_wall = ratios([(a[0], b[0]) for a, b in peer_pairs])
+            table.add("peer 20 MiB batch / floor, wall", peer_wall[0], spread=peer_wall[1:])
 
 
-def measure_fonfix(runner, table, helpers, work, refs, build, old_build, rounds):
+def measure_fonfix(runner, table, helpers, work, build, old_build, rounds):
     fonfix = os.path.join(build, "fonfix")
     folder = os.path.join(work, "fon")
-    gen(refs, "fon", folder)
+    os.mkdir(folder)
+    lines = table_lines()
+    gen("fon", folder, lines)
     runner.batch([fonfix, "--batch"], folder)
     out = os.path.join(folder, "ZYMROUP.FON")
     merged = read(out)
-    if len(merged.split(b"\r\n")) - 1 != 300:
-        fail("the bench's merged directory is not 300 lines")
+    if len(merged.split(b"\r\n")) - 1 != lines:
+        fail(f"the bench's merged directory is not the {lines} lines the table holds")
     if old_build:
         runner.batch([os.path.join(old_build, "fonfix"), "--batch"], folder)
         if read(out) != merged:
@@ -630,6 +718,21 @@ def measure_memory(runner, table, helpers, work, build, mac_folder, fon_folder):
             kb = statistics.median(peak(argv + (["--batch"] if mode == "batch" else []), cwd, stdin, keys, mode)
                                    for _ in range(3))
             table.add(f"{name} {mode}, peak memory kB (trivial program {base} kB + 512)", kb,
+                      at_most(base + 512), fmt="{:d}")
+
+    # As a user would measure it: /usr/bin/time's maximum resident set of the
+    # program it starts (batch runs; the trivial program the same way).
+    if os.path.exists("/usr/bin/time"):
+        def time_peak(argv, cwd, stdin):
+            proc = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, cwd=cwd, input=stdin or b"",
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            if proc.returncode != 0:
+                fail(f"{argv} under /usr/bin/time ended with {proc.returncode}")
+            return int(proc.stderr.split()[-1])
+        base = statistics.median(time_peak([trivial], mac_folder, None) for _ in range(3))
+        for name, argv, cwd, stdin, _ in programs:
+            kb = statistics.median(time_peak(argv + ["--batch"], cwd, stdin) for _ in range(3))
+            table.add(f"{name} batch, /usr/bin/time -f %M kB (trivial program {base} kB + 512)", kb,
                       at_most(base + 512), fmt="{:d}")
 
     counter = os.path.join(build, "obj", "bench", "libcount_alloc.so")
@@ -774,7 +877,7 @@ def main():
     work = tempfile.mkdtemp(prefix="zymro-bench-")
     try:
         helpers = build_helpers(work, refs)
-        folders = make_sets(refs, work, quick)
+        folders = make_sets(work, quick)
         table = Table()
         macfix_outputs(runner, helpers, folders, build, old_build)
 
@@ -784,7 +887,7 @@ def main():
         syncs = data_calls(table, helpers, folders, build, floor_env)
         measure_instructions(table, helpers, folders, build, quick)
         measure_time(runner, table, helpers, folders, build, rounds, floor_env(syncs))
-        fon_folder = measure_fonfix(runner, table, helpers, work, refs, build, old_build, rounds)
+        fon_folder = measure_fonfix(runner, table, helpers, work, build, old_build, rounds)
         measure_memory(runner, table, helpers, work, build, folders["gen"], fon_folder)
         measure_terminal_bytes(runner, table, build, work, folders["gen"])
         print()

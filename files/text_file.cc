@@ -63,7 +63,7 @@ int FlushBlock(TextFile& file) {
 // Takes the n bytes just read into the buffer as its block. The data stops
 // at the first Ctrl-Z, which is looked for once per block; after it nothing
 // more is read.
-void TakeBlock(TextFile& file, ssize_t n) {
+[[gnu::always_inline]] inline void TakeBlock(TextFile& file, ssize_t n) {
   file.position = 0;
   file.count = static_cast<int>(n);
   if (n == 0) file.physical_end = true;
@@ -71,6 +71,7 @@ void TakeBlock(TextFile& file, ssize_t n) {
     file.count = end;
     file.ctrl_z_found = true;
   }
+  if (file.watching) file.classes = MaskOfEach(file.buffer, file.count, kCR, kLF, file.watched);
 }
 
 // Reads the next block into the buffer, which has been used up.
@@ -418,6 +419,7 @@ void StartOn(TextFile& file, int fd, const struct stat& info, TextFile::Mode mod
   file.replaced = false;
   file.regular_output = mode == TextFile::Mode::kWriting && S_ISREG(info.st_mode);
   file.bytes_written = 0;
+  file.watching = false;
 }
 
 // Open with the break held (see above); let_in is the signal mask that lets
@@ -574,6 +576,29 @@ int SkipToNextLine(TextFile& file) {
   return SkipRest(file);
 }
 
+namespace {
+
+// ReadLine for a line whose first `taken` bytes are in dest already, none of
+// them tallied: reads on from the position, to capacity bytes in all, passes
+// over the rest and the line's end, and tallies the whole line.
+int ReadLineOn(TextFile& file, unsigned char* dest, int taken, int capacity, int& length,
+               bool& in_rest) {
+  in_rest = false;
+  int got = 0;
+  int error = ReadBytes(file, dest + taken, capacity - taken, got);
+  length = taken + got;
+  if (error != 0) return error;
+  in_rest = true;
+  TallyKept(file, dest, length);
+  const std::int64_t dropped_before = file.bytes_dropped;
+  bool at_cr = false;
+  error = SkipRest(file, true, at_cr);
+  if (error == 0) TallyLineEnd(file, capacity, at_cr, dropped_before);
+  return error;
+}
+
+}  // namespace
+
 int ReadLine(TextFile& file, unsigned char* dest, int capacity, int& length, bool& in_rest) {
   in_rest = false;
   if (file.mode == TextFile::Mode::kReading && file.position < file.count) {
@@ -595,19 +620,99 @@ int ReadLine(TextFile& file, unsigned char* dest, int capacity, int& length, boo
   return ReadLineOn(file, dest, 0, capacity, length, in_rest);
 }
 
-int ReadLineOn(TextFile& file, unsigned char* dest, int taken, int capacity, int& length,
-               bool& in_rest) {
-  in_rest = false;
-  int got = 0;
-  int error = ReadBytes(file, dest + taken, capacity - taken, got);
-  length = taken + got;
+void WatchBytes(TextFile& file, const ByteSet& bytes) {
+  file.watched = bytes;
+  file.watching = true;
+  file.classes = MaskOfEach(file.buffer, file.count, kCR, kLF, file.watched);
+}
+
+namespace {
+
+// A watched line that does not end in the buffer with the byte after its CR:
+// its bytes so far are taken, then the next blocks (each classified as it
+// comes in) as far as its end. Each read is the one ReadLine makes at that
+// point: while the line is short of 255 bytes it is reading the line's
+// bytes, after its CR it is passing over the line's end; the line's bytes
+// are tallied once they are all taken, its end once it is passed. A line
+// longer than 255 bytes is read on by ReadLine's own reading from where it
+// goes past them, which cuts it, passes over its rest and tallies it whole.
+int ReadWatchedAcross(TextFile& file, String255& line, LineMask& watched, bool& in_rest) {
+  const int from = file.position;
+  int cr = NextBit(file.classes.first, from);  // none, or the buffer's last byte
+  int end = cr >= 0 ? cr : file.count;
+  line = Text(file.buffer + from, end - from);
+  AddToLine(watched, file.classes.set, from, end - from, 0);
+  bool lf = AnyBit(file.classes.second, from, end);
+  const auto tally_bytes = [&] {
+    if (lf) file.lf_in_line = true;
+  };
+  const auto tally_end = [&](bool at_cr) {
+    ++file.lines_read;
+    if (at_cr) file.line_ended_at_cr = true;
+  };
+  for (;;) {
+    if (cr >= 0) tally_bytes();  // up to the CR that ends the block
+    file.position = file.count;
+    int error = 0;
+    const bool more = HaveByte(file, error);
+    if (error != 0) {
+      in_rest = cr >= 0;
+      return error;
+    }
+    if (!more) {
+      // The file ends with the line, after its CR or without one.
+      if (cr < 0) tally_bytes();
+      tally_end(cr >= 0);
+      return 0;
+    }
+    if (cr >= 0) {
+      if (file.buffer[0] == kLF) file.position = 1;
+      tally_end(true);
+      return 0;
+    }
+    const int length = line.length();
+    const int next = NextBit(file.classes.first, 0);
+    end = next >= 0 ? next : file.count;
+    if (length + end > String255::kCapacity || (next < 0 && length + end == String255::kCapacity))
+      break;
+    line.Append(Text(file.buffer, end));
+    AddToLine(watched, file.classes.set, 0, end, length);
+    lf = lf || AnyBit(file.classes.second, 0, end);
+    if (next >= 0 && next + 1 < file.count) {
+      file.position = next + 1 + (file.buffer[next + 1] == kLF ? 1 : 0);
+      tally_bytes();
+      tally_end(true);
+      return 0;
+    }
+    cr = next;
+  }
+  int length = 0;
+  const int error =
+      ReadLineOn(file, line.mutable_data(), line.length(), String255::kCapacity, length, in_rest);
+  line.SetLength(length);
   if (error != 0) return error;
-  in_rest = true;
-  TallyKept(file, dest, length);
-  const std::int64_t dropped_before = file.bytes_dropped;
-  bool at_cr = false;
-  error = SkipRest(file, true, at_cr);
-  if (error == 0) TallyLineEnd(file, capacity, at_cr, dropped_before);
+  watched = LineMaskOf(line.data(), line.length(), file.watched);
+  return 0;
+}
+
+}  // namespace
+
+int ReadWatchedLineOn(TextFile& file, String255& spare, WatchedLine& line) {
+  line.watched = LineMask();
+  line.failed_at = WatchedLine::Step::kAtEnd;
+  if (file.mode != TextFile::Mode::kReading || !file.watching) return kFileNotOpenForInput;
+  if (file.position >= file.count) {
+    // The end-of-file test reads the next block.
+    int error = 0;
+    line.at_end = !HaveByte(file, error);
+    if (error != 0 || line.at_end) return error;
+    if (ReadWholeWatchedLine(file, line)) return 0;
+  }
+  line.at_end = false;
+  bool in_rest = false;
+  const int error = ReadWatchedAcross(file, spare, line.watched, in_rest);
+  line.failed_at = in_rest ? WatchedLine::Step::kRest : WatchedLine::Step::kBytes;
+  line.bytes = spare;
   return error;
 }
 
@@ -687,14 +792,6 @@ int CountLines(TextFile& file, std::int64_t limit, std::int64_t& lines, bool& wi
     }
   }
   return 0;
-}
-
-int NextBlock(TextFile& file, bool& at_end) {
-  at_end = true;
-  if (file.mode != TextFile::Mode::kReading) return kFileNotOpenForInput;
-  int error = 0;
-  at_end = !HaveByte(file, error);
-  return error;
 }
 
 int WriteString(TextFile& file, Text text) {

@@ -19,6 +19,8 @@
 #include <cstdint>
 
 #include "base/bounded_string.h"
+#include "base/byte_masks.h"
+#include "base/control_codes.h"
 #include "files/file_calls.h"
 #include "files/file_errors.h"
 
@@ -57,6 +59,11 @@ struct TextFile {
   // keeps its own.
   mode_t permissions = 0;
   mode_t create_permissions = 0666;
+  // While bytes are watched (WatchBytes): each block's CRs (first), LFs
+  // (second) and watched bytes (set), found as the block comes in.
+  bool watching = false;
+  ByteSet watched;
+  BlockMasks classes;
   unsigned char buffer[kBufferSize] = {};
 };
 
@@ -84,6 +91,12 @@ int CloseFile(TextFile& file);
 void NoteWhatWasRead(const TextFile& file);
 
 int AtEndOfFile(TextFile& file, bool& at_end);
+// The ways a line is read. Each makes the reads of the line at a time
+// calls, ReadBytes (the line's first bytes, up to its CR) and then
+// SkipToNextLine (the rest of it, its CR and an LF right after the CR), and
+// nothing else, so that every read and every failure comes where those make
+// it.
+
 // Reads the rest of the current line, at most capacity bytes, into dest.
 int ReadBytes(TextFile& file, unsigned char* dest, int capacity, int& length);
 template <int C>
@@ -97,10 +110,10 @@ int ReadString(TextFile& file, BoundedString<C>& dest) {
 int SkipToNextLine(TextFile& file);
 
 // ReadBytes and SkipToNextLine in one call: the line's first capacity bytes
-// go straight into dest. The same reads happen, in the same order; when one
-// fails, in_rest tells whether it came while passing over the rest of the
-// line and its end (where SkipToNextLine would have met it). The lines it
-// reads are tallied for the warnings of CloseFile.
+// go straight into dest. When a read fails, in_rest tells whether it came
+// while passing over the rest of the line and its end (where SkipToNextLine
+// would have met it). The lines it reads are tallied for the warnings of
+// CloseFile.
 int ReadLine(TextFile& file, unsigned char* dest, int capacity, int& length, bool& in_rest);
 template <int C>
 int ReadLine(TextFile& file, BoundedString<C>& dest, bool& in_rest) {
@@ -110,41 +123,58 @@ int ReadLine(TextFile& file, BoundedString<C>& dest, bool& in_rest) {
   return error;
 }
 
+// AtEndOfFile and then ReadLine of 255 bytes, for a pass that wants to know
+// where each line holds one of a few bytes (macfix's rewriting looks for its
+// placeholders'). From WatchBytes on (until the file is opened again), each
+// block is classified once as it comes in; a line that lies whole in the
+// buffer, with the byte after its CR, is handed out where it stands (valid
+// until the next read of the file), any other is read into spare. The same
+// reads, failures and tallies as those two calls; failed_at tells which of
+// their steps a failed read came in.
+void WatchBytes(TextFile& file, const ByteSet& bytes);
+struct WatchedLine {
+  enum class Step : unsigned char {
+    kAtEnd,  // the end-of-file test at the start of the line
+    kBytes,  // reading the line's first 255 bytes
+    kRest,   // passing over the rest of the line and its end
+  };
+  bool at_end = false;  // no line: the file has ended
+  Text bytes;
+  LineMask watched;  // bit i: bytes holds a watched byte at 0-based i
+  Step failed_at = Step::kAtEnd;
+};
+int ReadWatchedLine(TextFile& file, String255& spare, WatchedLine& line);
+
+// ReadWatchedLine in two parts: a line that lies whole in the buffer, with
+// the byte after its CR (at most 127 bytes, never cut), is taken at once;
+// ReadWatchedLineOn does the rest (the end-of-file test's read, a line that
+// goes on past the buffer, a file not open for it).
+inline bool ReadWholeWatchedLine(TextFile& file, WatchedLine& line) {
+  const int from = file.position;
+  if (file.mode != TextFile::Mode::kReading || !file.watching || from >= file.count) return false;
+  const int cr = NextBit(file.classes.first, from);
+  if (cr < 0 || cr + 1 >= file.count) return false;
+  file.position = cr + 1 + (file.buffer[cr + 1] == kLF ? 1 : 0);
+  if (!file.lf_in_line && AnyBit(file.classes.second, from, cr)) file.lf_in_line = true;
+  ++file.lines_read;
+  file.line_ended_at_cr = true;
+  line.at_end = false;
+  line.bytes = Text(file.buffer + from, cr - from);
+  line.watched = LineMask();
+  AddToLine(line.watched, file.classes.set, from, cr - from, 0);
+  return true;
+}
+int ReadWatchedLineOn(TextFile& file, String255& spare, WatchedLine& line);
+inline int ReadWatchedLine(TextFile& file, String255& spare, WatchedLine& line) {
+  return ReadWholeWatchedLine(file, line) ? 0 : ReadWatchedLineOn(file, spare, line);
+}
+
 // Passes over lines and adds them to lines until the end of the file or
 // until lines reaches limit, making exactly the reads that AtEndOfFile and
 // SkipToNextLine would make line by line. Stops at limit before looking
 // past the last line counted. When a read fails, within_line is false if it
 // came at the start of a line (where AtEndOfFile would have met it).
 int CountLines(TextFile& file, std::int64_t limit, std::int64_t& lines, bool& within_line);
-
-// ---- For a pass that takes the buffer's bytes itself ----------------------
-// (macfix's rewriting pass), making the reads and the tallies that ReadLine
-// would make.
-
-// Reads the next block of an input whose buffer is used up, as AtEndOfFile
-// would at that point; at_end at a Ctrl-Z or the physical end, where nothing
-// more is read.
-int NextBlock(TextFile& file, bool& at_end);
-
-// Tallies a line the pass took from the buffers itself, as ReadLine tallies
-// it, in the two steps between which ReadLine's reading of it may fail:
-// TallyTakenBytes once the line's bytes are all taken (lf: an LF among
-// them, which follows no CR), TallyTakenEnd once its end is passed (at_cr:
-// it ended at a CR, not at the file's end). No byte of such a line is cut.
-inline void TallyTakenBytes(TextFile& file, bool lf) {
-  if (lf) file.lf_in_line = true;
-}
-inline void TallyTakenEnd(TextFile& file, bool at_cr) {
-  ++file.lines_read;
-  if (at_cr) file.line_ended_at_cr = true;
-}
-
-// ReadLine for a line whose first `taken` bytes the pass has put in dest
-// itself, none of them tallied: reads on from the position, to capacity
-// bytes in all, passes over the rest and the line's end, and tallies the
-// whole line (length bytes in dest) as ReadLine would.
-int ReadLineOn(TextFile& file, unsigned char* dest, int taken, int capacity, int& length,
-               bool& in_rest);
 
 int WriteString(TextFile& file, Text text);
 int EndLine(TextFile& file);

@@ -706,7 +706,72 @@ TEST(WholeLines, ReadAndCountExactlyAsPieceByPiece) {
       }
     }
   }
-  UseMaskKernel(BestMaskKernel());
+  UseMaskKernel(StartMaskKernel());
+  SetFileCalls(nullptr);
+}
+
+// The watched reading gives each line as ReadLine gives it, with the
+// watched bytes marked where the line holds them (across block edges, after
+// the 255-byte cut, after a Ctrl-Z), and tallies the lines alike; under
+// each kernel and with short reads.
+TEST(WholeLines, WatchedLinesAreReadLinesWithTheirBytesMarked) {
+  const ByteSet watched = {{'0', 'T', '\n'}, 3};
+  std::string mixed;
+  for (int i = 0; i < 60; ++i)
+    mixed += std::string(static_cast<std::size_t>(i * 7 % 140), "aT0b"[i % 4]) +
+             (i % 5 == 0 ? "\n0\r" : "\r\n");
+  const std::vector<std::string> inputs = {
+      "", "T0\r\nxx", mixed, std::string(300, '0') + "\r\nT\r\n",
+      std::string(127, 'a') + "\rT\r\n", std::string(126, 'T') + "\r\n0\x1A" "0\r\n"};
+  SetFileCalls(&kMemoryCalls);
+  for (MaskKernel kernel : {MaskKernel::kPlain, MaskKernel::kSse2, MaskKernel::kAvx2}) {
+    UseMaskKernel(kernel);
+    for (const std::string& input : inputs) {
+      for (std::size_t chunk : {128, 100, 7}) {
+        const std::string label = std::to_string(input.size()) + " bytes, chunk " +
+                                  std::to_string(chunk) + ", kernel " +
+                                  std::to_string(static_cast<int>(CurrentMaskKernel()));
+        MemoryFile::Reset(input, chunk);
+        TextFile plain;
+        ASSERT_EQ(OpenForReading(plain, "IN"), 0);
+        std::vector<std::string> expected;
+        for (bool at_end = false; AtEndOfFile(plain, at_end) == 0 && !at_end;) {
+          String255 line;
+          bool in_rest = false;
+          ASSERT_EQ(ReadLine(plain, line, in_rest), 0) << label;
+          expected.emplace_back(reinterpret_cast<const char*>(line.data()),
+                                static_cast<std::size_t>(line.length()));
+        }
+        const std::vector<std::string> calls = MemoryFile::calls;
+        MemoryFile::Reset(input, chunk);
+        TextFile file;
+        ASSERT_EQ(OpenForReading(file, "IN"), 0);
+        WatchBytes(file, watched);
+        std::vector<std::string> got;
+        for (;;) {
+          String255 spare;
+          WatchedLine line;
+          ASSERT_EQ(ReadWatchedLine(file, spare, line), 0) << label;
+          if (line.at_end) break;
+          got.emplace_back(reinterpret_cast<const char*>(line.bytes.data()),
+                           static_cast<std::size_t>(line.bytes.length()));
+          const LineMask marks = LineMaskOf(line.bytes.data(), line.bytes.length(), watched);
+          for (int w = 0; w < 4; ++w)
+            ASSERT_EQ(line.watched.word[w], marks.word[w]) << label << ", line " << got.size();
+        }
+        EXPECT_EQ(got, expected) << label;
+        EXPECT_EQ(MemoryFile::calls, calls) << label;
+        EXPECT_EQ(file.lines_read, plain.lines_read) << label;
+        EXPECT_EQ(file.lf_in_line, plain.lf_in_line) << label;
+        EXPECT_EQ(file.lines_cut, plain.lines_cut) << label;
+        EXPECT_EQ(file.bytes_dropped, plain.bytes_dropped) << label;
+        EXPECT_EQ(file.line_ended_at_cr, plain.line_ended_at_cr) << label;
+        ASSERT_EQ(CloseFile(plain), 0);
+        ASSERT_EQ(CloseFile(file), 0);
+      }
+    }
+  }
+  UseMaskKernel(StartMaskKernel());
   SetFileCalls(nullptr);
 }
 

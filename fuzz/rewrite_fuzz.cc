@@ -1,11 +1,12 @@
-// Rewrites arbitrary macro lines with arbitrary (but well-formed) answers and
-// checks that the result is the plain model's (rewrite_reference.h), byte for
-// byte.
+// Rewrites arbitrary macro lines with arbitrary (but well-formed) answers,
+// under each kernel of the byte masks, and checks that the result is the
+// plain model's (rewrite_reference.h), byte for byte.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "base/byte_masks.h"
 #include "macfix/rewrite.h"
 #include "tests/support/rewrite_line.h"
 #include "tests/support/rewrite_reference.h"
@@ -38,6 +39,11 @@ String255 Take(const std::uint8_t*& data, std::size_t& size, int fixed_length = 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The first byte picks the kernel that finds the scanned bytes (one the
+  // processor lacks gives the best it has).
+  if (size == 0) return 0;
+  zymro::UseMaskKernel(static_cast<zymro::MaskKernel>(*data++ % 3));
+  --size;
   zymro::macfix::UserProfile profile;
   profile.FirstName = Take(data, size);
   profile.LastName = Take(data, size);

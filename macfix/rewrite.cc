@@ -1,7 +1,7 @@
-// The macro line rewriting: twelve replacements, tried in a fixed order on
-// every line, put the user's answers in place of the distributed
-// placeholders (names, city, state, phone, birth date, extension, upload and
-// capture directories) and set the answer letters of the graphics prompt.
+// The macro line rewriting: the rows of kPlaceholders (rewrite.h), tried in
+// their order on every line, put the user's answers in place of the
+// distributed placeholders and set the answer letters of the graphics
+// prompt.
 //
 // A replacement never matches text that an earlier one put into the line: a
 // user whose upload path begins with "c:\" or whose city holds "STATE" must
@@ -10,21 +10,27 @@
 // every search skips an occurrence that overlaps a marked byte and takes the
 // next one in the line's own text.
 //
-// Most lines of a macro file hold no placeholder at all. The noted bytes
+// Most lines of a macro file hold no placeholder at all. The scanned bytes
 // (rewrite.h) mark where one may stand; a line without one is left as it is,
-// and each replacement runs only when the noted bytes show that it can find
+// and each row runs only when the scanned bytes show that it can find
 // something.
 #include "macfix/rewrite.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <utility>
 
 namespace zymro::macfix {
 namespace {
+
+// The pieces all the replacements of one line can put in.
+constexpr int PieceCount() {
+  int n = 0;
+  for (const PlaceholderRow& row : kPlaceholders) n += row.piece_count;
+  return n;
+}
 
 // The line being rewritten and, for each of its positions, whether the byte
 // there was inserted by a replacement. The mask follows every removal and insertion,
@@ -206,195 +212,252 @@ class MarkedLine {
   bool marked_ = false;
   mutable bool built_ = false;
   mutable bool inserted_[String255::kCapacity];
-  // The placeholder replacements make at most 15 edits; any other edit, or
-  // one that cuts the line, ends the following.
+  // Each piece a replacement puts in is one edit; any other edit, or one
+  // that cuts the line, ends the following.
   static constexpr int kMaxEdits = 16;
+  static_assert(kMaxEdits >= PieceCount(), "the edits of every replacement of a line are followed");
   bool followed_ = true;
   int edit_count_ = 0;
   Edit edits_[kMaxEdits];
 };
 
-// The replacements a line may call for, one bit each, in their order.
-enum Gate : int {
-  kForename,
-  kSurname,
-  kPhone,
-  kDashedPhone,
-  kBirthDate,
-  kDashedBirthDate,
-  kExtension,
-  kUpload,
-  kCapture,
-  kCity,
-  kState,
-  kGraphics,
-  kGateCount
-};
-constexpr unsigned Bit(Gate gate) { return 1u << gate; }
-constexpr unsigned kZeroForms =
-    Bit(kPhone) | Bit(kDashedPhone) | Bit(kBirthDate) | Bit(kDashedBirthDate) | Bit(kExtension);
+// ---- Which rows a line calls for ----------------------------------------------
 
-// The replacements that may find something and, when known, where each
-// placeholder first stands in the line (1-based; 0 when not known).
-struct Gates {
-  unsigned open = 0;
-  unsigned stood = 0;  // the gates whose position is known; only theirs is set
-  unsigned char at[kGateCount];
+static_assert(kPlaceholderCount <= 32, "a row is a bit of an unsigned");
+static_assert(kScannedBytes.count <= ByteSet::kMostBytes, "the block scan looks for so many bytes");
 
-  void Stand(Gate gate, int q) {
-    const int p = q + 1;
-    if (!(stood & Bit(gate)) || p < at[gate]) at[gate] = static_cast<unsigned char>(p);
-    open |= Bit(gate);
-    stood |= Bit(gate);
-  }
-  int Where(Gate gate) const { return (stood & Bit(gate)) ? at[gate] : 0; }
-};
-
-// Whether the needle stands in the text at 0-based position at.
-bool StandsAt(Text text, int at, Text needle) {
-  const auto n = static_cast<std::size_t>(needle.length());
-  return at >= 0 && at + needle.length() <= text.length() &&
-         std::memcmp(text.data() + at, needle.data(), n) == 0;
+constexpr int Length(const char* text) {
+  int n = 0;
+  while (text[n] != 0) ++n;
+  return n;
 }
 
-// Whether a later replacement can only find what the line held from the
-// start. A placeholder is only matched in the line's own bytes (what the
-// replacements put in is marked), and an answer put in keeps the bytes on
-// either side of it apart; only an empty answer, or a phone or birth date of
-// another length than its placeholder's zeros (whose pieces may be empty),
-// can join bytes of the line into a placeholder that was not there.
-bool AnswersKeepBytesApart(const UserProfile& p) {
-  return !p.FirstName.empty() && !p.LastName.empty() && !p.City.empty() && !p.State.empty() &&
-         !p.UploadPath.empty() && !p.CapturePath.empty() && p.Phone.length() == 10 &&
-         p.BirthDate.length() == 6;
+// Where a row's placeholder is looked for from a scanned byte: the byte
+// stands at `anchor` in the placeholder, and the byte at `check` (next to
+// it, and another) is compared first, so that a run of scanned bytes (the
+// zeros) tries the placeholder at one of its ends only.
+struct Lookout {
+  int length;
+  int anchor;
+  int check;
+};
+constexpr Lookout LookoutOf(const PlaceholderRow& row) {
+  const char* t = row.text;
+  const int n = Length(t);
+  for (int i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(t[i]) == row.scanned && i + 1 < n && t[i + 1] != t[i])
+      return {n, i, i + 1};
+  for (int i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(t[i]) == row.scanned && i > 0 && t[i - 1] != t[i])
+      return {n, i, i - 1};
+  for (int i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(t[i]) == row.scanned) return {n, i, i};
+  return {n, -1, -1};
 }
+constexpr std::array<Lookout, kPlaceholderCount> Lookouts() {
+  std::array<Lookout, kPlaceholderCount> lookouts{};
+  for (int r = 0; r < kPlaceholderCount; ++r) lookouts[r] = LookoutOf(kPlaceholders[r]);
+  return lookouts;
+}
+constexpr std::array<Lookout, kPlaceholderCount> kLookouts = Lookouts();
 
-// The replacements that may find something, judged from the noted bytes.
-// When the answers keep bytes apart, a placeholder counts only where it
-// stands in the line whole, and where it first stands is kept; otherwise
-// every placeholder that holds one of the line's noted bytes counts, since a
-// removal may still bring it together. Either way a replacement left out
-// would have found nothing.
-Gates GatesOf(Text line, const NotedPositions& noted, bool exact) {
-  const unsigned char* bytes = line.data();
-  const int length = line.length();
-  Gates gates;
-  for (int w = 0; w < 4; ++w) {
-    for (std::uint64_t bits = noted.word[w]; bits != 0; bits &= bits - 1) {
-      const int q = w * 64 + __builtin_ctzll(bits);
-      switch (bytes[q]) {
-        case 'R':
-          if (!exact) {
-            gates.open |= Bit(kForename) | Bit(kSurname);
-          } else {
-            if (StandsAt(line, q - 2, "FORENAME")) gates.Stand(kForename, q - 2);
-            if (StandsAt(line, q - 2, "SURN")) gates.Stand(kSurname, q - 2);
-          }
-          break;
-        case 'T':
-          if (!exact) {
-            gates.open |= Bit(kCity) | Bit(kState);
-          } else {
-            if (StandsAt(line, q - 2, "CITY")) gates.Stand(kCity, q - 2);
-            if (StandsAt(line, q - 1, "STATE")) gates.Stand(kState, q - 1);
-            if (StandsAt(line, q - 3, "STATE")) gates.Stand(kState, q - 3);
-          }
-          break;
-        case '0':
-          if (!exact) {
-            gates.open |= kZeroForms;
-          } else if (q == 0 || bytes[q - 1] != '0') {
-            // A run of zeros: the forms that hold it end at a bar or a dash
-            // after it, or follow a tilde before it.
-            int run = 1;
-            while (q + run < length && bytes[q + run] == '0') ++run;
-            const unsigned char after = q + run < length ? bytes[q + run] : 0;
-            if (after == '|') {
-              if (run >= 10) gates.Stand(kPhone, q + run - 10);
-              if (run >= 6) gates.Stand(kBirthDate, q + run - 6);
-            } else if (after == '-') {
-              if (StandsAt(line, q + run - 3, "000-000-0000"))
-                gates.Stand(kDashedPhone, q + run - 3);
-              if (StandsAt(line, q + run - 2, "00-00-00"))
-                gates.Stand(kDashedBirthDate, q + run - 2);
-            }
-            if (q > 0 && bytes[q - 1] == '~' && run >= 4) gates.Stand(kExtension, q - 1);
-          }
-          break;
-        case ':':
-          if (!exact) {
-            gates.open |= Bit(kUpload) | Bit(kCapture);
-          } else if (q > 0 && q + 1 < length && bytes[q + 1] == '\\') {
-            if (bytes[q - 1] == 'C') gates.Stand(kUpload, q - 1);
-            if (bytes[q - 1] == 'c') gates.Stand(kCapture, q - 1);
-          }
-          break;
-        case '(':
-          if (!exact) {
-            gates.open |= Bit(kGraphics);
-          } else if (StandsAt(line, q, "(Graphics Prompt)")) {
-            gates.Stand(kGraphics, q);
-          }
-          break;
-        default:
-          break;
-      }
+constexpr bool EveryRowHoldsItsByte() {
+  return std::ranges::all_of(kLookouts, [](const Lookout& lookout) { return lookout.anchor >= 0; });
+}
+static_assert(EveryRowHoldsItsByte(), "a placeholder holds the byte the scan looks for");
+
+// What is tried from a scanned byte, for each row whose byte it is: the
+// byte at `check` bytes from it, then the whole placeholder from `anchor`
+// bytes before it.
+struct Try {
+  const char* text;
+  int row;
+  int anchor;
+  int length;
+  int check;  // from the scanned byte: -1 or 1 (0 when it is the byte itself)
+  unsigned char check_byte;
+};
+constexpr std::array<Try, kPlaceholderCount> Tries() {
+  std::array<Try, kPlaceholderCount> tries{};
+  int n = 0;
+  for (int b = 0; b < 256; ++b) {
+    for (int r = 0; r < kPlaceholderCount; ++r) {
+      if (kPlaceholders[r].scanned != b) continue;
+      const Lookout& l = kLookouts[static_cast<std::size_t>(r)];
+      tries[static_cast<std::size_t>(n++)] = {
+          kPlaceholders[r].text,
+          r,
+          l.anchor,
+          l.length,
+          l.check - l.anchor,
+          static_cast<unsigned char>(kPlaceholders[r].text[l.check])};
     }
   }
-  return gates;
+  return tries;
 }
+constexpr std::array<Try, kPlaceholderCount> kTries = Tries();
+// The rows whose scanned byte each byte is, one bit a row.
+constexpr std::array<unsigned, 256> RowsOfBytes() {
+  std::array<unsigned, 256> rows{};
+  for (int r = 0; r < kPlaceholderCount; ++r) rows[kPlaceholders[r].scanned] |= 1u << r;
+  return rows;
+}
+constexpr std::array<unsigned, 256> kRowsOfByte = RowsOfBytes();
 
-// The count bytes of an answer from index on, as far as it has them: the
-// same bytes as Slice, without copying them. index is 1 or more.
-Text Piece(Text value, int index, int count) {
+// The graphics prompt's letters are set unmarked (as the line's own text),
+// so no row may come after it.
+constexpr bool PromptComesLast() {
+  for (int r = 0; r + 1 < kPlaceholderCount; ++r)
+    if (kPlaceholders[r].kind == PlaceholderKind::kGraphicsPrompt) return false;
+  return true;
+}
+static_assert(PromptComesLast(), "the graphics prompt is the last row");
+
+// The rows that may find something and, where known, where each row's
+// placeholder first stands in the line (1-based).
+struct RowsToTry {
+  unsigned open = 0;
+  unsigned located = 0;  // the rows whose first position is known; only theirs is set
+  unsigned char first_at[kPlaceholderCount];
+
+  void Locate(int row, int p) {
+    const unsigned bit = 1u << row;
+    if (!(located & bit) || p < first_at[row]) first_at[row] = static_cast<unsigned char>(p);
+    open |= bit;
+    located |= bit;
+  }
+  int FirstAt(int row) const { return (located >> row) & 1u ? first_at[row] : 0; }
+};
+
+// The count bytes of an answer from index on, as far as it has them, or all
+// from there (kWholeAnswer): the same bytes as Slice, without copying them.
+// index is 1 or more.
+Text AnswerSlice(Text value, int index, int count) {
   if (index > value.length() || count <= 0) return Text();
   const int available = value.length() - index + 1;
   return Text(value.data() + index - 1, count < available ? count : available);
 }
 
-// Names, directories, city and state: the first free occurrence of the
-// placeholder is replaced; for the directories `count` bytes go whatever
-// they are.
-bool ReplacePlaceholder(MarkedLine& line, Text placeholder, int count, Text value, int original) {
-  const int p = line.FindOwnFrom(placeholder, original);
-  if (p > 0) line.Replace(p, count, value);
-  return p > 0;
-}
-
-// Phone, birth date and extension: the placeholder carries a marker (a bar
-// after the zeros, a tilde before them) that stays; only the zeros give way
-// to the value.
-bool ReplaceZeros(MarkedLine& line, Text placeholder, int zeros_offset, int zeros, Text value,
-                  int original) {
-  const int p = line.FindOwnFrom(placeholder, original);
-  if (p == 0) return false;
-  if (value.length() == zeros)
-    line.Overwrite(p + zeros_offset, value);
-  else
-    line.Replace(p + zeros_offset, zeros, value);
+// Whether a later row can only find what the line held from the start. A
+// placeholder is only matched in the line's own bytes (what the
+// replacements put in is marked), and a piece put in keeps the bytes on
+// either side of it apart; only an empty piece (an empty answer, or a part
+// of one that is too short) can join bytes of the line into a placeholder
+// that was not there.
+bool AnswersKeepBytesApart(const UserProfile& profile) {
+  for (const PlaceholderRow& row : kPlaceholders) {
+    const Text answer = profile.*row.answer;
+    for (int i = 0; i < row.piece_count; ++i) {
+      const AnswerPiece& piece = row.pieces[i];
+      if (AnswerSlice(answer, piece.from, piece.take).length() == 0) return false;
+    }
+  }
   return true;
 }
 
-// Dashed phone and birth date: the placeholder gets the value in three
-// pieces, each over the zeros that it covers, leaving the dashes in place.
-struct DashedPiece {
-  int line_offset;  // from the placeholder's first position
-  int value_index;  // first character of the value that goes there
-  int count;
-};
-bool ReplaceDashed(MarkedLine& line, Text placeholder, const DashedPiece (&pieces)[3], Text value,
-                   int original) {
-  const int p = line.FindOwnFrom(placeholder, original);
-  if (p == 0) return false;
-  // A value with all the digits fills the zeros and leaves the dashes.
-  const DashedPiece& last = pieces[2];
-  if (value.length() == last.value_index + last.count - 1) {
-    for (const DashedPiece& piece : pieces)
-      line.Overwrite(p + piece.line_offset, Piece(value, piece.value_index, piece.count));
-    return true;
+// For each scanned byte (by its place in kScannedBytes) and each byte c,
+// whether some try of it checks c after it (bit 0) or before it (bit 1), or
+// (bit 2, in every entry) checks the scanned byte itself.
+constexpr std::array<std::array<unsigned char, 256>, ByteSet::kMostBytes> NeighbourTables() {
+  std::array<std::array<unsigned char, 256>, ByteSet::kMostBytes> tables{};
+  for (const Try& t : kTries) {
+    int slot = 0;
+    while (kScannedBytes.bytes[slot] != kPlaceholders[t.row].scanned) ++slot;
+    auto& table = tables[static_cast<std::size_t>(slot)];
+    if (t.check > 0) table[t.check_byte] |= 1;
+    if (t.check < 0) table[t.check_byte] |= 2;
+    if (t.check == 0)
+      for (unsigned char& entry : table) entry |= 4;
   }
-  for (const DashedPiece& piece : pieces) {
-    line.Replace(p + piece.line_offset, piece.count, Piece(value, piece.value_index, piece.count));
+  return tables;
+}
+constexpr auto kNeighbourTables = NeighbourTables();
+
+// Try I from the scanned byte at q; made for each try, so that its offsets,
+// its length and its text are constants.
+template <std::size_t I>
+inline void TryOne(RowsToTry& rows, const unsigned char* bytes, int length, int q) {
+  constexpr Try t = kTries[I];
+  const int check = q + t.check;
+  const int at = q - t.anchor;
+  if (check < 0 || check >= length || bytes[check] != t.check_byte || at < 0 ||
+      at + t.length > length || std::memcmp(bytes + at, t.text, t.length) != 0)
+    return;
+  rows.Locate(t.row, at + 1);
+}
+
+// The tries of the scanned byte in place S, from its byte at q: first the
+// bytes beside it, in its table, then each try whose byte it is.
+template <std::size_t S, std::size_t... I>
+inline void TrySlot(RowsToTry& rows, const unsigned char* bytes, int length, int q,
+                    std::index_sequence<I...> /*each*/) {
+  constexpr const std::array<unsigned char, 256>& table = kNeighbourTables[S];
+  if (!(table[0] & 4) && !(q + 1 < length && (table[bytes[q + 1]] & 1)) &&
+      !(q > 0 && (table[bytes[q - 1]] & 2)))
+    return;
+  ((kPlaceholders[kTries[I].row].scanned == kScannedBytes.bytes[S]
+        ? TryOne<I>(rows, bytes, length, q)
+        : void()),
+   ...);
+}
+
+// The tries of the scanned byte b at q.
+template <std::size_t... S>
+inline void TryByte(RowsToTry& rows, const unsigned char* bytes, int length, int q,
+                    unsigned char b, std::index_sequence<S...> /*each*/) {
+  ((b == kScannedBytes.bytes[S]
+        ? TrySlot<S>(rows, bytes, length, q, std::make_index_sequence<kPlaceholderCount>())
+        : void()),
+   ...);
+}
+
+// The rows that may find something, judged from the scanned bytes. When the
+// answers keep bytes apart, a placeholder counts only where it stands in the
+// line whole, and where it first stands is kept; otherwise every row whose
+// byte the line holds counts, since a removal may still bring its
+// placeholder together. Either way a row left out would have found nothing.
+RowsToTry RowsFor(Text line, const ScannedPositions& scanned, bool exact) {
+  const unsigned char* bytes = line.data();
+  const int length = line.length();
+  RowsToTry rows;
+  for (int w = 0; w < 4; ++w) {
+    for (std::uint64_t bits = scanned.word[w]; bits != 0; bits &= bits - 1) {
+      const int q = w * 64 + __builtin_ctzll(bits);
+      const unsigned char b = bytes[q];
+      if (!exact) {
+        rows.open |= kRowsOfByte[b];
+        continue;
+      }
+      TryByte(rows, bytes, length, q, b,
+              std::make_index_sequence<static_cast<std::size_t>(kScannedBytes.count)>());
+    }
+  }
+  return rows;
+}
+
+// ---- The rows' work --------------------------------------------------------------
+
+// A replacement: the first free occurrence of the placeholder gets its
+// answer's pieces. When every piece brings as many bytes as it replaces,
+// within the line, they go over the placeholder's bytes and nothing moves.
+bool Replace(MarkedLine& line, const PlaceholderRow& row, int length, Text answer, int first_at) {
+  const int p =
+      line.FindOwnFrom(Text(reinterpret_cast<const unsigned char*>(row.text), length), first_at);
+  if (p == 0) return false;
+  Text slices[PlaceholderRow::kMostPieces];
+  bool in_place = true;
+  for (int i = 0; i < row.piece_count; ++i) {
+    const AnswerPiece& piece = row.pieces[i];
+    slices[i] = AnswerSlice(answer, piece.from, piece.take);
+    in_place = in_place && slices[i].length() == piece.count &&
+               p - 1 + piece.offset + piece.count <= line.length();
+  }
+  for (int i = 0; i < row.piece_count; ++i) {
+    const AnswerPiece& piece = row.pieces[i];
+    if (in_place)
+      line.Overwrite(p + piece.offset, slices[i]);
+    else
+      line.Replace(p + piece.offset, piece.count, slices[i]);
   }
   return true;
 }
@@ -430,37 +493,13 @@ struct Commands {
   }
 };
 
-// Where the text holds the byte: bit i for 0-based position i.
-void PositionsOf(Text text, unsigned char byte, std::uint64_t (&words)[4]) {
-  const unsigned char* bytes = text.data();
-  const int length = text.length();
-  words[0] = words[1] = words[2] = words[3] = 0;
-  int at = 0;
-#if defined(__SSE2__)
-  const __m128i wanted = _mm_set1_epi8(static_cast<char>(byte));
-  const auto bits = [&](const unsigned char* from) {
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), wanted))));
-  };
-  if (length >= 16) {
-    for (; at + 16 <= length; at += 16) words[at >> 6] |= bits(bytes + at) << (at & 63);
-    if (at < length)
-      words[at >> 6] |= (bits(bytes + length - 16) >> (16 - (length - at))) << (at & 63);
-    return;
-  }
-#endif
-  for (; at < length; ++at)
-    if (bytes[at] == byte) words[at >> 6] |= std::uint64_t{1} << (at & 63);
-}
-
 Commands CommandsIn(const MarkedLine& line) {
   Commands commands;
   const unsigned char* bytes = line.data();
   const int length = line.length();
-  std::uint64_t braces[4];
-  PositionsOf(Text(bytes, length), '{', braces);
+  const LineMask braces = LineMaskOf(bytes, length, '{');
   for (int w = 0; w < 4; ++w) {
-    for (std::uint64_t bits = braces[w]; bits != 0; bits &= bits - 1) {
+    for (std::uint64_t bits = braces.word[w]; bits != 0; bits &= bits - 1) {
       const int q = w * 64 + __builtin_ctzll(bits);  // 0-based
       if (q + 6 <= length && std::memcmp(bytes + q + 1, "send ", 5) == 0 &&
           !line.CoversInserted(q + 1, 6))
@@ -485,14 +524,15 @@ int FindCommand(const MarkedLine& line, const Commands& commands, unsigned char 
   return 0;
 }
 
-void SetGraphicsAnswers(MarkedLine& line, const String255& graphics) {
+// yes and no: the answer is "Y", or "N" (judged once for the pass).
+void SetGraphicsAnswers(MarkedLine& line, const String255& graphics, bool yes, bool no) {
   Commands commands = CommandsIn(line);
   if (commands.count == 0) return;
-  const bool wanted = graphics == "Y";
+  const bool wanted = yes;
   int p = FindCommand(line, commands, 'N');
   if (p == 0) p = FindCommand(line, commands, 'n');
 
-  if (graphics == "N") {
+  if (no) {
     p = FindCommand(line, commands, 'Y', '|');
     if (p == 0) p = FindCommand(line, commands, 'y', '|');
     const int empty = FindCommand(line, commands, '|');
@@ -526,85 +566,33 @@ void SetGraphicsAnswers(MarkedLine& line, const String255& graphics) {
 
 }  // namespace
 
-NotedPositions NotedPositionsIn(Text line) {
-  const unsigned char* bytes = line.data();
-  const int length = line.length();
-  NotedPositions noted;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_set1_epi8('0');
-  const __m128i colon = _mm_set1_epi8(':');
-  const __m128i parenthesis = _mm_set1_epi8('(');
-  const __m128i r = _mm_set1_epi8('R');
-  const __m128i t = _mm_set1_epi8('T');
-  const auto bits = [&](const unsigned char* at) {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, zero), _mm_cmpeq_epi8(b, colon)),
-                     _mm_or_si128(_mm_cmpeq_epi8(b, parenthesis),
-                                  _mm_or_si128(_mm_cmpeq_epi8(b, r), _mm_cmpeq_epi8(b, t))));
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit)));
-  };
-  if (length < 16) {
-    // A short line is looked at through a copy (NUL is no noted byte).
-    unsigned char copy[16] = {};
-    std::memcpy(copy, bytes, static_cast<std::size_t>(length));
-    noted.word[0] = bits(copy);
-    return noted;
-  }
-  int at = 0;
-  for (; at + 16 <= length; at += 16) noted.word[at >> 6] |= bits(bytes + at) << (at & 63);
-  // The rest in a last 16 bytes that end at the line's end; a multiple of 16
-  // never straddles two words.
-  if (at < length)
-    noted.word[at >> 6] |= (bits(bytes + length - 16) >> (16 - (length - at))) << (at & 63);
-#else
-  for (int at = 0; at < length; ++at) {
-    for (unsigned char n : kNotedBytes)
-      if (bytes[at] == n) noted.word[at >> 6] |= std::uint64_t{1} << (at & 63);
-  }
-#endif
-  return noted;
-}
-
 PreparedProfile::PreparedProfile(const UserProfile& profile)
-    : answers(profile), keeps_bytes_apart(AnswersKeepBytesApart(profile)) {}
+    : answers(profile),
+      keeps_bytes_apart(AnswersKeepBytesApart(profile)),
+      graphics_yes(profile.Graphics == "Y"),
+      graphics_no(profile.Graphics == "N") {}
 
 int RewriteMacroLine(String255& line, const PreparedProfile& prepared,
-                     const NotedPositions& noted) {
-  const Gates gates = GatesOf(line, noted, prepared.keeps_bytes_apart);
-  if (gates.open == 0) return 0;
+                     const ScannedPositions& scanned) {
+  const RowsToTry rows = RowsFor(line, scanned, prepared.keeps_bytes_apart);
+  if (rows.open == 0) return 0;
   const UserProfile& profile = prepared.answers;
-  const auto open = [&](Gate gate) { return (gates.open & Bit(gate)) != 0; };
   MarkedLine marked(line);
-
   int filled = 0;
-  if (open(kForename))
-    filled += ReplacePlaceholder(marked, "FORENAME", 8, profile.FirstName, gates.Where(kForename));
-  if (open(kSurname))
-    filled += ReplacePlaceholder(marked, "SURN", 4, profile.LastName, gates.Where(kSurname));
-  if (open(kPhone))
-    filled += ReplaceZeros(marked, "0000000000|", 0, 10, profile.Phone, gates.Where(kPhone));
-  if (open(kDashedPhone))
-    filled += ReplaceDashed(marked, "000-000-0000", {{0, 1, 3}, {4, 4, 3}, {8, 7, 4}},
-                            profile.Phone, gates.Where(kDashedPhone));
-  if (open(kBirthDate))
-    filled += ReplaceZeros(marked, "000000|", 0, 6, profile.BirthDate, gates.Where(kBirthDate));
-  if (open(kDashedBirthDate))
-    filled += ReplaceDashed(marked, "00-00-00", {{0, 1, 2}, {3, 3, 2}, {6, 5, 2}},
-                            profile.BirthDate, gates.Where(kDashedBirthDate));
-  if (open(kExtension))
-    filled +=
-        ReplaceZeros(marked, "~0000", 1, 4, Piece(profile.Phone, 7, 4), gates.Where(kExtension));
-  if (open(kUpload))
-    filled += ReplacePlaceholder(marked, "C:\\", 9, profile.UploadPath, gates.Where(kUpload));
-  if (open(kCapture))
-    filled += ReplacePlaceholder(marked, "c:\\", 9, profile.CapturePath, gates.Where(kCapture));
-  if (open(kCity))
-    filled += ReplacePlaceholder(marked, "CITY", 4, profile.City, gates.Where(kCity));
-  if (open(kState))
-    filled += ReplacePlaceholder(marked, "STATE", 5, profile.State, gates.Where(kState));
-  if (open(kGraphics) && marked.FindOwnFrom("(Graphics Prompt)", gates.Where(kGraphics)) > 0)
-    SetGraphicsAnswers(marked, profile.Graphics);
+  // The open rows in their order.
+  for (unsigned each = rows.open; each != 0; each &= each - 1) {
+    const int r = __builtin_ctz(each);
+    const PlaceholderRow& row = kPlaceholders[r];
+    const String255& answer = profile.*row.answer;
+    if (row.kind == PlaceholderKind::kReplacement) {
+      filled += Replace(marked, row, kLookouts[static_cast<std::size_t>(r)].length, answer,
+                        rows.FirstAt(r));
+    } else {
+      const Text text(reinterpret_cast<const unsigned char*>(row.text),
+                      kLookouts[static_cast<std::size_t>(r)].length);
+      if (marked.FindOwnFrom(text, rows.FirstAt(r)) > 0) SetGraphicsAnswers(marked, answer, prepared.graphics_yes, prepared.graphics_no);
+    }
+  }
   return filled;
 }
 

@@ -1,4 +1,4 @@
-// The rewriting pass over the macro file, a block at a time: every line of
+// The rewriting pass over the macro file: every line of
 // the input, rewritten, goes to the output with CR LF, through the same
 // reads and writes, in the same order, as the line at a time calls
 // (AtEndOfFile, ReadLine, RewriteMacroLine and WriteLine) would make, and

@@ -129,7 +129,7 @@ TEST(RewriteLines, ReadsWritesAndFailsAsTheLineAtATimeCalls) {
       }
     }
   }
-  UseMaskKernel(BestMaskKernel());
+  UseMaskKernel(StartMaskKernel());
   SetFileCalls(nullptr);
 }
 

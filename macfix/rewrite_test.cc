@@ -3,6 +3,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "macfix/rewrite.h"
 #include "tests/support/rewrite_line.h"
@@ -192,6 +193,20 @@ TEST(RewriteMacroLine, FullProfileLineOfEveryPlaceholder) {
             "D:\\UP\\ D:\\CAP\\ (Graphics Prompt) {send N|");
 }
 
+// Each replacement row of the table on a line of its own: the placeholder
+// takes its answer, counted once, as the plain model's own list has it.
+TEST(RewriteMacroLine, EachRowOfTheTableIsFilled) {
+  const UserProfile profile = SampleProfile();
+  for (const PlaceholderRow& row : kPlaceholders) {
+    if (row.kind != PlaceholderKind::kReplacement) continue;
+    const std::string line = std::string("at ") + row.text + " and on, to the end";
+    String255 text(Bytes(line));
+    EXPECT_EQ(RewriteMacroLine(text, profile), 1) << row.text;
+    EXPECT_EQ(Str(text), reference::RewriteMacroLine(line, profile)) << row.text;
+    EXPECT_NE(Str(text), line) << row.text;
+  }
+}
+
 // The count of placeholders filled, for the verbose summary: each placeholder
 // replaced counts once, text an answer put in never does, and the graphics
 // prompt's letters are not placeholders.
@@ -239,6 +254,14 @@ TEST(RewriteMacroLine, SameAsThePlainRewritingOnGeneratedLines) {
     if (pick(8) == 0) v = std::string(static_cast<std::size_t>(pick(200)), 'v');
     return String255(Bytes(v));
   };
+  // Every row of the table, whole and cut at its scanned byte, so that a
+  // row added is tried against the plain model's list too.
+  std::vector<std::string> pieces(std::begin(kPieces), std::end(kPieces));
+  for (const PlaceholderRow& row : kPlaceholders) {
+    const std::string text = row.text;
+    const std::size_t at = text.find(static_cast<char>(row.scanned));
+    pieces.insert(pieces.end(), {text, text.substr(0, at), text.substr(at)});
+  }
   for (int round = 0; round < 40000; ++round) {
     UserProfile profile;
     profile.FirstName = value();
@@ -256,8 +279,8 @@ TEST(RewriteMacroLine, SameAsThePlainRewritingOnGeneratedLines) {
     profile.Graphics = pick(5) == 0 ? value() : String255(pick(2) ? "Y" : "N");
     std::string line;
     if (pick(6) == 0) line.assign(static_cast<std::size_t>(200 + pick(50)), 'w');
-    const int pieces = pick(12);
-    for (int i = 0; i < pieces; ++i) line += kPieces[pick(sizeof kPieces / sizeof *kPieces)];
+    for (int i = pick(12); i > 0; --i)
+      line += pieces[static_cast<std::size_t>(pick(static_cast<int>(pieces.size())))];
     if (line.size() > 255) line.resize(255);
     String255 fast(Bytes(line));
     RewriteMacroLine(fast, profile);

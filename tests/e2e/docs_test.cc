@@ -236,13 +236,19 @@ std::vector<Sample> ManPlaceholders() {
   return samples;
 }
 
-// Every sample line of the tables, rewritten with the sample answers, gives
-// the line its table shows, line by line and in a whole run of macfix; the
-// README and macfix(1) show the same placeholders in the same order, each in
-// its sample line.
+// The README and macfix(1) list the placeholders of the rewriting's table,
+// in its order, each in its sample line; every sample line, rewritten with
+// the sample answers, gives the line the table shows, line by line and in a
+// whole run of macfix.
 TEST(Docs, ThePlaceholderTablesShowWhatTheRewritingDoes) {
   const std::vector<Sample> readme = ReadmePlaceholders();
   const std::vector<Sample> man = ManPlaceholders();
+  // The rewriting's own table: the same placeholders, in its order.
+  std::vector<std::string> code;
+  for (const macfix::PlaceholderRow& row : macfix::kPlaceholders) code.emplace_back(row.text);
+  std::vector<std::string> listed;
+  for (const Sample& sample : readme) listed.push_back(sample.placeholder);
+  EXPECT_EQ(listed, code);
   ASSERT_FALSE(readme.empty());
   ASSERT_EQ(readme.size(), man.size());
   std::string macro;
