@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -62,13 +63,44 @@ bool NamesAscii(const char* codeset) {
 Charset g_terminal;
 bool g_known = false;  // g_terminal holds the decision
 
-}  // namespace
+// The descriptors the sets of several bytes a character read with, one for
+// each set named, open for the life of the process: opening one allocates,
+// which only the start may do, and reading with one does not.
+struct OpenReader {
+  char codeset[48];
+  iconv_t descriptor;
+};
+constexpr int kOpenReadersMax = 8;
+OpenReader g_readers[kOpenReadersMax];
+int g_reader_count = 0;
 
-Charset Charset::ForUtf8() {
-  Charset set;
-  set.kind_ = Kind::kUtf8;
-  return set;
+// NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open fails with the handle (iconv_t)-1
+iconv_t NoDescriptor() { return reinterpret_cast<iconv_t>(-1); }
+
+// Converts the bytes to one character of UTF-32. 1: done, with the
+// character; 0: the bytes begin one and stop short of its end; -1: they make
+// none.
+int Convert(iconv_t descriptor, const unsigned char* bytes, int length, char32_t& character) {
+  char in[8];
+  for (int i = 0; i < length; ++i) in[i] = static_cast<char>(bytes[i]);
+  unsigned char out[8] = {};
+  char* in_at = in;
+  char* out_at = reinterpret_cast<char*>(out);
+  std::size_t in_left = static_cast<std::size_t>(length);
+  std::size_t out_left = sizeof out;
+  ::iconv(descriptor, nullptr, nullptr, nullptr, nullptr);  // the initial state
+  const std::size_t done = ::iconv(descriptor, &in_at, &in_left, &out_at, &out_left);
+  const bool made = sizeof out - out_left >= 4;
+  if (done == static_cast<std::size_t>(-1) && !made) return errno == EINVAL ? 0 : -1;
+  // Every byte used for one character (a second, as a set that writes a
+  // letter and its mark together may give, is left out).
+  if (!made || in_left != 0) return -1;
+  character = static_cast<char32_t>(out[0]) | static_cast<char32_t>(out[1]) << 8 |
+              static_cast<char32_t>(out[2]) << 16 | static_cast<char32_t>(out[3]) << 24;
+  return 1;
 }
+
+}  // namespace
 
 Charset Charset::ForBytes(const char32_t (&upper)[128]) {
   Charset set;
@@ -98,33 +130,89 @@ Charset Charset::ForBytes(const char32_t (&upper)[128]) {
 Charset Charset::ForCodeset(const char* codeset) {
   if (NamesUtf8(codeset)) return ForUtf8();
   if (NamesAscii(codeset)) return Charset();
+  for (int i = 0; i < g_reader_count; ++i) {
+    if (std::strcmp(g_readers[i].codeset, codeset) == 0) {
+      Charset set;
+      set.BuildFrom(g_readers[i].descriptor);
+      return set;
+    }
+  }
   // UTF-32 in a fixed byte order: the character of each byte, one at a time.
   iconv_t decode = ::iconv_open("UTF-32LE", codeset);
-  // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open fails with the handle (iconv_t)-1
-  if (decode == reinterpret_cast<iconv_t>(-1)) return Charset();
-  char32_t upper[128] = {};
-  for (int byte = 128; byte < 256; ++byte) {
-    char in[1] = {static_cast<char>(byte)};
-    unsigned char out[8] = {};
-    char* in_at = in;
-    char* out_at = reinterpret_cast<char*>(out);
-    std::size_t in_left = 1;
-    std::size_t out_left = sizeof out;
-    ::iconv(decode, nullptr, nullptr, nullptr, nullptr);  // the initial state
-    const std::size_t done = ::iconv(decode, &in_at, &in_left, &out_at, &out_left);
-    // One character for the one byte, or none (a byte the set leaves out, or
-    // the first of several).
-    if (done == static_cast<std::size_t>(-1) || in_left != 0 || sizeof out - out_left != 4)
-      continue;
-    upper[byte - 128] = static_cast<char32_t>(out[0]) | static_cast<char32_t>(out[1]) << 8 |
-                        static_cast<char32_t>(out[2]) << 16 | static_cast<char32_t>(out[3]) << 24;
+  if (decode == NoDescriptor()) return Charset();
+  Charset set;
+  set.BuildFrom(decode);
+  if (!set.Multibyte()) {
+    ::iconv_close(decode);
+    return set;
+  }
+  // Kept open to read what is typed; a set whose name does not fit, or one
+  // beyond the last place, keeps only its characters of one byte.
+  if (std::strlen(codeset) < sizeof g_readers[0].codeset && g_reader_count < kOpenReadersMax) {
+    OpenReader& kept = g_readers[g_reader_count++];
+    std::strcpy(kept.codeset, codeset);  // NOLINT(clang-analyzer-security.insecureAPI.strcpy): fits, checked above
+    kept.descriptor = decode;
+    return set;
   }
   ::iconv_close(decode);
-  return ForBytes(upper);
+  set.kind_ = Kind::kEightBit;
+  set.reader_ = nullptr;
+  return set;
+}
+
+void Charset::BuildFrom(void* descriptor) {
+  auto* const decode = static_cast<iconv_t>(descriptor);
+  char32_t upper[128] = {};
+  std::uint32_t leads[4] = {};
+  bool several = false;
+  for (int byte = 128; byte < 256; ++byte) {
+    const unsigned char in[1] = {static_cast<unsigned char>(byte)};
+    char32_t character = 0;
+    // One character for the one byte, the first of several, or none (a byte
+    // the set leaves out).
+    const int made = Convert(decode, in, 1, character);
+    if (made == 1) upper[byte - 128] = character;
+    if (made == 0) {
+      leads[(byte - 128) / 32] |= 1u << ((byte - 128) % 32);
+      several = true;
+    }
+  }
+  *this = ForBytes(upper);
+  if (!several) return;
+  kind_ = Kind::kMultibyte;
+  for (int i = 0; i < 4; ++i) leads_[i] = leads[i];
+  reader_ = descriptor;
+}
+
+bool Charset::IsEightBitControl(unsigned char byte) const {
+  if (byte < 128) return false;
+  if (kind_ == Kind::kNotTold || kind_ == Kind::kUtf8) return byte < 160;
+  const int bit = byte - 128;
+  if ((leads_[bit / 32] & (1u << (bit % 32))) != 0) return false;  // it begins a character
+  const char32_t character = upper_[bit];
+  return character == 0 || (character >= 0x80 && character < 0xA0);  // none, or a C1 control
+}
+
+CharacterReader::Read CharacterReader::Feed(const Charset& set, unsigned char byte,
+                                            char32_t& character) {
+  if (set.reader_ == nullptr) {
+    length_ = 0;
+    return Read::kNone;
+  }
+  bytes_[length_++] = byte;
+  const int made = Convert(static_cast<iconv_t>(set.reader_), bytes_, length_, character);
+  if (made == 1) {
+    length_ = 0;
+    return Read::kCharacter;
+  }
+  if (made == 0 && length_ < kLongest) return Read::kMore;
+  const bool retake = length_ > 1 && (byte < '0' || byte == 0x7F);
+  length_ = 0;
+  return retake ? Read::kRetake : Read::kNone;
 }
 
 int Charset::Glyph(unsigned char cp437, unsigned char* out) const {
-  if (kind_ != Kind::kEightBit) return EncodeUtf8(kCp437[cp437], out);
+  if (!EightBit()) return EncodeUtf8(kCp437[cp437], out);
   out[0] = shown_[cp437];
   return 1;
 }

@@ -18,9 +18,14 @@
 //                  anything else                                      ?
 //                A typed byte from 128 is the code page 437 character the
 //                set has there, or nothing when code page 437 lacks it. The
-//                table of the set is built with iconv at start. Only the
-//                characters the set writes in one byte count, so a set of
-//                several bytes a character shows and takes ASCII alone.
+//                table of the set is built with iconv at start.
+//   several bytes a character (BIG5, GB18030, SHIFT_JIS, EUC-JP, EUC-KR ...):
+//                the screen goes out as for a set of one byte a character,
+//                with only the characters the set writes in one byte, so in
+//                the ASCII stand-ins; what is typed is read by the set's own
+//                rules, a whole character at a time (CharacterReader, with an
+//                iconv descriptor opened at start), and becomes the code page
+//                437 character, or nothing when code page 437 lacks it.
 //   not told     the C and POSIX locales (plain ASCII), a locale that cannot
 //                be set, or a set iconv does not know: the screen and the
 //                keys are UTF-8, as nearly every terminal takes them today,
@@ -31,27 +36,38 @@
 // ("en_GB.UTF-8", "C.utf8") or is not told.
 #pragma once
 
+#include <cstdint>
+
 namespace zymro {
 
 class Charset {
  public:
   // Not told.
   constexpr Charset() = default;
-  static Charset ForUtf8();
+  static constexpr Charset ForUtf8() {
+    Charset set;
+    set.kind_ = Kind::kUtf8;
+    return set;
+  }
   // A set of one byte a character, from the Unicode character of each byte
   // from 128 (0 for a byte that stands for none). Bytes below 128 are ASCII.
   static Charset ForBytes(const char32_t (&upper)[128]);
   // The set of the codeset named (as nl_langinfo(CODESET) names it), built
   // with iconv: UTF-8, not told for ASCII ("ANSI_X3.4-1968") and for a set
-  // iconv cannot open, else one of one byte a character. Allocates.
+  // iconv cannot open, one of several bytes a character when some byte
+  // begins a longer character, else one of one byte a character. Allocates;
+  // the descriptor a set of several bytes a character reads with stays open
+  // for the process, one for each set named.
   static Charset ForCodeset(const char* codeset);
 
   // The locale's set is UTF-8 (the reader of messages takes UTF-8).
   bool Utf8() const { return kind_ == Kind::kUtf8; }
-  // The terminal takes one byte a character: what goes out and comes in is
-  // converted; else it is UTF-8.
-  bool EightBit() const { return kind_ == Kind::kEightBit; }
-
+  // The terminal is not UTF-8: what goes out is one byte a character of its
+  // set, and what comes in is read in its set; else it is UTF-8.
+  bool EightBit() const { return kind_ == Kind::kEightBit || kind_ == Kind::kMultibyte; }
+  // ... and writes some characters in several bytes: what comes in is read
+  // with a CharacterReader.
+  bool Multibyte() const { return kind_ == Kind::kMultibyte; }
   // Writes the bytes that show the code page 437 character on this terminal
   // into out (at least 3 bytes) and returns their length: its UTF-8, or one
   // byte of the set (the character's own or its stand-in).
@@ -62,20 +78,49 @@ class Charset {
     return byte >= 128 ? upper_[byte - 128] : byte;
   }
   // Whether a byte from 128 is a control of this set, one it gives no
-  // printable character: a terminal may send 0x9B for ESC [ and 0x8F for
-  // ESC O there. In UTF-8 a byte from 128 to 159 alone starts no character.
-  bool IsEightBitControl(unsigned char byte) const {
-    if (byte < 128) return false;
-    if (kind_ != Kind::kEightBit) return byte < 160;
-    const char32_t character = upper_[byte - 128];
-    return character == 0 || (character >= 0x80 && character < 0xA0);
-  }
+  // printable character and that begins none: a terminal may send 0x9B for
+  // ESC [ and 0x8F for ESC O there. In UTF-8 a byte from 128 to 159 alone
+  // starts no character; in ISO 8859 those bytes are the C1 controls; in
+  // code page 437 and KOI8-R they are characters, and in BIG5, GB18030 or
+  // SHIFT_JIS most of them begin one.
+  bool IsEightBitControl(unsigned char byte) const;
 
  private:
-  enum class Kind { kNotTold, kUtf8, kEightBit };
+  friend class CharacterReader;
+  // The tables of the set an iconv descriptor reads from.
+  void BuildFrom(void* descriptor);
+  enum class Kind { kNotTold, kUtf8, kEightBit, kMultibyte };
   Kind kind_ = Kind::kNotTold;
   char32_t upper_[128] = {};
   unsigned char shown_[256] = {};  // the byte that shows each character
+  std::uint32_t leads_[4] = {};    // bit byte - 128: the byte begins a longer character
+  void* reader_ = nullptr;         // the iconv descriptor from the set, for kMultibyte
+};
+
+// Reads the characters of a set of several bytes a character from its bytes
+// as they come, one at a time. A byte below 128 that comes first is ASCII and
+// is not given to it.
+class CharacterReader {
+ public:
+  enum class Read {
+    kMore,       // the bytes so far begin a character
+    kCharacter,  // ... and this one ends it
+    kNone,       // they make no character: dropped, this byte with them
+    // They make no character, and this byte (a control code, a space or
+    // punctuation below the digits, DEL: none continues a character in any
+    // of these sets) is not one of them: dropped, and this byte is taken
+    // afresh.
+    kRetake,
+  };
+  // Takes the next byte of a character in the set. Allocates nothing.
+  Read Feed(const Charset& set, unsigned char byte, char32_t& character);
+  // Forgets the bytes of a character begun.
+  void Clear() { length_ = 0; }
+
+ private:
+  static constexpr int kLongest = 4;  // GB18030's four-byte form
+  unsigned char bytes_[kLongest] = {};
+  int length_ = 0;
 };
 
 // Reads the terminal's set from the locale: setlocale(LC_CTYPE, ""), its

@@ -96,6 +96,71 @@ TEST(Charset, CodePage437IsItsOwnSet) {
   }
 }
 
+// A set of several bytes a character draws the screen as before, in ASCII
+// stand-ins, and reads what is typed a whole character at a time.
+TEST(Charset, SetsOfSeveralBytesACharacter) {
+  for (const char* codeset : {"BIG5", "GB18030", "SHIFT_JIS", "EUC-JP", "EUC-KR"}) {
+    const Charset set = Charset::ForCodeset(codeset);
+    ASSERT_TRUE(set.Multibyte() && set.EightBit()) << codeset;
+    EXPECT_FALSE(set.Utf8()) << codeset;
+    EXPECT_EQ(Glyph(set, 'A'), "A") << codeset;
+    EXPECT_EQ(Glyph(set, 0xC4), "-") << codeset;  // horizontal line
+    EXPECT_EQ(Glyph(set, 0xB2), "#") << codeset;  // dark shade
+    EXPECT_EQ(Glyph(set, 0x82), "?") << codeset;  // e acute
+  }
+  EXPECT_FALSE(Charset::ForCodeset("ISO-8859-1").Multibyte());
+  EXPECT_FALSE(Charset::ForCodeset("KOI8-R").Multibyte());
+
+  const Charset gb18030 = Charset::ForCodeset("GB18030");
+  CharacterReader reader;
+  char32_t c = 0;
+  using Read = CharacterReader::Read;
+  const struct {
+    std::string bytes;
+    Read last;
+    char32_t character;
+  } cases[] = {
+      {"\xa8\xa6", Read::kCharacter, U'\u00E9'},
+      {"\x81\x30\x8a\x39", Read::kCharacter, U'\u00F1'},  // the four-byte form
+      {"\x81\x30", Read::kMore, 0},
+      {"\x81\r", Read::kRetake, 0},  // cut short by Enter, which is taken afresh
+      {"\x81 ", Read::kRetake, 0},
+      {"\x81\x7f", Read::kRetake, 0},
+      {"\x81\x30\x41\x42", Read::kNone, 0},  // broken off by letters: dropped with them
+      {"\xff", Read::kNone, 0},
+  };
+  for (const auto& k : cases) {
+    reader.Clear();
+    Read read = Read::kMore;
+    c = 0;
+    for (unsigned char byte : k.bytes) read = reader.Feed(gb18030, byte, c);
+    EXPECT_EQ(read, k.last) << k.bytes;
+    if (k.last == Read::kCharacter) {
+      EXPECT_EQ(c, k.character) << k.bytes;
+    }
+  }
+}
+
+// Where a byte from 128 can only be a control: not where it is a character,
+// nor where it begins one.
+TEST(Charset, EightBitControlsWhereTheSetHasNoCharacterThere) {
+  const struct {
+    const char* codeset;
+    unsigned char byte;
+    bool control;
+  } cases[] = {
+      {"UTF-8", 0x9B, true},       {"ANSI_X3.4-1968", 0x9B, true}, {"ISO-8859-1", 0x9B, true},
+      {"ISO-8859-1", 0x8F, true},  {"ISO-8859-1", 0xA0, false},    {"KOI8-R", 0x9B, false},
+      {"IBM437", 0x9B, false},     {"GB18030", 0x9B, false},       {"SHIFT_JIS", 0x8F, false},
+      {"EUC-JP", 0x8F, false},     {"EUC-JP", 0x9B, true},         {"EUC-KR", 0x9B, true},
+      {"GB18030", 0x81, false},    {"BIG5", 0xA4, false},          {"ISO-8859-8", 0xA1, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Charset::ForCodeset(c.codeset).IsEightBitControl(c.byte), c.control)
+        << c.codeset << " " << int{c.byte};
+  EXPECT_FALSE(Charset::ForUtf8().IsEightBitControl('A'));
+}
+
 TEST(Charset, Utf8AndTheSetsNotTold) {
   const struct {
     const char* codeset;

@@ -46,6 +46,49 @@ int Cp437FromUnicode(char32_t code_point) {
   return -1;
 }
 
+namespace {
+
+constexpr char32_t kGrave = 0x0300;
+constexpr char32_t kAcute = 0x0301;
+constexpr char32_t kCircumflex = 0x0302;
+constexpr char32_t kTilde = 0x0303;
+constexpr char32_t kDiaeresis = 0x0308;
+constexpr char32_t kRing = 0x030A;
+constexpr char32_t kCedilla = 0x0327;
+
+// The characters of code page 437 that are a letter and a mark composed.
+constexpr struct {
+  unsigned char base;
+  char32_t mark;
+  unsigned char composed;
+} kComposed[] = {
+    {'C', kCedilla, 0x80},    {'u', kDiaeresis, 0x81},   {'e', kAcute, 0x82},
+    {'a', kCircumflex, 0x83}, {'a', kDiaeresis, 0x84},   {'a', kGrave, 0x85},
+    {'a', kRing, 0x86},       {'c', kCedilla, 0x87},     {'e', kCircumflex, 0x88},
+    {'e', kDiaeresis, 0x89},  {'e', kGrave, 0x8A},       {'i', kDiaeresis, 0x8B},
+    {'i', kCircumflex, 0x8C}, {'i', kGrave, 0x8D},       {'A', kDiaeresis, 0x8E},
+    {'A', kRing, 0x8F},       {'E', kAcute, 0x90},       {'o', kCircumflex, 0x93},
+    {'o', kDiaeresis, 0x94},  {'o', kGrave, 0x95},       {'u', kCircumflex, 0x96},
+    {'u', kGrave, 0x97},      {'y', kDiaeresis, 0x98},   {'O', kDiaeresis, 0x99},
+    {'U', kDiaeresis, 0x9A},  {'a', kAcute, 0xA0},       {'i', kAcute, 0xA1},
+    {'o', kAcute, 0xA2},      {'u', kAcute, 0xA3},       {'n', kTilde, 0xA4},
+    {'N', kTilde, 0xA5},
+};
+
+}  // namespace
+
+int Cp437Composed(unsigned char base, char32_t mark) {
+  for (const auto& c : kComposed)
+    if (c.base == base && c.mark == mark) return c.composed;
+  return -1;
+}
+
+bool IsCombiningMark(char32_t c) {
+  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) ||
+         (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
+         (c >= 0xFE20 && c <= 0xFE2F);
+}
+
 int EncodeUtf8(char32_t c, unsigned char* out) {
   if (c < 0x80) {
     out[0] = static_cast<unsigned char>(c);

@@ -9,6 +9,15 @@ extern const char32_t kCp437[256];
 // The byte whose glyph is code_point, or -1 when code page 437 has none.
 int Cp437FromUnicode(char32_t code_point);
 
+// The byte of the character a letter of code page 437 and a combining mark
+// after it compose to (as Unicode's composition makes them), or -1 when
+// code page 437 has none: 'e' and U+0301 give 130, e acute.
+int Cp437Composed(unsigned char base, char32_t mark);
+
+// A combining mark: one of the blocks of marks that go with the character
+// before them.
+bool IsCombiningMark(char32_t code_point);
+
 // Writes the UTF-8 form of a character of the Basic Multilingual Plane into
 // out (at least 3 bytes) and returns its length.
 int EncodeUtf8(char32_t code_point, unsigned char* out);

@@ -9,6 +9,22 @@ namespace {
 
 bool IsC1(unsigned char byte) { return byte >= 0x80 && byte <= 0x9F; }
 
+// The controls that reorder the text shown after them: an arrow of letters
+// or a digit moved by them would show a name other than the one it is.
+bool ReordersText(char32_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
+// The escape of a character that reorders the text: \u and four digits.
+int EscapeCharacter(char32_t c, char* out) {
+  static const char kHex[] = "0123456789abcdef";
+  out[0] = '\\';
+  out[1] = 'u';
+  for (int k = 0; k < 4; ++k) out[2 + k] = kHex[(c >> (12 - 4 * k)) & 15];
+  return 6;
+}
+
 // The escape of one byte; returns its length.
 int Escape(unsigned char byte, char* out) {
   static const char kHex[] = "0123456789abcdef";
@@ -44,11 +60,26 @@ int CharacterLength(const unsigned char* bytes, int length) {
   return 0;
 }
 
+// The character of a well-formed UTF-8 sequence of count bytes.
+char32_t Decoded(const unsigned char* bytes, int count) {
+  const unsigned char lead_bits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t c = bytes[0] & lead_bits[count];
+  for (int k = 1; k < count; ++k) c = (c << 6) | (bytes[k] & 0x3F);
+  return c;
+}
+
 // How many bytes from the start, all from 128 on, are shown or escaped
 // together, and whether they are shown.
-int Character(const unsigned char* bytes, int length, bool utf8, bool& shown) {
+int Character(const unsigned char* bytes, int length, const Charset& reader, bool& shown) {
+  if (reader.EightBit() && !reader.Multibyte()) {
+    // One byte a character: the set's own, unless it stands for none or
+    // for a control (U+0080 to U+009F, the C1 controls, among them).
+    const char32_t c = reader.CharacterOf(bytes[0]);
+    shown = c >= 0xA0 && !ReordersText(c);
+    return 1;
+  }
   const int count = CharacterLength(bytes, length);
-  if (utf8) {
+  if (reader.Utf8()) {
     // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
     shown = count > 0 && !(count == 2 && bytes[0] == 0xC2 && IsC1(bytes[1]));
     return count > 0 ? count : 1;
@@ -63,7 +94,7 @@ int Character(const unsigned char* bytes, int length, bool utf8, bool& shown) {
 
 }  // namespace
 
-int VisibleForm(Text text, char* out, int capacity, bool utf8) {
+int VisibleForm(Text text, char* out, int capacity, const Charset& reader) {
   const unsigned char* bytes = text.data();
   const int length = text.length();
   int n = 0;
@@ -76,10 +107,12 @@ int VisibleForm(Text text, char* out, int capacity, bool utf8) {
       continue;
     }
     bool shown = false;
-    const int count = byte >= 0x80 ? Character(bytes + i, length - i, utf8, shown) : 1;
+    const int count = byte >= 0x80 ? Character(bytes + i, length - i, reader, shown) : 1;
     char form[4 * kVisibleByteWidth];
     int form_length = 0;
-    for (int k = 0; k < count; ++k) {
+    const bool reorders = shown && reader.Utf8() && ReordersText(Decoded(bytes + i, count));
+    if (reorders) form_length = EscapeCharacter(Decoded(bytes + i, count), form);
+    for (int k = 0; k < count && !reorders; ++k) {
       if (shown)
         form[form_length++] = static_cast<char>(bytes[i + k]);
       else
@@ -99,7 +132,7 @@ MessageLine& MessageLine::Own(Text text) {
 }
 
 MessageLine& MessageLine::Outside(Text text) {
-  length_ += VisibleForm(text, bytes_ + length_, kCapacity - length_, TerminalCharset().Utf8());
+  length_ += VisibleForm(text, bytes_ + length_, kCapacity - length_, TerminalCharset());
   return *this;
 }
 

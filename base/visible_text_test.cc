@@ -5,15 +5,22 @@
 
 #include <string>
 
+#include "base/charset.h"
+
 namespace zymro {
 namespace {
 
-std::string Visible(const std::string& text, bool utf8, int capacity = 400) {
+std::string Visible(const std::string& text, const Charset& reader, int capacity = 400) {
   char out[400];
   const int n = VisibleForm(Text(reinterpret_cast<const unsigned char*>(text.data()),
                                  static_cast<int>(text.size())),
-                            out, capacity, utf8);
+                            out, capacity, reader);
   return std::string(out, static_cast<std::size_t>(n));
+}
+
+// For a reader that takes UTF-8, and for one told nothing.
+std::string Visible(const std::string& text, bool utf8, int capacity = 400) {
+  return Visible(text, utf8 ? Charset::ForUtf8() : Charset(), capacity);
 }
 
 TEST(VisibleForm, NoByteThatATerminalObeysGetsThrough) {
@@ -55,6 +62,38 @@ TEST(VisibleForm, NoByteThatATerminalObeysGetsThrough) {
     EXPECT_EQ(Visible(encoded, true) == encoded, !c1) << byte;
     for (unsigned char b : Visible(encoded, false)) EXPECT_FALSE(b >= 128 && b <= 159) << byte;
   }
+}
+
+// The controls that reorder what follows them are escaped for a UTF-8
+// reader; a reader of one byte a character gets every byte its set shows as
+// a character, and an escape for those that are controls there.
+TEST(VisibleForm, ControlsAreEscapedInTheReadersSet) {
+  const Charset utf8 = Charset::ForUtf8();
+  const Charset latin1 = Charset::ForCodeset("ISO-8859-1");
+  const Charset koi8 = Charset::ForCodeset("KOI8-R");
+  const Charset hebrew = Charset::ForCodeset("ISO-8859-8");
+  const Charset not_told;
+  const struct {
+    std::string text;
+    const Charset& reader;
+    std::string shown;
+  } cases[] = {
+      {"x\xe2\x80\xaetxt.exe", utf8, "x\\u202etxt.exe"},  // right-to-left override
+      {"\xe2\x80\x8e\xe2\x80\x8f", utf8, "\\u200e\\u200f"},
+      {"\xe2\x80\xaa\xe2\x80\xac", utf8, "\\u202a\\u202c"},
+      {"\xe2\x81\xa6\xe2\x81\xa9", utf8, "\\u2066\\u2069"},  // the isolates
+      {"\xd8\x9c", utf8, "\\u061c"},                            // the Arabic letter mark
+      {"\xe2\x80\xaf\xe2\x81\xaa", utf8, "\xe2\x80\xaf\xe2\x81\xaa"},  // their neighbours
+      {"A\xc2\x9b" "B", latin1, "A\xc2\\x9bB"},  // A-circumflex, then a C1 control
+      {"\xe2\x80\xae", latin1, "\xe2\\x80\xae"},
+      {"caf\xe9 \xbd", latin1, "caf\xe9 \xbd"},
+      {"A\xc2\x9b" "B", koi8, "A\xc2\x9b" "B"},  // 0x9B is a character in KOI8-R
+      {"\xfd\xf9\xfe", hebrew, "\\xfd\xf9\\xfe"},  // its left-to-right and right-to-left marks
+      {"\xa1", hebrew, "\\xa1"},                     // a byte the set leaves out
+      {"A\xc2\x9b" "B", not_told, "A\\xc2\\x9bB"},
+      {"\xe2\x80\xae", not_told, "\\xe2\\x80\\xae"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Visible(c.text, c.reader), c.shown) << c.shown;
 }
 
 TEST(VisibleForm, AFormThatDoesNotFitEndsBeforeIt) {

@@ -5,7 +5,8 @@
 # allocates to read the locale's character set at the start of main (setlocale
 # and iconv; count_alloc.c counts that apart and says how it finds its end).
 # One run is made under a Latin-1 locale, so that the set's table is built
-# with iconv too.
+# with iconv too, and one under BIG5, whose typed characters are read with
+# iconv during the run.
 #   check_startup.sh PROGRAM_DIR COUNTER_LIBRARY
 set -eu
 dir=$1
@@ -49,6 +50,19 @@ if localedef -i en_US -f ISO-8859-1 "$work/locales/en_US.ISO-8859-1" >/dev/null 
   [ -s "$work/latin1/ZYMROUP.MAC" ] || { echo "the Latin-1 run wrote nothing" >&2; status=1; }
 else
   echo "note: no Latin-1 locale could be made (localedef); that run is left out" >&2
+fi
+# A set of several bytes a character: what is typed is read through the
+# iconv descriptor opened at the start, which must not allocate.
+if localedef -i C -f BIG5 "$work/locales/zz_TW.BIG5" >/dev/null 2>&1; then
+  mkdir -p "$work/big5"
+  cp "$work/ZYMRO.MAC" "$work/big5/"
+  printf 'Jo\261ihn\nMarsh\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n' |
+    LOCPATH="$work/locales" LC_ALL=zz_TW.BIG5 LD_PRELOAD="$counter" \
+      ZYMRO_ALLOC_LOG="$work/big5.log" "$dir/macfix" -C "$work/big5" --batch >/dev/null 2>&1
+  runs="$runs big5"
+  grep -q John "$work/big5/ZYMROUP.MAC" || { echo "the BIG5 run did not read John" >&2; status=1; }
+else
+  echo "note: no BIG5 locale could be made (localedef); that run is left out" >&2
 fi
 for program in $runs; do
   read -r before after set_up <"$work/$program.log"

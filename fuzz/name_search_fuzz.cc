@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "base/charset.h"
 #include "base/visible_text.h"
 #include "files/dos_name.h"
 #include "files/file_errors.h"
@@ -238,7 +239,8 @@ std::string Escaped(unsigned char byte) {
 
 // The visible form of outside text as the pieces that are written whole or
 // not at all: printable ASCII as it stands; for a UTF-8 reader a well-formed
-// character from U+00A0 on as it stands, and one below it (a C1 control)
+// character from U+00A0 on as it stands, but for the controls that reorder
+// text (as \u and four hex digits), and one below it (a C1 control)
 // escaped whole; for another reader a byte from 160 on as it stands, and a
 // well-formed UTF-8 character that holds a byte from 128 to 159 escaped whole;
 // every other byte escaped alone.
@@ -259,6 +261,16 @@ std::vector<std::string> VisiblePieces(const std::string& text, bool utf8) {
     if (utf8) {
       shown = length > 0 && code_point >= 0xA0;
       if (length > 0) taken = length;
+      const bool reorders = code_point == 0x061C || code_point == 0x200E || code_point == 0x200F ||
+                            (code_point >= 0x202A && code_point <= 0x202E) ||
+                            (code_point >= 0x2066 && code_point <= 0x2069);
+      if (shown && reorders) {
+        char form[8];
+        std::snprintf(form, sizeof form, "\\u%04x", static_cast<unsigned>(code_point));
+        pieces.push_back(form);
+        at += taken;
+        continue;
+      }
     } else {
       bool holds_c1 = false;
       for (std::size_t k = 0; k < length; ++k)
@@ -281,6 +293,7 @@ std::vector<std::string> VisiblePieces(const std::string& text, bool utf8) {
 void CheckVisibleForm(zymro::Text text) {
   const std::string bytes = AsString(text);
   for (bool utf8 : {true, false}) {
+    const zymro::Charset reader = utf8 ? zymro::Charset::ForUtf8() : zymro::Charset();
     const std::vector<std::string> pieces = VisiblePieces(bytes, utf8);
     std::string whole;
     for (const std::string& piece : pieces) whole += piece;
@@ -291,7 +304,7 @@ void CheckVisibleForm(zymro::Text text) {
         expected += piece;
       }
       std::vector<char> out(capacity + 1);
-      const int n = zymro::VisibleForm(text, out.data(), static_cast<int>(capacity), utf8);
+      const int n = zymro::VisibleForm(text, out.data(), static_cast<int>(capacity), reader);
       Check(std::string(out.data(), static_cast<std::size_t>(n)) == expected);
     }
   }

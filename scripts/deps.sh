@@ -75,8 +75,10 @@ if [ "$step" = test ]; then
   need lintian command -v lintian
   need dpkg-dev command -v dpkg-shlibdeps
   need file command -v file
-  # The character maps the Latin-1 terminal tests build their locale from.
+  # The character maps the terminal tests build their locales from
+  # (localedef): Latin-1, KOI8-R and the sets of several bytes a character.
   need locales test -e /usr/share/i18n/charmaps/ISO-8859-1.gz
+  need locales test -e /usr/share/i18n/charmaps/BIG5.gz
 fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 

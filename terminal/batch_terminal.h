@@ -10,7 +10,10 @@ namespace zymro {
 
 class BatchTerminal : public Terminal {
  public:
-  explicit BatchTerminal(int input_fd = 0) : fd_(input_fd) {}
+  // The lines are read as scripts write them (LineKeys::Reading::kUtf8First),
+  // in the set given or without one the terminal's.
+  explicit BatchTerminal(int input_fd = 0, const Charset* charset = nullptr)
+      : fd_(input_fd), keys_(charset, LineKeys::Reading::kUtf8First) {}
 
   void Present(const Screen& screen) override;
   // The next key of the current line of standard input; the line's end is

@@ -94,6 +94,46 @@ void KeyDecoder::Push(int key) {
   if (key == kNoKeyYet || queue_length_ == kQueueMax) return;
   queue_[(queue_first_ + queue_length_) % kQueueMax] = key;
   ++queue_length_;
+  last_typed_ = key >= 32 ? key : -1;
+}
+
+void KeyDecoder::Type(char32_t character) {
+  if (after_escape_) {  // Alt and the character
+    Push(kKeyWithoutCode);
+    return;
+  }
+  const int base = last_typed_;
+  if (base >= 0) {
+    const int composed = Cp437Composed(static_cast<unsigned char>(base), character);
+    if (composed >= 0) {
+      Push(kBackspace);
+      Push(composed);
+      return;
+    }
+  }
+  Push(KeyOfCharacter(character));
+  // A mark that goes with nothing here leaves the character before it to
+  // the marks after it, as composing the whole sequence does.
+  if (IsCombiningMark(character)) last_typed_ = base;
+}
+
+void KeyDecoder::FeedCharacter(unsigned char byte) {
+  char32_t character = 0;
+  state_ = State::kGround;
+  switch (reader_.Feed(Set(), byte, character)) {
+    case CharacterReader::Read::kMore:
+      state_ = State::kCharacter;
+      return;
+    case CharacterReader::Read::kCharacter:
+      Type(character);
+      return;
+    case CharacterReader::Read::kNone:
+      Push(kKeyWithoutCode);
+      return;
+    case CharacterReader::Read::kRetake:
+      TakeAfresh(byte);
+      return;
+  }
 }
 
 int KeyDecoder::Queued() {
@@ -185,8 +225,13 @@ void KeyDecoder::FeedGround(unsigned char byte) {
   }
   after_escape_ = false;
   if (Set().IsEightBitControl(byte) && StartEightBitControl(byte)) return;
+  if (Set().Multibyte()) {
+    reader_.Clear();
+    FeedCharacter(byte);
+    return;
+  }
   if (Set().EightBit()) {
-    Push(KeyOfCharacter(Set().CharacterOf(byte)));
+    Type(Set().CharacterOf(byte));
     return;
   }
   if (byte >= 0xC2 && byte <= 0xDF) {
@@ -256,7 +301,8 @@ void KeyDecoder::FeedEscape(unsigned char byte, bool paused) {
     FeedEscape(byte, false);
     return;
   }
-  if (byte >= 0xC2 && byte <= 0xF4 && !Set().EightBit()) {  // Alt with a non-ASCII character
+  // Alt with a non-ASCII character: the whole character is the one key.
+  if ((byte >= 0xC2 && byte <= 0xF4 && !Set().EightBit()) || (byte >= 0x80 && Set().Multibyte())) {
     FeedGround(byte);
     after_escape_ = true;
     return;
@@ -406,7 +452,10 @@ int KeyDecoder::Feed(unsigned char byte) {
       if (--utf8_needed_ > 0) break;
       state_ = State::kGround;
       if (StartEightBitControl(utf8_value_)) break;  // U+009B, U+008F
-      Push(after_escape_ ? kKeyWithoutCode : KeyOfCharacter(utf8_value_));
+      Type(utf8_value_);
+      break;
+    case State::kCharacter:
+      FeedCharacter(byte);
       break;
   }
   return Queued();
@@ -440,6 +489,8 @@ int KeyDecoder::Timeout() {
       Push(kKeyWithoutCode);
       break;
     case State::kUtf8:
+    case State::kCharacter:
+      reader_.Clear();
       Push(kKeyWithoutCode);
       break;
   }

@@ -54,11 +54,16 @@
 //
 // The erase key is 127, 8, and the terminal's own erase character; each gives
 // Backspace (8).
+//
+// A combining mark right after the character it goes with is composed with
+// it where code page 437 has the two as one character: "e" and U+0301 give
+// "e", then Backspace and 130 (e acute), so that the line editor keeps the
+// composed one. A mark that composes with nothing gives nothing.
 #pragma once
 
-namespace zymro {
+#include "base/charset.h"
 
-class Charset;
+namespace zymro {
 
 constexpr int kKeyWithoutCode = -1;
 constexpr int kNoKeyYet = -2;
@@ -95,8 +100,8 @@ class KeyDecoder {
   bool Pending() const { return state_ != State::kGround; }
   // For a reader that keeps the bytes themselves (line mode): a key
   // sequence is open, or a character's bytes are.
-  bool InSequence() const { return state_ != State::kGround && state_ != State::kUtf8; }
-  bool InCharacter() const { return state_ == State::kUtf8; }
+  bool InSequence() const { return state_ != State::kGround && !InCharacter(); }
+  bool InCharacter() const { return state_ == State::kUtf8 || state_ == State::kCharacter; }
   // The byte last fed was no part of the sequence or character open before
   // it: that was cut off, and the byte was taken afresh.
   bool TookAfresh() const { return took_afresh_; }
@@ -112,6 +117,7 @@ class KeyDecoder {
     kString,       // inside DCS, OSC, APC, PM or SOS
     kStringEscape, // ESC inside a string: ST when a backslash follows
     kUtf8,
+    kCharacter,    // within a character of a set of several bytes a character
   };
   // The bytes of a sequence begun after a pause, kept to be given back as
   // typed: longer than any key sequence, so one that fills it is not a key.
@@ -137,6 +143,10 @@ class KeyDecoder {
   void GiveBackHeld();
   void TakeAfresh(unsigned char byte);
   void Push(int key);
+  void FeedCharacter(unsigned char byte);
+  // Gives the key of a character typed, composed with the last one where it
+  // is a mark that goes with it.
+  void Type(char32_t character);
 
   const Charset* charset_;
   bool text_;
@@ -155,6 +165,8 @@ class KeyDecoder {
   int parameter_count_ = 1;
   bool plain_parameter_ = true;  // nothing but digits in the parameters
   int mouse_left_ = 0;
+  CharacterReader reader_;
+  int last_typed_ = -1;        // the last key given, when a character a mark may go with
   int utf8_needed_ = 0;
   char32_t utf8_value_ = 0;
   unsigned char erase_ = 0;

@@ -4,6 +4,11 @@
 #include "base/cp437.h"
 
 namespace zymro {
+namespace {
+
+constexpr Charset kUtf8 = Charset::ForUtf8();
+
+}  // namespace
 
 void LineKeys::Kept::Type(int key) {
   if (key == 8) {
@@ -13,36 +18,46 @@ void LineKeys::Kept::Type(int key) {
   }
 }
 
+LineKeys::LineKeys(const Charset* charset, Reading reading)
+    : charset_(charset), reading_(reading), utf8_decoder_(&kUtf8, true),
+      set_decoder_(charset, true) {}
+
+void LineKeys::Feed(KeyDecoder& decoder, unsigned char byte, Kept& kept) {
+  // A letter and a mark that compose give Backspace and the composed one.
+  for (int key = decoder.Feed(byte); key != kNoKeyYet; key = decoder.Queued())
+    if (key >= 32 || key == 8) kept.Type(key);  // else within a character, or none for it
+}
+
 void LineKeys::Take(const unsigned char* bytes, int length, bool first_piece, bool more_follows) {
+  const bool in_set = set_decoder_.Set().EightBit();
   if (first_piece) {
-    as_typed_.length = as_bytes_.length = 0;
+    as_utf8_.length = as_set_.length = as_bytes_.length = 0;
     check_ = Utf8Check();
-    decoder_ = KeyDecoder(charset_, true);
+    utf8_decoder_ = KeyDecoder(&kUtf8, true);
+    set_decoder_ = KeyDecoder(charset_, true);
     ended_ = false;
   }
   for (int i = 0; i < length; ++i) {
     const unsigned char byte = bytes[i];
     check_.Feed(byte);
-    if (byte == 127 || byte == 8) {  // Backspace
-      as_bytes_.Type(8);
-      as_typed_.Type(8);
-      continue;
-    }
-    if (byte < 32) continue;
-    as_bytes_.Type(byte);
-    const int key = decoder_.Feed(byte);
-    if (key >= 32) as_typed_.Type(key);  // else within a character, or none for it
+    const bool erase = byte == 127 || byte == 8;
+    if (byte < 32 && !erase) continue;
+    as_bytes_.Type(erase ? 8 : byte);
+    if (!check_.Failed()) Feed(utf8_decoder_, byte, as_utf8_);
+    if (in_set) Feed(set_decoder_, byte, as_set_);
   }
   if (more_follows) return;
   ended_ = true;
-  // A set of one byte a character reads every line; UTF-8 only those that
-  // are.
-  typed_ = decoder_.Set().EightBit() || check_.WellFormed();
+  const Read otherwise = in_set ? Read::kSet : Read::kBytes;
+  if (reading_ == Reading::kUtf8First || !in_set)
+    read_ = check_.WellFormed() ? Read::kUtf8 : otherwise;
+  else
+    read_ = Read::kSet;
   next_ = 0;
 }
 
 int LineKeys::Next() {
-  const Kept& kept = typed_ ? as_typed_ : as_bytes_;
+  const Kept& kept = read_ == Read::kUtf8 ? as_utf8_ : read_ == Read::kSet ? as_set_ : as_bytes_;
   if (!ended_ || next_ >= kept.length) return kNoKeyYet;
   return kept.keys[next_++];
 }

@@ -9,23 +9,34 @@
 namespace zymro {
 
 // Turns the bytes of an answer line into the keys that typing it would give.
-// A line of well-formed UTF-8 gives the code page 437 byte of each character
-// (a character without one gives nothing, as at the keyboard); any other line
-// is taken byte for byte as code page 437 text. When the terminal's set is one
-// of one byte a character (base/charset.h), every line is read in that set,
-// each byte the character the set has at it, as it is typed at the keyboard.
-// DEL and BS are Backspace; every other control byte gives nothing.
+// UTF-8 and the terminal's set are read a character at a time, as the
+// keyboard types them (terminal/key_decoder.h): each character gives its code
+// page 437 byte, or nothing where code page 437 lacks it, and a letter and
+// its combining marks give the character they compose to. Byte for byte,
+// each byte from 32 is its code page 437 character. DEL and BS are
+// Backspace; every other control byte gives nothing.
 //
 // The reading is decided by the whole line, however long, so the keys come
-// only once the line has ended. Until then the line is folded, under both
-// readings, into what the line editor would keep of it (kLineEditorLimit
+// only once the line has ended. Until then the line is folded, under each
+// reading, into what the line editor would keep of it (kLineEditorLimit
 // characters, less those erased): the keys given are those, and the editor
 // ends with the same answer as if it had been typed every key.
 class LineKeys {
  public:
+  // How a line is read.
+  enum class Reading {
+    // As the terminal types it: in the terminal's set, where that is not
+    // UTF-8, every line; else a line of well-formed UTF-8 as UTF-8 and any
+    // other byte for byte as code page 437 text (line mode).
+    kAsTyped,
+    // As a script writes it, whatever the locale: a line of well-formed UTF-8
+    // as UTF-8, any other as the terminal's set types it (byte for byte as
+    // code page 437 text where the set is UTF-8 or not told) (batch answers).
+    kUtf8First,
+  };
+
   // Reads the lines in the set given, or without one in the terminal's.
-  explicit LineKeys(const Charset* charset = nullptr)
-      : charset_(charset), decoder_(charset, true) {}
+  explicit LineKeys(const Charset* charset = nullptr, Reading reading = Reading::kAsTyped);
 
   // Takes the next piece of a line; first_piece starts a new line, and
   // more_follows tells that the piece ends inside the line, perhaps within
@@ -42,13 +53,20 @@ class LineKeys {
     void Type(int key);
   };
 
+  // Types the byte with the decoder into the kept keys.
+  static void Feed(KeyDecoder& decoder, unsigned char byte, Kept& kept);
+
   const Charset* charset_;
-  Kept as_typed_;  // as the keyboard types it, in the terminal's set
+  Reading reading_;
+  Kept as_utf8_;   // as a UTF-8 keyboard types it
+  Kept as_set_;    // as a keyboard in the terminal's set types it, where that is not UTF-8
   Kept as_bytes_;  // byte for byte
   Utf8Check check_;
-  KeyDecoder decoder_;
+  KeyDecoder utf8_decoder_;
+  KeyDecoder set_decoder_;
   bool ended_ = false;  // the line has ended: its keys are ready
-  bool typed_ = false;  // ... and it was read as typed
+  enum class Read { kBytes, kUtf8, kSet };
+  Read read_ = Read::kBytes;  // ... and how it was read
   int next_ = 0;
 };
 

@@ -211,7 +211,11 @@ TestLocale LocaleOf(const std::string& charmap, bool fresh_name) {
   const std::string dir = folder.path + "/" + charmap;
   const std::string command = "mkdir -p '" + dir + "' && localedef -i C -f '" + charmap + "' '" +
                               dir + "/" + name + "' >/dev/null 2>&1";
-  if (::access((dir + "/" + name).c_str(), F_OK) != 0 && std::system(command.c_str()) != 0)
+  // localedef fails with a warning for a set whose bytes below 128 are not
+  // all ASCII (SHIFT_JIS) and makes the locale all the same: what counts is
+  // that it is there.
+  if (::access((dir + "/" + name).c_str(), F_OK) != 0) (void)!std::system(command.c_str());
+  if (::access((dir + "/" + name).c_str(), F_OK) != 0)
     return {{}, "no " + charmap + " locale is installed, and localedef could not make one"
                 " (the locales package holds what it needs)"};
   return {{"LC_ALL=" + name, "LOCPATH=" + dir}, ""};
