@@ -726,6 +726,21 @@ TEST(Docs, ReadmeManualPagesAndHelpAgreeOnOptionsAndExitCodes) {
 
 // ---- What the pages say besides ------------------------------------------
 
+// The README's keys are macfix(1)'s: each key it names is in the KEYS
+// section.
+TEST(Docs, TheKeysTableNamesTheManualsKeys) {
+  const std::string keys = ManSection("macfix", "KEYS");
+  int named = 0;
+  for (const auto& row : ReadmeTable({"Key", "Does"})) {
+    std::string cell = row[0] + ", ";
+    for (std::size_t at; (at = cell.find(", ")) != std::string::npos; cell.erase(0, at + 2)) {
+      EXPECT_TRUE(NamesOption(keys, cell.substr(0, at))) << cell.substr(0, at);
+      ++named;
+    }
+  }
+  EXPECT_EQ(named, 9);
+}
+
 // The README's first screen says what the programs do, the two commands and
 // the run on one's own files, with the output copied into place.
 TEST(Docs, TheReadmeFirstScreenShowsTheRunOnYourOwnFiles) {
