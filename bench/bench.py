@@ -63,7 +63,8 @@ What is measured:
 - Heap allocations of the whole process, before main and from main on,
   besides those the C library makes to read the locale's character set at
   the start of main, shown apart (count_alloc.c, preloaded).
-- Bytes sent to the terminal for the first screen, for a clear and the title
+- Bytes sent to the terminal for the first screen, for the questionnaire's
+  screen, for a clear and the title
   screen, and for each bar cell.
 """
 import ctypes
@@ -776,8 +777,10 @@ def measure_terminal_bytes(runner, table, build, work, folder):
     os.waitpid(pid, 0)
     os.close(master)
     table.add("macfix first screen (clear, questionnaire's first prompt), bytes", first, fmt="{:d}")
-    table.add("macfix clear and title screen, bytes", title_screen_bytes(build, work), at_most(1100),
-              fmt="{:d}")
+    questionnaire, title = title_screen_bytes(build, work)
+    table.add("macfix questionnaire's screen, start to the confirmation, bytes", questionnaire,
+              at_most(1300), fmt="{:d}")
+    table.add("macfix clear and title screen, bytes", title, at_most(800), fmt="{:d}")
 
     cells = os.path.join(work, "cells")
     os.mkdir(cells)
@@ -795,8 +798,9 @@ def measure_terminal_bytes(runner, table, build, work, folder):
 
 
 def title_screen_bytes(build, work):
-    """What macfix sends from the confirmation on, over an empty ZYMRO.MAC:
-    the clear, the title screen with its empty bar, and the give-back."""
+    """What macfix sends over an empty ZYMRO.MAC up to the confirmation (the
+    questionnaire's screen, every answer typed), and from the confirmation
+    on: the clear, the title screen with its empty bar, and the give-back."""
     folder = os.path.join(work, "title")
     os.mkdir(folder)
     with open(os.path.join(folder, "ZYMRO.MAC"), "wb"):
@@ -820,17 +824,17 @@ def title_screen_bytes(build, work):
     if pid == 0:
         os.chdir(folder)
         os.execv(os.path.join(build, "macfix"), ["macfix"])
-    drain(master, 0.5)
+    questionnaire = drain(master, 0.5)
     confirm = KEYS.rindex(b"y\r")
     for key in KEYS[:confirm]:
         os.write(master, bytes([key]))
-        drain(master, 0.05)
-    drain(master, 0.3)
+        questionnaire += drain(master, 0.05)
+    questionnaire += drain(master, 0.3)
     os.write(master, KEYS[confirm:])
     sent = drain(master, 2.0)
     os.waitpid(pid, 0)
     os.close(master)
-    return sent
+    return questionnaire, sent
 
 
 def read(path):

@@ -1,6 +1,7 @@
 // The colours of the PC text palette by name, as the numbers SetTextColor
 // takes: 0 to 15 set the foreground; a number of 16 or more sets the colour
-// of its low four bits, blinking. The background is never set.
+// of its low four bits, blinking. The background is black for every cell
+// (the terminal draws it so); it is not set here.
 #pragma once
 
 namespace zymro::palette {

@@ -183,12 +183,6 @@ std::vector<std::string> OtherSpellings(const std::string& name) {
   return found;
 }
 
-std::string Joined(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
-  return text;
-}
-
 std::string AsString(zymro::Text text) {
   return std::string(reinterpret_cast<const char*>(text.data()),
                      static_cast<std::size_t>(text.length()));
@@ -359,7 +353,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(variants.list_errno == listing_errno);
   Check(variants.count == static_cast<int>(std::min<std::size_t>(others.size(), 2)));
   if (!others.empty()) Check(std::string(variants.first) == others[0]);
-  Check(AsString(variants.listed) == Joined(others).substr(0, 255));
+  // Only whole names are listed, as many as fit; the rest are counted.
+  std::string listed;
+  int left_out = 0;
+  for (const std::string& other : others) {
+    const std::string separator = listed.empty() ? "" : ", ";
+    if (listed.size() + separator.size() + other.size() <= zymro::kCaseListRoom)
+      listed += separator + other;
+    else
+      ++left_out;
+  }
+  Check(AsString(variants.listed) == listed && variants.left_out == left_out);
+  if (others.size() >= 2)
+    Check(AsString(zymro::SeveralNamesReason(variants)) ==
+          "several names differ from it only in letter case: " + listed +
+              (left_out > 0 ? " and " + std::to_string(left_out) + " more" : ""));
 
   zymro::TextFile file;
   const int error = zymro::OpenForReading(file, zymro::Text(name.c_str()));
@@ -369,8 +377,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected = OpenErrorNumber();
   } else if (others.size() > 1) {
     expected = zymro::kFileNotFound;
-    expected_cause =
-        ("several names differ from it only in letter case: " + Joined(others)).substr(0, 255);
+    expected_cause = AsString(zymro::SeveralNamesReason(variants));
   } else if (g_listing.folder_removed && name.find('/') == std::string::npos) {
     expected = zymro::kPathNotFound;
     expected_cause = "the current folder was removed (cd into it again)";

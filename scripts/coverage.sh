@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Replays the fuzz corpora in a coverage build (clang's source-based
 # coverage, in build-cov/) and prints the line coverage of every product file
-# the fuzz targets link, the total, and the product files that no target
-# links. The corpora are the seeds in fuzz/corpus/NAME and, when
+# the fuzz targets link (not the targets themselves, the tests' support or
+# the system's headers), the total over those, the total without the files
+# fuzz/coverage_left_out names (with why each is left out), and the product
+# files that no target links. The corpora are the seeds in fuzz/corpus/NAME and, when
 # scripts/fuzz.sh has run, what it kept in build-fuzz/corpus/NAME.
+# CMAKE_BUILD_PARALLEL_LEVEL sets the number of build jobs (default: one a
+# core).
 #   scripts/coverage.sh [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,7 +30,7 @@ cmake -S . -B build-cov -G Ninja -DZYMRO_FUZZ=ON -DZYMRO_TESTS=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate" >/dev/null
-cmake --build build-cov --target fuzzers -j "$(nproc)"
+cmake --build build-cov --target fuzzers -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -51,33 +55,14 @@ for target in "${targets[@]}"; do
 done
 "$profdata" merge -sparse build-cov/profiles/*.profraw -o build-cov/fuzz.profdata
 
-# Product code: everything but the tests, the fuzz targets, the measurements
-# and the system's headers. Every target has its own LLVMFuzzerTestOneInput,
-# whose counters llvm-cov cannot match across the targets (it warns); the
-# product code is the same in all of them.
+# Every target has its own LLVMFuzzerTestOneInput, whose counters llvm-cov
+# cannot match across the targets (it warns); the product code is the same in
+# all of them. Which files are product code, and what each name in the data
+# stands for, the report sorts out (scripts/coverage_report.py).
 "$cov" export -summary-only -instr-profile build-cov/fuzz.profdata "${objects[@]:1}" \
-  -ignore-filename-regex="^/usr/|^$PWD/(tests|fuzz|bench)/" 2>build-cov/export.log >build-cov/summary.json ||
+  -ignore-filename-regex='^/usr/' 2>build-cov/export.log >build-cov/summary.json ||
   { cat build-cov/export.log >&2; exit 1; }
 grep -v "functions have mismatched data" build-cov/export.log >&2 || true
 git ls-files '*.cc' ':!:tests/' ':!:fuzz/' ':!:bench/' ':!:*_test.cc' >build-cov/product_files
-python3 - "$PWD" build-cov/summary.json build-cov/product_files <<'EOF'
-import json, os, sys
-root, summary, listed = sys.argv[1], sys.argv[2], sys.argv[3]
-files = json.load(open(summary))["data"][0]["files"]
-rows = []
-for f in files:
-    lines = f["summary"]["lines"]
-    if lines["count"] > 0:
-        rows.append((os.path.relpath(f["filename"], root), lines["count"], lines["covered"]))
-rows.sort()
-print(f"{'product file':<34}{'lines':>7}{'reached':>9}{'cover':>9}")
-for name, count, covered in rows:
-    print(f"{name:<34}{count:>7}{covered:>9}{100.0 * covered / count:>8.1f}%")
-total = sum(r[1] for r in rows)
-reached = sum(r[2] for r in rows)
-print(f"{'total':<34}{total:>7}{reached:>9}{100.0 * reached / max(total, 1):>8.1f}%")
-linked = {r[0] for r in rows}
-unlinked = [p for p in open(listed).read().split() if p not in linked]
-if unlinked:
-    print("linked into no fuzz target: " + ", ".join(unlinked))
-EOF
+python3 scripts/coverage_report.py "$PWD" build-cov/summary.json build-cov/product_files build-cov \
+  fuzz/coverage_left_out

@@ -18,7 +18,8 @@ constexpr int kLineEditorLimit = 126;
 
 // A colour byte: bits 0-3 the foreground (PC palette 0 to 15), bit 4 set for
 // the terminal's own default foreground (the start-up colour), bit 7 blink.
-// The background is always the terminal's default and is not stored.
+// The background is not stored: a terminal that shows colours draws every
+// cell on black, as the DOS screen is.
 constexpr std::uint8_t kDefaultForeground = 0x10;
 constexpr std::uint8_t kBlink = 0x80;
 

@@ -39,6 +39,11 @@ void PutNumber(char* out, int& length, int value) {
 const int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
                                  90, 94, 92, 96, 91, 95, 93, 97};
 
+// A shown colour's mark that the cell is drawn on black (with colours on,
+// every cell of the screen is); without it, on the terminal's own
+// background. Kept apart from the console's colour bits.
+constexpr std::uint8_t kOnBlack = 0x40;
+
 }  // namespace
 
 int TtyTerminal::Open(const char* program_name, const char* path) {
@@ -138,6 +143,8 @@ void TtyTerminal::Flush() {
   NoteTerminalShows(false, false);  // not known while the bytes go out
   WriteAll(fd_, out_, out_length_);
   out_length_ = 0;
+  // Only the terminal's own pen is plain: a pen on black is reset when the
+  // terminal is given back.
   NoteTerminalShows(cursor_row_ != 0 && cursor_column_ == 1, colour_ == kDefaultForeground);
 }
 
@@ -170,9 +177,13 @@ void TtyTerminal::EmitMove(int row, int column) {
 void TtyTerminal::EmitColour(unsigned char colour) {
   if (colour == colour_) return;
   Emit("\033[0");
-  if ((colour & kDefaultForeground) == 0) {
+  if ((colour & kOnBlack) != 0) {
+    // On black the start-up colour is the light grey of the DOS screen: the
+    // terminal's own foreground may be dark.
     Emit(";");
-    EmitNumber(kAnsiForeground[colour & 15]);
+    EmitNumber((colour & kDefaultForeground) != 0 ? kAnsiForeground[7]
+                                                  : kAnsiForeground[colour & 15]);
+    Emit(";40");
   }
   if ((colour & kBlink) != 0) Emit(";5");
   Emit("m");
@@ -180,11 +191,40 @@ void TtyTerminal::EmitColour(unsigned char colour) {
 }
 
 Cell TtyTerminal::Shown(const Cell& cell) const {
-  // With the background never set, a blank shows nothing of its colour.
-  if (cell.byte == ' ' || cell.byte == 0) return Cell{' ', kDefaultForeground};
+  // A blank shows only its background, the same for every blank.
+  if (cell.byte == ' ' || cell.byte == 0) return Blank();
   if (no_colour_)
     return Cell{cell.byte, static_cast<std::uint8_t>(kDefaultForeground | (cell.colour & kBlink))};
-  return cell;
+  return Cell{cell.byte, static_cast<std::uint8_t>(cell.colour | kOnBlack)};
+}
+
+Cell TtyTerminal::Blank() const {
+  return Cell{' ', static_cast<std::uint8_t>(no_colour_ ? kDefaultForeground
+                                                        : kDefaultForeground | kOnBlack)};
+}
+
+// Erases the window: with colours on, the screen's 80x25 cells on black and
+// the rest of a larger window in the terminal's own colours. Each erase takes
+// the background of the pen in force, as terminals do.
+void TtyTerminal::EmitClear() {
+  const Cell blank = Blank();
+  colour_ = -1;
+  EmitColour(blank.colour);
+  Emit("\033[H\033[2J");
+  cursor_row_ = 1;
+  cursor_column_ = 1;
+  if (no_colour_ || (rows_ <= kRows && columns_ <= kColumns)) return;
+  EmitColour(kDefaultForeground);
+  if (columns_ > kColumns) {
+    for (int row = 1; row <= kRows && row <= rows_; ++row) {
+      EmitMove(row, kColumns + 1);
+      Emit("\033[K");
+    }
+  }
+  if (rows_ > kRows) {
+    EmitMove(kRows + 1, 1);
+    Emit("\033[J");
+  }
 }
 
 void TtyTerminal::SkipBlanks(int row, int column) {
@@ -193,7 +233,10 @@ void TtyTerminal::SkipBlanks(int row, int column) {
   constexpr int kMostBlanks = 4;
   const int gap = column - cursor_column_;
   if (row != cursor_row_ || gap <= 0 || gap > kMostBlanks) return;
-  const Cell blank{' ', kDefaultForeground};
+  // A blank goes out in the pen set, which is the blanks' own only when it
+  // has their background.
+  const Cell blank = Blank();
+  if (colour_ < 0 || (colour_ & kOnBlack) != (blank.colour & kOnBlack)) return;
   for (int c = cursor_column_; c < column; ++c)
     if (!(front_[row + top_ - 1][c - 1] == blank)) return;
   for (int c = cursor_column_; c < column; ++c) Emit(" ", 1);
@@ -217,13 +260,9 @@ void TtyTerminal::Draw(const Screen& screen, bool full) {
   if (top != top_) full = true;
   top_ = top;
   if (full || screen.cleared) {
-    colour_ = -1;
-    Emit("\033[0m\033[H\033[2J");
-    cursor_row_ = 1;
-    cursor_column_ = 1;
-    colour_ = kDefaultForeground;
+    EmitClear();
     for (auto& row : front_)
-      for (Cell& cell : row) cell = Cell{' ', kDefaultForeground};
+      for (Cell& cell : row) cell = Blank();
     full = true;
   }
   const int width = columns_ < kColumns ? columns_ : kColumns;
@@ -242,8 +281,10 @@ void TtyTerminal::Draw(const Screen& screen, bool full) {
       if (shown == cell) continue;
       SkipBlanks(row - top, column);
       EmitMove(row - top, column);
-      // A blank looks the same in any colour: it goes out in the colour set.
-      if (cell.byte != ' ') EmitColour(cell.colour);
+      // A blank looks the same in any colour of its background: it goes out
+      // in the pen set, when that has the background.
+      if (cell.byte != ' ' || colour_ < 0 || (colour_ & kOnBlack) != (cell.colour & kOnBlack))
+        EmitColour(cell.colour);
       unsigned char glyph[3];
       int length = TerminalCharset().Glyph(cell.byte, glyph);
       Emit(reinterpret_cast<const char*>(glyph), length);

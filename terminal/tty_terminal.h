@@ -2,12 +2,24 @@
 // or output, so redirecting those changes nothing on the screen.
 //
 // Every sequence sent to the terminal:
-//   ESC [ 0 m          default colours; ESC [ 0 ; 5 m the same, blinking
-//   ESC [ 0 ; N m      foreground N (30-37, 90-97 for the bright colours 8-15),
-//                      ESC [ 0 ; N ; 5 m blinking; the background is never set.
-//                      With NO_COLOR set and not empty only ESC [ 0 m and
-//                      ESC [ 0 ; 5 m are sent.
-//   ESC [ H ESC [ 2 J  home and erase the display, before a full repaint
+//   ESC [ 0 ; N ; 40 m foreground N (30-37, 90-97 for the bright colours 8-15;
+//                      37, the DOS screen's light grey, for the start-up
+//                      colour) on black, ESC [ 0 ; N ; 40 ; 5 m blinking: with
+//                      colours on, every cell of the 80x25 screen, blank or
+//                      not, is drawn on black, as on a DOS screen
+//   ESC [ 0 m          the terminal's own colours: with NO_COLOR set and not
+//                      empty, where only ESC [ 0 m and ESC [ 0 ; 5 m (the same,
+//                      blinking) are sent; outside the screen on a larger
+//                      window; and at the end, when the terminal is given back
+//                      (before the fresh row below), so that what follows comes
+//                      in the terminal's colours
+//   ESC [ H ESC [ 2 J  home and erase the display, before a full repaint, in
+//                      the pen set before it (on black with colours on: the
+//                      terminals erase with the background in force)
+//   ESC [ K, ESC [ J   on a window larger than 80x25, right after that erase
+//                      and in the terminal's own colours: erase the rest of each
+//                      of the 25 rows and the rows below, which the screen
+//                      leaves to the terminal's background
 //   ESC [ R ; C H      cursor to row R, column C
 //   BEL                the bell
 //   CR LF              when the terminal is given back with the cursor not at
@@ -75,9 +87,11 @@ class TtyTerminal : public Terminal {
   void Flush();
   void QuerySize();
   void Draw(const Screen& screen, bool full);
-  // How a cell looks on this terminal: all blanks alike, no colour with
-  // NO_COLOR.
+  // How a cell looks on this terminal: all blanks alike, on black with
+  // colours on, no colour with NO_COLOR.
   Cell Shown(const Cell& cell) const;
+  Cell Blank() const;  // how every blank looks
+  void EmitClear();
   void NoteHidden(const Screen& screen, int top, int visible, int width, bool full);
   void SayWindowTooSmall();
 
@@ -105,7 +119,7 @@ class TtyTerminal : public Terminal {
   Cell front_[kRows][kColumns];
   int cursor_row_ = 0;  // the terminal's cursor; 0 when not known
   int cursor_column_ = 0;
-  int colour_ = -1;  // the colour last set; -1 when not known
+  int colour_ = -1;  // the colour last set, as Shown() gives it; -1 when not known
 
   char out_[16384] = {};
   int out_length_ = 0;

@@ -321,7 +321,7 @@ std::string Capture(const PtySession& s, const SessionOptions& options) {
   return CaptureScreen(options.rows, options.columns, s.frame_cursor_row(), s.frame_cursor_column(),
                        [&s](int column, int row) {
     const ScreenCell cell = s.Cell(column, row);
-    return CapturedCell{cell.glyph, cell.foreground, cell.blink};
+    return CapturedCell{cell.glyph, cell.foreground, cell.background, cell.blink};
   });
 }
 

@@ -510,6 +510,19 @@ bool PtySession::WaitForJobStopped(int timeout_ms) {
 std::string PtySession::Stdout() const { return ReadWholeFile(out_path_); }
 std::string PtySession::Stderr() const { return ReadWholeFile(err_path_); }
 
+namespace {
+
+// A colour of the palette: 0 to 15, or -2 for one the programs never use.
+int PcColour(const VTermColor& colour) {
+  if (!VTERM_COLOR_IS_INDEXED(&colour)) return -2;
+  // The emulator numbers colours in ANSI order; the programs in PC order.
+  static const int kPcFromAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  const int index = colour.indexed.idx;
+  return index < 16 ? kPcFromAnsi[index & 7] + (index & 8) : -2;
+}
+
+}  // namespace
+
 ScreenCell PtySession::Cell(int column, int row) const {
   VTermPos pos;
   pos.row = row - 1;
@@ -518,18 +531,23 @@ ScreenCell PtySession::Cell(int column, int row) const {
   ScreenCell result;
   if (vterm_screen_get_cell(screen_, pos, &cell) == 0) return result;
   result.glyph = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
-  if (VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) {
-    result.foreground = -1;
-  } else if (VTERM_COLOR_IS_INDEXED(&cell.fg)) {
-    // The emulator numbers colours in ANSI order; the programs in PC order.
-    static const int kPcFromAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    int index = cell.fg.indexed.idx;
-    result.foreground = index < 16 ? kPcFromAnsi[index & 7] + (index & 8) : -2;
-  } else {
-    result.foreground = -2;  // a colour the programs never use
-  }
+  result.foreground = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) ? -1 : PcColour(cell.fg);
+  result.background = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? -1 : PcColour(cell.bg);
   result.blink = cell.attrs.blink != 0;
   return result;
+}
+
+ScreenCell PtySession::Pen() const {
+  VTermState* state = vterm_obtain_state(vterm_);
+  VTermValue value;
+  ScreenCell pen;
+  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
+  pen.foreground = VTERM_COLOR_IS_DEFAULT_FG(&value.color) ? -1 : PcColour(value.color);
+  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
+  pen.background = VTERM_COLOR_IS_DEFAULT_BG(&value.color) ? -1 : PcColour(value.color);
+  vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &value);
+  pen.blink = value.boolean != 0;
+  return pen;
 }
 
 std::string PtySession::Row(int row) const {

@@ -24,6 +24,7 @@ namespace zymro::testing {
 struct ScreenCell {
   char32_t glyph = U' ';
   int foreground = -1;  // -1 the terminal's default, else 0 to 15
+  int background = -1;  // the same
   bool blink = false;
 };
 
@@ -130,6 +131,9 @@ class PtySession {
   bool autowrap() const { return autowrap_; }
 
   ScreenCell Cell(int column, int row) const;  // 1-based
+  // The colours and blink that the next character written would take: the
+  // pen the program's output left the terminal with.
+  ScreenCell Pen() const;
   std::string Row(int row) const;              // UTF-8, trailing spaces kept
   std::string ScreenText() const;              // all rows joined by '\n'
   int cursor_column() const;
