@@ -160,7 +160,8 @@ expect 0 "apt-get DEBIAN_FRONTEND=noninteractive update -qq
 apt-get DEBIAN_FRONTEND=noninteractive install -y -qq cmake"
 
 case_name="a compiler named in CC and CXX that is missing: its own package, nothing else"
-for pair in clang-16:clang++-16:clang-16 gcc-13:g++-13:"gcc-13 g++-13" /opt/bin/clang:clang++:clang; do
+for pair in clang-16:clang++-16:clang-16 gcc-13:g++-13:"gcc-13 g++-13" /opt/bin/clang:clang++:clang \
+           x86_64-linux-gnu-gcc-99:x86_64-linux-gnu-g++-99:"gcc-99 g++-99" cc:"ccache g++-99":"g++-99 ccache"; do
   make_tools
   add_apt_get
   as_root
