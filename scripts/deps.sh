@@ -98,6 +98,10 @@ if [ "$step" = test ]; then
   need lintian command -v lintian
   need dpkg-dev command -v dpkg-shlibdeps
   need file command -v file
+  # The tests that trace the programs' system calls, and the coverage
+  # report's own test.
+  need strace command -v strace
+  need python3 command -v python3
   # The character maps the terminal tests build their locales from
   # (localedef): Latin-1, KOI8-R and the sets of several bytes a character.
   need locales test -e /usr/share/i18n/charmaps/ISO-8859-1.gz

@@ -18,7 +18,7 @@ make_tools() {
   mkdir -p "$work/bin" "$work/lacks"
   : >"$work/log"
   for tool in mktemp rm sed dirname env find grep; do ln -s "$(command -v "$tool")" "$work/bin/$tool"; done
-  for tool in cc ar cmake ninja gzip clang-tidy pkg-config man mandoc lintian dpkg-shlibdeps file; do
+  for tool in cc ar cmake ninja gzip clang-tidy pkg-config man mandoc lintian dpkg-shlibdeps file strace python3; do
     printf '#!/bin/sh\nexit 0\n' >"$work/bin/$tool"
   done
   # The C++ compiler lacks the headers listed in lacks/headers; clang lacks
@@ -124,11 +124,11 @@ done
 
 case_name="missing tools, not root, no sudo: one line on what to install"
 make_tools
-lacks mandoc vterm.h
+lacks mandoc vterm.h strace python3
 add_apt_get
 run deps.sh test
 expect 1 ""
-expect_one_line_naming mandoc libvterm-dev
+expect_one_line_naming mandoc libvterm-dev strace python3
 
 case_name="missing tools, root, no apt-get: one line on what to install"
 make_tools
