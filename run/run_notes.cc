@@ -25,7 +25,12 @@ void KeepMarked(BoundedString<C>& to, Text from) {
   to = from;
   if (from.length() <= C) return;
   int keep = C - 3;
-  while (keep > 0 && (from.data()[keep] & 0xC0) == 0x80) --keep;
+  // A UTF-8 character is at most a lead byte and three more: the cut moves
+  // back to the lead byte of the character it would split, and stays where
+  // it is among bytes that continue no character.
+  int start = keep;
+  while (start > 0 && keep - start < 3 && (from.data()[start] & 0xC0) == 0x80) --start;
+  if (start < keep && (from.data()[start] & 0xC0) == 0xC0) keep = start;
   to = Text(from.data(), keep);
   to.Append(Text("..."));
 }

@@ -34,6 +34,10 @@ TEST(RunNotes, ANameLongerThanTheNoteKeepsIsCutWithAMark) {
       {std::string(256, 'd'), std::string(252, 'd') + "..."},    // one byte over
       {std::string(251, 'd') + e_acute + "xxx", std::string(251, 'd') + "..."},  // not inside the é
       {std::string(250, 'd') + e_acute + "xxxx", std::string(250, 'd') + e_acute + "..."},
+      // Bytes that continue no character (a name that is not UTF-8) are cut
+      // where the room ends, not walked back over.
+      {std::string(300, '\x80'), std::string(252, '\x80') + "..."},
+      {std::string(200, 'd') + std::string(100, '\xBF'), std::string(200, 'd') + std::string(52, '\xBF') + "..."},
   };
   for (const auto& c : cases) {
     ClearFailureNote();
