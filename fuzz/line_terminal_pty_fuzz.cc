@@ -10,7 +10,9 @@
 //   - EOF (Ctrl-D) within a line hands the part typed so far over and the
 //     line goes on; on an empty part within a line it ends the line; at the
 //     start of a line it ends the input;
-//   - an answer keeps kLineEditorLimit characters.
+//   - an answer keeps kLineEditorLimit characters;
+//   - the break key (SIGINT) pressed after some answers: the next key read
+//     is kWoken, and the break is taken once.
 // Besides the answers it checks that each question goes out once and in
 // order, and that the terminal's settings are given back exactly as found
 // (the fuzzer varies them).
@@ -21,6 +23,7 @@
 // the model stays that of the line rules.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -45,6 +48,7 @@ constexpr std::size_t kMostTypedBytes = 3000;  // inside its input buffer
 struct Typing {
   std::string bytes;
   std::vector<std::string> answers;
+  int break_after = -1;  // the answers read before the break key, if pressed
 };
 
 Typing Type(const std::uint8_t* data, std::size_t size) {
@@ -110,7 +114,11 @@ Typing Type(const std::uint8_t* data, std::size_t size) {
         held_sizes.pop_back();
         answer.pop_back();
         break;
-      case 6: {  // a line end: CR, LF or CR LF
+      case 6: {  // a line end: CR, LF or CR LF; or, rarely, the break key
+        if (value >= 250) {
+          t.break_after = static_cast<int>(t.answers.size());
+          return t;  // nothing typed after it is read
+        }
         static const char* const kEnds[] = {"\r", "\n", "\r\n"};
         const std::string end = kEnds[value % 3];
         t.bytes += end;
@@ -243,6 +251,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int asked = 0;
   Ask(terminal, asked++);
   for (;;) {
+    if (static_cast<int>(answers.size()) == typing.break_after) {
+      ::raise(SIGINT);
+      if (terminal.ReadKey() != zymro::kWoken || !terminal.TakeBreak() || terminal.TakeBreak())
+        std::abort();
+      break;
+    }
     const int key = terminal.ReadKey();
     if (key == zymro::kInputEnded) break;
     if (key == 13) {
@@ -275,9 +289,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reader.join();
   ::close(master);
 
-  // Each question went out once and in order; the typing holds no '#'.
+  // Each question went out once and in order, but the one the break came
+  // before, which is never sent; the typing holds no '#'.
+  const int sent = typing.break_after >= 0 ? asked - 1 : asked;
   std::size_t at = 0;
-  for (int number = 0; number < asked; ++number) {
+  for (int number = 0; number < sent; ++number) {
     const std::string mark = "#" + std::to_string(number) + ": ";
     at = shown.find(mark, at);
     if (at == std::string::npos) std::abort();
