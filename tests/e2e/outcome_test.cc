@@ -231,10 +231,13 @@ TEST(WarningsAfterTheRun, FollowEveryEndingButCtrlCs) {
 #ifdef ZYMRO_FAULT_LIB
 // Where /dev/tty cannot be opened (here its open fails, as in a container
 // that has no node for it) but standard input or output is the controlling
-// terminal, the screen or the lines are shown on that; without a controlling
-// terminal (setsid, as su -c leaves a run) the run is a batch run, and says
-// why once when standard input is a terminal, where answers could otherwise
-// be typed blind.
+// terminal, the screen or the lines are shown on that: on the stream itself
+// when it is open for reading and writing, for opening it again by name
+// (under /proc) is refused where the terminal belongs to another user, as
+// after su or setpriv; a stream open for writing only is opened again by
+// name. Without a controlling terminal (setsid, as su -c leaves a run) the
+// run is a batch run, and says why once when standard input is a terminal,
+// where answers could otherwise be typed blind.
 TEST(TerminalByName, CannotBeOpenedStandardStreamsServeOrTheBatchRunSaysWhy) {
   const std::string kNoTty = std::string(": /dev/tty: ") + std::strerror(ENXIO);
   const struct {
@@ -245,10 +248,20 @@ TEST(TerminalByName, CannotBeOpenedStandardStreamsServeOrTheBatchRunSaysWhy) {
     bool stdin_is_file;  // the answers in a file, not the terminal
     const char* shown;   // what the run shows, or empty for a batch run
     std::string err;
+    const char* stdout_to = "";    // the shell's redirection of standard output
+    const char* refused = "1+:";   // which opens by name fail: all, or only /dev/tty
+    int error = ENXIO;             // and how
   } cases[] = {
       {"screen on standard input", "macfix", Mode::kScreen, false, false, "First Name", ""},
-      {"screen on standard output", "macfix", Mode::kScreen, false, true, "First Name", ""},
+      {"screen on standard input, another user's terminal", "macfix", Mode::kScreen, false, false,
+       "First Name", "", "", "1+:", EACCES},
+      {"screen on standard output", "macfix", Mode::kScreen, false, true, "First Name", "",
+       " 1<>/dev/tty"},
+      {"screen on standard output open for writing only", "macfix", Mode::kScreen, false, true,
+       "First Name", "", " >/dev/tty", "1:"},
       {"lines on standard input", "macfix", Mode::kLine, false, false, "First Name", ""},
+      {"lines on standard input, another user's terminal", "macfix", Mode::kLine, false, false,
+       "First Name", "", "", "1+:", EACCES},
       {"fonfix screen", "fonfix", Mode::kScreen, false, false, "Phone Update Program", ""},
       {"no controlling terminal", "macfix", Mode::kScreen, true, false, "",
        "macfix" + kNoTty + "; reading the answers from standard input\n"},
@@ -270,8 +283,8 @@ TEST(TerminalByName, CannotBeOpenedStandardStreamsServeOrTheBatchRunSaysWhy) {
     // before the program, whose opens of it fail, is started.
     const std::string command =
         std::string("exec ") + (c.new_session ? "setsid -w " : "") +
-        "env LD_PRELOAD=\"$1\" LD_LIBRARY_PATH=\"$2\" ZYMRO_FAULT=ttyopen:1+:" + std::to_string(ENXIO) + " \"$0\"" +
-        (c.stdin_is_file && !c.new_session ? " >/dev/tty" : "");
+        "env LD_PRELOAD=\"$1\" LD_LIBRARY_PATH=\"$2\" ZYMRO_FAULT=ttyopen:" + c.refused +
+        std::to_string(c.error) + " \"$0\"" + c.stdout_to;
     PtySession s(dir.path(), {"/bin/sh", "-c", command, ProgramPath(c.program), ZYMRO_FAULT_LIB,
                   ZYMRO_FAULT_LIB_DIR},
                  options);
