@@ -16,6 +16,7 @@
 #include "base/write_all.h"
 #include "files/checked_file.h"
 #include "files/file_errors.h"
+#include "files/open_inputs.h"
 #include "files/text_file.h"
 #include "run/run_control.h"
 #include "terminal/batch_terminal.h"
@@ -338,7 +339,12 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info) {
   SetVerbose(options.verbose);
   // A batch run, asked for or for want of a terminal: nothing is drawn and
   // no terminal is touched.
-  if (options.batch || !RunOnTerminal(info)) info.run(MakeConsole(g_batch));
+  if (options.batch || !RunOnTerminal(info)) {
+    // A program that asks reads its answers from standard input: an output
+    // that is standard input would be emptied before they are read.
+    if (info.asks) NoteStandardInputRead();
+    info.run(MakeConsole(g_batch));
+  }
   g_run.EndProgram(0);
 }
 

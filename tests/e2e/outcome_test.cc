@@ -105,6 +105,54 @@ TEST(StandardStreamIsTheOutput, RefusedBeforeItIsEmptied) {
   }
 }
 
+// A batch run reads its answers from standard input: an output that is
+// standard input would be emptied before they are read, so it is refused as
+// the other streams are, the file left as it was. A run that reads nothing
+// from standard input (on the screen, or fonfix, which asks nothing) may
+// write the file it names.
+TEST(StandardStreamIsTheOutput, StandardInputIsRefusedOnlyWhereTheAnswersAreReadFromIt) {
+  const struct {
+    const char* label;
+    const char* program;
+    const char* command;  // "$0" is the program
+    Mode mode;
+    int code;
+  } cases[] = {
+      {"macfix batch", "macfix", "exec \"$0\" --batch <ZYMROUP.MAC", Mode::kBatch, 5},
+      {"macfix without a terminal", "macfix", "exec setsid -w \"$0\" <ZYMROUP.MAC", Mode::kBatch,
+       5},
+      {"macfix on the screen", "macfix", "exec \"$0\" <ZYMROUP.MAC", Mode::kScreen, 0},
+      {"fonfix batch", "fonfix", "exec \"$0\" --batch <ZYMROUP.FON", Mode::kBatch, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string program = c.program;
+    const bool macfix = program == "macfix";
+    const std::string output = macfix ? "ZYMROUP.MAC" : "ZYMROUP.FON";
+    ScratchDir dir;
+    WriteInputs(dir);
+    dir.Write(output, kBatchAnswers);
+    SessionOptions options = OptionsFor(c.mode);
+    options.stdin_bytes.clear();
+    PtySession s(dir.path(), {"/bin/sh", "-c", c.command, ProgramPath(program)}, options);
+    if (c.mode == Mode::kScreen) {
+      ASSERT_TRUE(s.WaitForText("First Name")) << c.label;
+      s.Type(kTypedAnswers);
+    }
+    ASSERT_TRUE(s.WaitForExit()) << c.label;
+    EXPECT_EQ(s.exit_code(), c.code) << c.label << "\n" << s.Stderr();
+    const std::string held = dir.Read(output);
+    if (c.code == 5) {
+      EXPECT_EQ(s.Stderr(), program + ": " + output + ": is also standard input; not written\n")
+          << c.label;
+      EXPECT_EQ(held, kBatchAnswers) << c.label;
+    } else {
+      EXPECT_EQ(s.Stderr(), "") << c.label;
+      EXPECT_EQ(held.substr(0, macfix ? 14 : 12), macfix ? "Hello Jo Marsh" : "{Gull Point}")
+          << c.label;
+    }
+  }
+}
+
 // ---- A terminal that hangs up --------------------------------------------
 
 // Started as nohup starts it, with SIGHUP ignored, the program outlives its
