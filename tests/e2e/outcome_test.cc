@@ -225,12 +225,18 @@ TEST(WarningsAfterTheRun, FollowEveryEndingButCtrlCs) {
   std::string full_directory;
   for (int i = 1; i <= 300; ++i)
     full_directory += "{Board " + std::to_string(i) + "}+++0000000000\r\n";
+  // One line over the table's length, counted to its end before anything
+  // is loaded: its first line is cut, its second holds an LF.
+  std::string long_directory = "{Long}+++0000000000 " + std::string(150, 'y') + "\r\n" +
+                               "{LF}+++0000000000 a\nb\r\n";
+  for (int i = 3; i <= 301; ++i)
+    long_directory += "{Board " + std::to_string(i) + "}+++0000000000\r\n";
   const struct {
     const char* label;
     const char* program;
     Mode mode;
     const char* fault;        // ZYMRO_FAULT, or empty
-    const char* distributed;  // fonfix: ZYMRO1.FON, or empty for the short one
+    const char* distributed;  // fonfix: ZYMRO1.FON "full" or "long", or empty for the short one
     int code;
     std::string reason;  // before the warnings
     std::string warnings;
@@ -247,14 +253,21 @@ TEST(WarningsAfterTheRun, FollowEveryEndingButCtrlCs) {
       {"fonfix directory too large", "fonfix", Mode::kBatch, "", "full", 201,
        "fonfix: ZYMROUP.FON: more than 300 lines with the unmatched entries of ZYMRO.FON\n",
        kFonLf},
+      {"fonfix ZYMRO1.FON too long, found by the count", "fonfix", Mode::kBatch, "", "long", 201,
+       "fonfix: ZYMRO1.FON: more than 300 lines\n",
+       "fonfix: ZYMRO1.FON: LF line ends without CR; a DOS line ends only at CR (convert it with "
+       "unix2dos)\n"
+       "fonfix: ZYMRO1.FON: 1 line longer than 100 characters was cut (70 bytes dropped)\n"},
       {"fonfix disk full", "fonfix", Mode::kScreen, "write:1:28", "", 101,
        "fonfix: ZYMROUP.FON: No space left on device\n", kFonLf},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
     dir.Write("ZYMRO.MAC", "Hello FORENAME\nplain\n");
-    dir.Write("ZYMRO1.FON",
-              std::string(c.distributed).empty() ? std::string(kUpdated) : full_directory);
+    const std::string distributed = c.distributed;
+    dir.Write("ZYMRO1.FON", distributed.empty()    ? std::string(kUpdated)
+                            : distributed == "full" ? full_directory
+                                                    : long_directory);
     dir.Write("ZYMRO.FON", "{Elsewhere}+++{1}====\nx\r\n");  // matches no entry
     SessionOptions options = OptionsFor(c.mode);
     options.environment.push_back(std::string("LD_PRELOAD=") + ZYMRO_FAULT_LIB);
