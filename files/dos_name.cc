@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 #include "files/file_calls.h"
@@ -14,8 +15,9 @@ namespace {
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 const char kSeveralNames[] = "several names differ from it only in letter case: ";
-const char kMoreRoom[] = " and 2147483647 more";
-static_assert(sizeof kSeveralNames - 1 + kCaseListRoom + sizeof kMoreRoom - 1 <= 255,
+// The most the count of names left out can add (an int's largest).
+constexpr std::size_t kMoreRoom = sizeof " and 2147483647 more" - 1;
+static_assert(sizeof kSeveralNames - 1 + kCaseListRoom + kMoreRoom <= 255,
               "the reason fits its 255 bytes");
 
 // Adds one directory entry to the variants when it is another spelling of

@@ -23,12 +23,28 @@ need() {
     case " ${missing[*]} " in *" $package "*) ;; *) missing+=("$package") ;; esac
   fi
 }
+# compiler_words VARIABLE DEFAULT: sets words to the command in CC or CXX,
+# split as make and CMake split it, and compiler to the compiler in it: the
+# word after a launcher such as ccache.
+compiler_words() {
+  read -r -a words <<<"${!1:-$2}"
+  [ ${#words[@]} -gt 0 ] || words=("$2")
+  compiler=${words[0]}
+  case "${compiler##*/}" in
+    ccache|sccache|distcc|icecc) [ ${#words[@]} -gt 1 ] && compiler=${words[1]} ;;
+  esac
+}
 # header FILE: the C++ compiler finds the header; while that compiler is
 # missing, another one looks (the headers' packages serve every compiler).
 header() {
-  local compiler=${CXX:-c++}
-  command -v "$compiler" || compiler=c++
-  printf '#include <%s>\n' "$1" | "$compiler" -E -x c++ - -o /dev/null
+  local words compiler
+  compiler_words CXX c++
+  if command -v "$compiler" && command -v "${words[0]}"; then
+    compiler=("${words[@]}")
+  else
+    compiler=(c++)
+  fi
+  printf '#include <%s>\n' "$1" | "${compiler[@]}" -E -x c++ - -o /dev/null
 }
 # fuzzer_runtime: clang links a libFuzzer target.
 fuzzer_runtime() {
@@ -43,10 +59,12 @@ fuzzer_runtime() {
 }
 
 # compiler_package COMPILER DEFAULT: the Debian package of a compiler named
-# in CC or CXX (clang-16 and clang++-16 are clang-16's, g++-12 is g++-12's,
-# cc and c++ the default's); a name of no package known stands for itself.
+# in CC or CXX (clang-16 and clang++-16 are clang-16's, g++-12 and
+# x86_64-linux-gnu-g++-12 are g++-12's, cc and c++ the default's); a name of
+# no package known stands for itself.
 compiler_package() {
   local name=${1##*/}
+  [[ $name =~ ^[a-z0-9_]+-linux-gnu[a-z0-9]*-(.+)$ ]] && name=${BASH_REMATCH[1]}
   case "$name" in
     cc|c++) echo "$2" ;;
     clang++) echo clang ;;
@@ -54,8 +72,13 @@ compiler_package() {
     *) echo "$name" ;;
   esac
 }
-need "$(compiler_package "${CC:-cc}" gcc)" command -v "${CC:-cc}"
-need "$(compiler_package "${CXX:-c++}" g++)" command -v "${CXX:-c++}"
+# A launcher before the compiler (CXX="ccache g++") is needed as well.
+for variable in CC:cc:gcc CXX:c++:g++; do
+  IFS=: read -r variable command package <<<"$variable"
+  compiler_words "$variable" "$command"
+  need "$(compiler_package "$compiler" "$package")" command -v "$compiler"
+  [ "$compiler" = "${words[0]}" ] || need "${words[0]##*/}" command -v "${words[0]}"
+done
 need binutils command -v ar
 need cmake command -v cmake
 need ninja-build command -v ninja
@@ -75,6 +98,10 @@ if [ "$step" = test ]; then
   need lintian command -v lintian
   need dpkg-dev command -v dpkg-shlibdeps
   need file command -v file
+  # The tests that trace the programs' system calls, and the coverage
+  # report's own test.
+  need strace command -v strace
+  need python3 command -v python3
   # The character maps the terminal tests build their locales from
   # (localedef): Latin-1, KOI8-R and the sets of several bytes a character.
   need locales test -e /usr/share/i18n/charmaps/ISO-8859-1.gz

@@ -58,6 +58,12 @@ case_name="--directory DIR and --directory=DIR complete the directories"
 expect "$dirs" macfix --directory ""
 expect "$dirs" macfix --directory =
 expect sub fonfix --directory = s
+case_name="an abbreviation of --directory, as the programs take it"
+expect "$dirs" macfix --dir ""
+expect sub fonfix --d = s
+expect "with space" macfix --direc w
+expect --dir=sub macfix --dir=s
+expect "" macfix --dirx s
 case_name="nothing after --, the programs take no operands"
 expect "" macfix -- -
 expect "" macfix -v ""

@@ -25,10 +25,14 @@ modes_fixed() {
 }
 
 cmake --build "$build" --target compressed_docs >/dev/null
+# The folders the install makes are 0755 too; one that was there (as a
+# system's /usr/local/share may be 2775) keeps its mode.
+mkdir -m 0750 "$prefix/share"
 cmake --install "$build" --prefix "$prefix" >/dev/null
-# (The folders cmake --install makes take the umask, as mkdir -p does.)
-modes_fixed "$(find "$prefix" -mindepth 1 ! -type d -exec stat -c '%A %n' {} +)" ||
-  { echo "the installed files above have other modes (umask 077)"; exit 1; }
+modes_fixed "$(find "$prefix" -mindepth 1 ! -path "$prefix/share" -exec stat -c '%A %n' {} +)" ||
+  { echo "the installed files and folders above have other modes (umask 077)"; exit 1; }
+[ "$(stat -c %a "$prefix" "$prefix/share")" = $'700\n750' ] ||
+  { echo "the install changed the modes of folders that were there: $(stat -c '%a %n' "$prefix" "$prefix/share")"; exit 1; }
 # The package's version, as the build folder's cpack configuration has it:
 # --version's first line, the manual pages' headers and the .deb say it.
 package_version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")

@@ -88,6 +88,15 @@ for pair in "${compilers[@]}"; do
     -DCMAKE_BUILD_TYPE=None -DZYMRO_TESTS=ON -DZYMRO_WERROR=ON
   has "$(ninja -C "$work/build" -t commands fault_inject | grep -E -- '-c .*/fault_inject\.c.?$')" -D_FORTIFY_SOURCE=2
   ninja -C "$work/build" fault_inject >"$work/log" 2>&1 || { cat "$work/log"; fail "$case_cc: the fault library does not build"; }
+  # The programs' own sources are checked under clang too, with their build
+  # commands as they stand (flags, -Werror) but no code generated: clang
+  # warns of things that GCC does not.
+  [ "$case_cc" = clang ] || continue
+  ninja -C "$work/build" -t commands macfix fonfix | grep -E -- ' -c .*\.cc?.?$' |
+    sed -E 's/ -MD / /; s/ -MT [^ ]+ / /; s/ -MF [^ ]+ / /; s/ -o [^ ]+ / /; s/$/ -fsyntax-only/' >"$work/syntax"
+  [ -s "$work/syntax" ] || fail "no compile commands for the programs"
+  (cd "$work/build" && xargs -d '\n' -P 4 -n 1 sh -c 'eval "$1"' sh <"$work/syntax") >"$work/log" 2>&1 ||
+    { cat "$work/log"; fail "clang warns of the programs' sources"; }
 done
 unset case_cc case_cxx
 

@@ -7,7 +7,8 @@
 # zone and the locale. The programs (with their debugging information) and
 # the packages must be the same byte for byte; the first tree's package is
 # made again under two more umasks, the same too. The source packages of
-# both hold the same members with the same fixed modes.
+# both, and of a checkout another user owns or a read-only tree another user
+# packages, are the same bytes, every member root's.
 #   reproducible_test.sh SOURCE_DIR C_COMPILER CXX_COMPILER BUILD_TYPE \
 #                        C_FLAGS CXX_FLAGS LINKER_FLAGS
 set -euo pipefail
@@ -53,11 +54,13 @@ package() {
 source_members() { tar -tvzf "$1"/*-Source.tar.gz | awk '{ print $1, $6 }' | sort -k 2; }
 
 deb=zymrofix_1.0.0_$(dpkg --print-architecture).deb
+tarball=zymrofix-1.0.0-Source.tar.gz
 first=$work/a/zymrofix
 copy_sources "$first"
 (umask 022; export TZ=UTC0 LC_ALL=C; build "$first" "$first/build"; package "$first/build")
 source_members "$first/build" >"$work/first.sources"
 cp "$first/build/$deb" "$work/first.deb"
+cp "$first/build/$tarball" "$work/first.tar.gz"
 
 # The second copy is reached through a symbolic link, so that the compiler's
 # working folder (the real path) is not the path the build was given.
@@ -72,7 +75,7 @@ chmod -R go-rwx "$second/"
 out=$real/out
 
 status=0
-for file in macfix fonfix "$deb"; do
+for file in macfix fonfix "$deb" "$tarball"; do
   if cmp "$first/build/$file" "$out/$file"; then
     echo "$file: the same in both builds ($(stat -c %s "$first/build/$file") bytes)"
   else
@@ -90,6 +93,25 @@ if grep -vE '^(drwxr-xr-x|-rw-r--r--|-rwxr-xr-x|lrwxrwxrwx) ' "$work/first.sourc
 fi
 if ! diff "$work/first.sources" <(source_members "$out"); then
   echo "the source packages differ in members or modes (< umask 022, > umask 077)"; status=1
+fi
+# Every member root's, as in the Debian package, whoever built it; the top
+# folder a member too.
+if tar -tvzf "$work/first.tar.gz" | grep -v ' root/root '; then
+  echo "the source package's members above are not root/root"; status=1
+fi
+[ "$(tar -tzf "$work/first.tar.gz" | head -n 1)" = zymrofix-1.0.0-Source/ ] ||
+  { echo "the source package has no member for its top folder"; status=1; }
+# A SOURCE_DATE_EPOCH that is no whole number of seconds the packages can
+# hold stops the configure and the packaging, naming the variable.
+for epoch in garbage 1.5 -5 99999999999999; do
+  if SOURCE_DATE_EPOCH=$epoch cmake --build "$first/build" --target package_source >"$work/log" 2>&1 ||
+     ! grep -q "SOURCE_DATE_EPOCH is '*$epoch" "$work/log"; then
+    cat "$work/log"; echo "SOURCE_DATE_EPOCH=$epoch: the packaging did not refuse it"; status=1
+  fi
+done
+if SOURCE_DATE_EPOCH=1.5 cmake -S "$first" -B "$work/bad-epoch" "${options[@]}" >"$work/log" 2>&1 ||
+   ! grep -q "SOURCE_DATE_EPOCH is '1.5'" "$work/log"; then
+  cat "$work/log"; echo "SOURCE_DATE_EPOCH=1.5: the configure did not refuse it"; status=1
 fi
 # A checkout that another user owns, which git refuses to read ("dubious
 # ownership"): both packages are made, the same as from sources without git,
@@ -110,6 +132,28 @@ if [ "$(id -u)" = 0 ] && command -v git >/dev/null; then
     { cat "$work/theirs.log"; echo "the build did not say which date it took"; status=1; }
   diff "$work/first.sources" <(source_members "$work/theirs-build") ||
     { echo "the source package of a checkout owned by another user differs (> theirs)"; status=1; }
+  cmp "$work/first.tar.gz" "$work/theirs-build/$tarball" ||
+    { echo "$tarball: not the same from a checkout owned by another user"; status=1; }
+  # Sources without git, read-only, packaged by another user: the same
+  # source package, without the build folders (any folder holding a
+  # CMakeCache.txt) and editors' leftovers found in the tree.
+  ro=$work/read-only/zymrofix
+  copy_sources "$ro"
+  mkdir -p "$ro/cmake-build-debug" "$ro/examples/out"
+  touch "$ro/cmake-build-debug/CMakeCache.txt" "$ro/cmake-build-debug/junk.o" "$ro/examples/out/CMakeCache.txt" \
+        "$ro/.README.md.swp" "$ro/README.md~" "$ro/packaging/#copyright#" "$ro/packaging/.#copyright"
+  chmod -R a-w "$ro"
+  mkdir -p "$work/read-only-build"
+  chown 65534:65534 "$work/read-only-build"
+  chmod a+rx "$work" "$work/read-only"
+  if ! (umask 022; runuser -u "$(id -nu 65534)" -- sh -c \
+          's=$1 b=$2; shift 2; cmake -S "$s" -B "$b" "$@" && cmake --build "$b" --target package_source' \
+          sh "$ro" "$work/read-only-build" -G Ninja -DZYMRO_TESTS=OFF) >"$work/log" 2>&1; then
+    cat "$work/log"; echo "the source package of a read-only tree, made by another user, failed"; status=1
+  elif ! cmp "$work/first.tar.gz" "$work/read-only-build/$tarball"; then
+    diff "$work/first.sources" <(source_members "$work/read-only-build")
+    echo "$tarball: not the same from a read-only tree packaged by another user"; status=1
+  fi
 else
   echo "note: not root, so no checkout owned by another user is tried"
 fi

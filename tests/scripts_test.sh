@@ -18,7 +18,7 @@ make_tools() {
   mkdir -p "$work/bin" "$work/lacks"
   : >"$work/log"
   for tool in mktemp rm sed dirname env find grep; do ln -s "$(command -v "$tool")" "$work/bin/$tool"; done
-  for tool in cc ar cmake ninja gzip clang-tidy pkg-config man mandoc lintian dpkg-shlibdeps file; do
+  for tool in cc ar cmake ninja gzip clang-tidy pkg-config man mandoc lintian dpkg-shlibdeps file strace python3; do
     printf '#!/bin/sh\nexit 0\n' >"$work/bin/$tool"
   done
   # The C++ compiler lacks the headers listed in lacks/headers; clang lacks
@@ -124,11 +124,11 @@ done
 
 case_name="missing tools, not root, no sudo: one line on what to install"
 make_tools
-lacks mandoc vterm.h
+lacks mandoc vterm.h strace python3
 add_apt_get
 run deps.sh test
 expect 1 ""
-expect_one_line_naming mandoc libvterm-dev
+expect_one_line_naming mandoc libvterm-dev strace python3
 
 case_name="missing tools, root, no apt-get: one line on what to install"
 make_tools
@@ -160,7 +160,8 @@ expect 0 "apt-get DEBIAN_FRONTEND=noninteractive update -qq
 apt-get DEBIAN_FRONTEND=noninteractive install -y -qq cmake"
 
 case_name="a compiler named in CC and CXX that is missing: its own package, nothing else"
-for pair in clang-16:clang++-16:clang-16 gcc-13:g++-13:"gcc-13 g++-13" /opt/bin/clang:clang++:clang; do
+for pair in clang-16:clang++-16:clang-16 gcc-13:g++-13:"gcc-13 g++-13" /opt/bin/clang:clang++:clang \
+           x86_64-linux-gnu-gcc-99:x86_64-linux-gnu-g++-99:"gcc-99 g++-99" cc:"ccache g++-99":"g++-99 ccache"; do
   make_tools
   add_apt_get
   as_root
@@ -201,6 +202,39 @@ for stale in Makefile obj/base/Makefile obj/base/CMakeFiles; do
 done
 [ -e "$work/tree/mine/Makefile" ] || fail "a Makefile CMake did not write was removed"
 expect_one_line_naming "Unix Makefiles"
+
+case_name="a make folder whose cache was deleted is cleared of make's files too"
+make_cmake "Unix Makefiles"
+rm "$work/tree/CMakeCache.txt"
+run configure.sh "$work/tree"
+expect 0 "cmake -S . -B $work/tree -G Ninja"
+for stale in Makefile obj/base/Makefile obj/base/CMakeFiles; do
+  [ ! -e "$work/tree/$stale" ] || fail "$stale is still there"
+done
+[ -e "$work/tree/mine/Makefile" ] || fail "a Makefile CMake did not write was removed"
+expect_one_line_naming "Unix Makefiles"
+
+case_name="a relative folder is the caller's, not the source tree's"
+make_cmake Ninja
+mkdir -p "$work/elsewhere"
+cd "$work/elsewhere" || exit 1
+run configure.sh mybuild -DX=1
+cd "$work" || exit 1
+expect 0 "cmake -S . -B $work/elsewhere/mybuild -G Ninja -DX=1"
+
+case_name='a source or build path holding $ or " is refused, naming it'
+make_cmake Ninja
+mkdir -p "$work/src\$x/scripts" "$work/src\"q/scripts"
+for tree in "$work/src\$x" "$work/src\"q" "$source:$work/b\$HOME" "$source:$work/b\"q"; do
+  script=${tree%%:*}/scripts/configure.sh
+  [ "$script" = "$source/scripts/configure.sh" ] || cp "$source/scripts/configure.sh" "$script"
+  build=$work/build
+  [[ $tree == *:* ]] && build=${tree#*:}
+  PATH=$work/bin "$BASH" "$script" "$build" >"$work/out" 2>"$work/err"
+  status=$? err=$(cat "$work/err")
+  expect 2 ""
+  expect_one_line_naming "${tree#*:}"
+done
 
 case_name="a Ninja build folder keeps its cache"
 make_cmake Ninja
