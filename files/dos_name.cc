@@ -36,8 +36,8 @@ void Consider(const char* entry_name, const char* name, CaseVariants& variants) 
   const unsigned char* old_list = variants.listed.data();
   const int listed = variants.listed.empty() ? 0 : (variants.listed.length() + 2) / step;
   int place = 0;
-  while (place < listed &&
-         std::memcmp(old_list + place * step, entry_name, static_cast<std::size_t>(length)) < 0)
+  while (place < listed && std::memcmp(old_list + static_cast<std::ptrdiff_t>(place) * step,
+                                       entry_name, static_cast<std::size_t>(length)) < 0)
     ++place;
   char merged[kCaseListRoom + 2 + sizeof variants.first];
   int kept = listed + 1;
@@ -53,8 +53,8 @@ void Consider(const char* entry_name, const char* name, CaseVariants& variants) 
         merged[at++] = ',';
         merged[at++] = ' ';
       }
-      const void* name_bytes =
-          i == place ? static_cast<const void*>(entry_name) : old_list + (from++) * step;
+      const void* name_bytes = i == place ? static_cast<const void*>(entry_name)
+                                          : old_list + static_cast<std::ptrdiff_t>(from++) * step;
       std::memcpy(merged + at, name_bytes, static_cast<std::size_t>(length));
       at += length;
     }
