@@ -93,7 +93,8 @@ void OpenMacroFiles(Console& console, MacfixState& state) {
 void UpdateMacroFile(Console& console, MacfixState& state) {
   DrawTitleScreen(console, state.Bar);
   state.LineTotal = static_cast<double>(CheckedCountAndReopen(
-      state.InputFile, kInputName, INT64_MAX, kCountAtEnd, kCountSkip, kReopenInput));
+      state.InputFile, kInputName, INT64_MAX, kCountAtEnd, kCountSkip, kReopenInput,
+      String255::kCapacity));
   StartMeter(state.Bar, state.LineTotal);
 
   LineWritten written = {&console, &state};
