@@ -71,7 +71,7 @@ int FlushBlock(TextFile& file) {
     file.count = end;
     file.ctrl_z_found = true;
   }
-  if (file.watching) file.classes = MaskOfEach(file.buffer, file.count, kCR, kLF, file.watched);
+  if (file.watching) file.classes = file.classify(file.buffer, file.count, kCR, kLF, file.watched);
 }
 
 // Reads the next block into the buffer, which has been used up.
@@ -622,6 +622,7 @@ int ReadLine(TextFile& file, unsigned char* dest, int capacity, int& length, boo
 
 void WatchBytes(TextFile& file, const ByteSet& bytes) {
   file.watched = bytes;
+  file.classify = EachKernelFor(bytes);
   file.watching = true;
   file.classes = MaskOfEach(file.buffer, file.count, kCR, kLF, file.watched);
 }

@@ -63,6 +63,7 @@ struct TextFile {
   // (second) and watched bytes (set), found as the block comes in.
   bool watching = false;
   ByteSet watched;
+  EachKernel classify = nullptr;  // the classification's kernel, chosen for the set
   BlockMasks classes;
   unsigned char buffer[kBufferSize] = {};
 };

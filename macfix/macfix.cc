@@ -40,12 +40,13 @@ void DrawTitleScreen(Console& console, const ProgressMeter& bar) {
   console.SetTextColor(kRewritingBar.cell_colour);
 }
 
-// Once a line has been written it is counted and the bar moves.
+// Once a line has been written it is counted and the bar moves. Called for
+// every line; where the call is known at the link, it is made in place.
 struct LineWritten {
   Console* console;
   MacfixState* state;
 };
-void OnLineWritten(void* context) {
+[[gnu::always_inline]] inline void OnLineWritten(void* context) {
   LineWritten& written = *static_cast<LineWritten*>(context);
   ++written.state->LinesWritten;
   AdvanceMeter(*written.console, written.state->Bar);
