@@ -92,9 +92,11 @@ void OpenMacroFiles(Console& console, MacfixState& state) {
 
 void UpdateMacroFile(Console& console, MacfixState& state) {
   DrawTitleScreen(console, state.Bar);
+  // The count tallies nothing for the warnings: the rewriting pass reads
+  // every line it counts and tallies them itself, and a count that also
+  // looked for stray LFs and long lines would cost a fifth of the run.
   state.LineTotal = static_cast<double>(CheckedCountAndReopen(
-      state.InputFile, kInputName, INT64_MAX, kCountAtEnd, kCountSkip, kReopenInput,
-      String255::kCapacity));
+      state.InputFile, kInputName, INT64_MAX, kCountAtEnd, kCountSkip, kReopenInput, 0));
   StartMeter(state.Bar, state.LineTotal);
 
   LineWritten written = {&console, &state};
