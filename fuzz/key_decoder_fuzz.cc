@@ -27,14 +27,20 @@ struct Press {
 };
 
 // The model: what the extended forms (kitty's CSI code;mods u, xterm's
-// CSI 27;mods;code ~) give. mods 0 is none given.
+// CSI 27;mods;code ~) give. mods 0 is none given. Caps Lock (64) and Num
+// Lock (128) are taken off the modifiers first; Ctrl-C gives 3.
 int ModelExtendedKey(int code, int mods) {
-  const bool plain = mods == 0 || mods == 1;
-  if (plain && code == 13) return 13;  // Enter
-  if (plain && code == 27) return 27;  // Esc
-  if (plain && code == 9) return 9;    // Tab
-  if (plain && code == 127) return 8;  // the erase key: Backspace
-  if (mods == 5 && code >= 'a' && code <= 'z') return code - 96;  // Ctrl-letter
+  int bits = mods > 1 ? mods - 1 : 0;
+  if (bits >= 128) bits -= 128;
+  if (bits >= 64) bits -= 64;
+  const bool plain = bits == 0;
+  const bool shift = bits == 1;
+  if ((plain || shift) && code == 13) return 13;  // Enter
+  if ((plain || shift) && code == 27) return 27;  // Esc
+  if (plain && code == 9) return 9;               // Tab (Shift-Tab is Back-Tab)
+  if ((plain || shift) && code == 127) return 8;  // the erase key: Backspace
+  if (bits == 4 && code >= 'a' && code <= 'z') return code - 96;  // Ctrl-letter
+  if (bits == 4 && code >= 'A' && code <= 'Z') return code - 64;
   return kKeyWithoutCode;
 }
 
@@ -139,16 +145,24 @@ Press Make(std::uint8_t kind, std::uint8_t value, bool latin1) {
       static const int kCodes[] = {13, 27, 9, 127, 97, 122, 65, 57399, 8, 0};
       static const int kMods[] = {-1, 1, 2, 5, 3, 6, 9, 0};
       const int code = value % 4 == 0 ? 'a' + value / 4 % 26 : kCodes[value % 10];
-      const int mods = kMods[value / 32];
+      int mods = kMods[value / 32];
+      // Now and then a lock key on, or kitty's event type after the
+      // modifiers: a repeat is the key again, a release none.
+      const int extra = value * 7 % 6;
+      if (mods >= 1 && extra == 1) mods += 64;   // Caps Lock
+      if (mods >= 1 && extra == 2) mods += 128;  // Num Lock
       std::string bytes = "\x1b[" + std::to_string(code);
       if (mods >= 0) bytes += ";" + std::to_string(mods);
-      return {bytes + "u", {ModelExtendedKey(code, mods < 0 ? 0 : mods)}};
+      if (mods >= 1 && extra >= 3) bytes += ":" + std::to_string(extra - 2);
+      const int key = ModelExtendedKey(code, mods < 0 ? 0 : mods);
+      return {bytes + "u", {mods >= 1 && extra == 5 ? kKeyWithoutCode : key}};
     }
     case 16: {  // xterm's modifyOtherKeys form
       static const int kCodes[] = {13, 27, 9, 127, 97, 122, 65, 49};
       static const int kMods[] = {1, 2, 5, 3, 6, 5, 5, 1};
       const int code = value % 3 == 0 ? 'a' + value / 3 % 26 : kCodes[value % 8];
-      const int mods = kMods[value / 32];
+      int mods = kMods[value / 32];
+      if (value * 7 % 3 == 1) mods += 64;  // Caps Lock
       return {"\x1b[27;" + std::to_string(mods) + ";" + std::to_string(code) + "~",
               {ModelExtendedKey(code, mods)}};
     }

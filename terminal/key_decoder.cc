@@ -46,23 +46,30 @@ int KeypadKey(unsigned char final_byte) {
 // The keys that keep their meaning in the extended forms a terminal sends
 // with a keyboard mode left on (kitty's CSI code ; modifiers u, xterm's
 // modifyOtherKeys CSI 27 ; modifiers ; code ~): Enter, Esc, Tab and the
-// erase key unmodified, and Ctrl with a letter. Any other key, or another
+// erase key unmodified, Enter, Esc and the erase key with Shift (which a
+// terminal in its plain mode sends as it sends them without), and Ctrl with
+// a letter (Ctrl-C among them, the break key). Any other key, or another
 // modifier, is none (kKeyWithoutCode). The modifiers are 1 plus a bit each
-// (Ctrl is 4); 0 stands for none given.
+// (Shift 1, Ctrl 4); 0 stands for none given. Caps Lock and Num Lock (64,
+// 128) are states, not modifiers of the key: they change nothing.
 int ExtendedKey(int code, int modifiers) {
-  if (modifiers <= 1) {
+  constexpr int kShift = 1, kCtrl = 4, kLocks = 64 | 128;
+  const int held = modifiers <= 1 ? 0 : (modifiers - 1) & ~kLocks;
+  if (held == 0 || held == kShift) {
     switch (code) {
       case 13:
       case 27:
-      case 9:
         return code;
+      case 9:
+        return held == 0 ? code : kKeyWithoutCode;  // Shift-Tab is Back-Tab
       case 127:
         return 8;
       default:
         return kKeyWithoutCode;
     }
   }
-  if (modifiers == 5 && code >= 'a' && code <= 'z') return code - 'a' + 1;
+  if (held == kCtrl && code >= 'a' && code <= 'z') return code - 'a' + 1;
+  if (held == kCtrl && code >= 'A' && code <= 'Z') return code - 'A' + 1;
   return kKeyWithoutCode;
 }
 
@@ -157,6 +164,10 @@ void KeyDecoder::StartCsi() {
   key_parameters_ = true;
   plain_parameter_ = true;
   parameter_count_ = 1;
+  sub_parameter_ = 0;
+  colons_ = false;
+  event_given_ = false;
+  event_ = 0;
   for (int& parameter : parameters_) parameter = 0;
 }
 
@@ -330,18 +341,27 @@ void KeyDecoder::FeedCsi(unsigned char byte) {
     return EndCsi(byte);
   if (byte >= 0x20 && byte <= 0x3F) {  // parameters, intermediates
     if (!Hold(byte)) return GiveBack(byte);
-    // Keys take digits and semicolons; an SGR mouse report begins with "<".
-    if (!((byte >= '0' && byte <= '9') || byte == ';' || (byte == '<' && !sequence_started_)))
+    // Keys take digits, semicolons and (kitty's) colons; an SGR mouse report
+    // begins with "<".
+    if (!((byte >= '0' && byte <= ':') || byte == ';' || (byte == '<' && !sequence_started_)))
       key_parameters_ = false;
     sequence_started_ = true;
     if (byte == '<') no_key_ = true;  // an SGR mouse report
     if (byte >= '0' && byte <= '9') {
-      int& parameter = parameters_[parameter_count_ - 1];
-      if (parameter < 10000) parameter = parameter * 10 + (byte - '0');
+      // Of a parameter's colon-separated parts the first is the value; of the
+      // modifiers', kitty's second is the event (1 press, 2 repeat, 3 release).
+      int* part = sub_parameter_ == 0 ? &parameters_[parameter_count_ - 1]
+                  : sub_parameter_ == 1 && parameter_count_ == 2 ? &event_
+                                                                 : nullptr;
+      if (part != nullptr && *part < 10000) *part = *part * 10 + (byte - '0');
     } else {
       plain_parameter_ = false;
-      if (byte == ';' && parameter_count_ < kParametersMax) {
+      if (byte == ':') {
+        colons_ = true;
+        if (++sub_parameter_ == 1 && parameter_count_ == 2) event_given_ = true;
+      } else if (byte == ';' && parameter_count_ < kParametersMax) {
         ++parameter_count_;
+        sub_parameter_ = 0;
       } else if (byte == ';') {
         key_parameters_ = false;  // more than any key sends
       }
@@ -363,9 +383,12 @@ void KeyDecoder::EndCsi(unsigned char final_byte) {
   const int first = parameters_[0];
   if (final_byte == '~' && plain_parameter_ && (first == 200 || first == 201)) return;
   int key = kKeyWithoutCode;
-  if (key_parameters_ && final_byte == 'u' && sequence_started_ && parameter_count_ <= 2)
-    key = ExtendedKey(first, parameter_count_ == 2 ? parameters_[1] : 0);
-  if (key_parameters_ && final_byte == '~' && first == 27 && parameter_count_ == 3)
+  // A key's release (kitty's event 3) is no key pressed; a third parameter
+  // (the text of the key) changes nothing.
+  const bool pressed = !event_given_ || event_ == 1 || event_ == 2;
+  if (key_parameters_ && final_byte == 'u' && sequence_started_ && pressed)
+    key = ExtendedKey(first, parameter_count_ >= 2 ? parameters_[1] : 0);
+  if (key_parameters_ && !colons_ && final_byte == '~' && first == 27 && parameter_count_ == 3)
     key = ExtendedKey(parameters_[2], parameters_[1]);
   Push(key);
 }

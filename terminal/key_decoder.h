@@ -19,9 +19,15 @@
 //        ESC [ code ; mods u                  kitty's keys, and xterm's
 //        ESC [ 27 ; mods ; code ~             modifyOtherKeys: Enter, Esc,
 //                                             Tab and the erase key (127)
-//                                             unmodified, and Ctrl with a
-//                                             letter act as those keys; any
-//                                             other is none
+//                                             unmodified, Enter, Esc and
+//                                             erase with Shift, and Ctrl
+//                                             with a letter act as those
+//                                             keys (Ctrl-C gives 3, the
+//                                             break key); Caps and Num Lock
+//                                             change nothing; kitty's
+//                                             ":event" parts are read (a
+//                                             release, 3, is none); any
+//                                             other key is none
 //        ESC [ M b x y                        X10 mouse report: nothing
 //        ESC [ [ x                            Linux console function keys
 //   SS3  ESC O digits-and-semicolons final    keys (ESC O 5 P, ESC O 1;5P);
@@ -163,6 +169,10 @@ class KeyDecoder {
   bool key_parameters_ = true;  // the CSI's parameters are those of a key or mouse report
   int parameters_[kParametersMax] = {};
   int parameter_count_ = 1;
+  int sub_parameter_ = 0;      // the colon-separated part of the parameter being read
+  bool colons_ = false;        // the parameters have colon-separated parts
+  bool event_given_ = false;   // kitty's event type came with the modifiers
+  int event_ = 0;
   bool plain_parameter_ = true;  // nothing but digits in the parameters
   int mouse_left_ = 0;
   CharacterReader reader_;

@@ -155,9 +155,11 @@ int LineSequenceFilter::Filter(const unsigned char* bytes, int length, bool line
     if (decoder_.InSequence() || decoder_.InCharacter()) continue;
     if (sequence_) {
       held_length_ = 0;
-      for (int k = 0; k < key_count; ++k)
+      for (int k = 0; k < key_count; ++k) {
         if (keys[k] == 8 || (keys[k] >= 32 && keys[k] < 127))
           out[kept++] = static_cast<unsigned char>(keys[k]);
+        if (keys[k] == 3) break_key_ = true;  // Ctrl-C in an extended form
+      }
     }
     write_held();
     sequence_ = false;
@@ -259,6 +261,15 @@ void LineTerminal::ReadLine() {
     bool taken = false;
     const LineReading::Echo echo = reading_.Take(line_, static_cast<int>(n), taken);
     if (echo != LineReading::Echo::kAsIs) WipeEcho(echo == LineReading::Echo::kWipeToNewRow);
+    // Ctrl-C sent as a sequence raised no signal; the line editing held it
+    // until the line was handed over, and it breaks now, shown as the line
+    // editing shows the interrupt key.
+    if (reading_.TakeBreakKey()) {
+      static const unsigned char kShown[] = {'^', 'C'};
+      WriteAll(fd_, kShown, sizeof kShown);
+      NoteBreak();
+      return;
+    }
     if (!taken) continue;
     if (!reading_.WithinLine()) question_length_ = 0;
     // The terminal echoed the line, and its end starts a fresh row.

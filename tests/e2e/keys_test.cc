@@ -102,6 +102,31 @@ TEST(Keys, TheKeyFormsOfOtherTerminals) {
   if (latin1.environment.empty()) GTEST_SKIP() << "the Latin-1 forms: " << latin1.problem;
 }
 
+// Ctrl-C as a terminal in an extended keyboard mode sends it raises no
+// signal; it is the break key all the same, with the lock keys on or off.
+TEST(Keys, CtrlCInTheExtendedFormsIsTheBreakKey) {
+  for (const char* key : {"\x1b[99;5u", "\x1b[99;69u", "\x1b[99;133u", "\x1b[99;5:1u",
+                          "\x1b[27;5;99~"}) {
+    const std::string what = ::testing::PrintToString(std::string(key));
+    ScratchDir dir;
+    dir.Write("ZYMRO.MAC", kMacro);
+    PtySession s(dir.path(), {ProgramPath("macfix")});
+    ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
+    s.Type("John\r");
+    ASSERT_TRUE(s.WaitForText("Enter Last name"));
+    s.Type("Ma");
+    s.Settle(30);
+    s.Type(key);
+    ASSERT_TRUE(s.WaitForExit()) << what;
+    EXPECT_EQ(s.exit_code(), 255) << what;
+    EXPECT_NE(s.ScreenText().find("Ma^C"), std::string::npos) << what << "\n" << s.ScreenText();
+    EXPECT_EQ(s.SttyG(), s.stty_before()) << what;
+    if (dir.Exists("ZYMROUP.MAC")) {
+      EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "") << what;
+    }
+  }
+}
+
 TEST(Keys, TheSavedEraseCharacterErases) {
   for (unsigned char erase : {0x7f, 0x08, 0x17}) {
     SessionOptions options;

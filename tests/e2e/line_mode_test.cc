@@ -298,6 +298,10 @@ TEST(LineMode, TheEndsOfALineRun) {
   };
   std::vector<Case> cases = {
       {"Ctrl-C at a question", {{"Name ..", "Jo"}, {"Jo", "\x03"}}, 255, "", "Jo^C\r\n"},
+      // Sent as a sequence, Ctrl-C raises no signal: the line editing holds it
+      // until Enter hands the line over, and the run breaks then.
+      {"kitty's Ctrl-C, at Enter", {{"Name ..", "Jo\x1b[99;69u\r"}}, 255, "", "\r\n^C\r\n"},
+      {"modifyOtherKeys Ctrl-C, at Enter", {{"Name ..", "Jo\x1b[27;5;99~\r"}}, 255, "", "\r\n^C\r\n"},
       {"end of input at a question", {{"Name ..", "Jo\r"}, {"name.........", "\x04"}}, 1,
        "macfix: the terminal: ended before every question was answered\n",
        "Enter Last name.........\r\n"},
