@@ -24,6 +24,7 @@ struct Press {
   std::vector<int> keys;  // empty for a report, which gives nothing
   bool pause_after = false;  // the terminal sends nothing for a while afterwards
   bool spread = false;       // a pause before every byte after the first
+  bool split = false;        // a pause after the first byte only
 };
 
 // The model: what the extended forms (kitty's CSI code;mods u, xterm's
@@ -139,7 +140,11 @@ Press Make(std::uint8_t kind, std::uint8_t value, bool latin1) {
       static const char kFinals[] = "pqrstuvwxynkmjolXMz";
       const char final_byte = kFinals[value % 19];
       if (value >= 128) return {std::string("\x1bO5") + final_byte, {kKeyWithoutCode}};
-      return {std::string("\x1bO") + final_byte, {ModelKeypadKey(final_byte)}};
+      Press press = {std::string("\x1bO") + final_byte, {ModelKeypadKey(final_byte)}};
+      // Now and then its ESC held back by a slow link: the rest, which
+      // comes in one piece, is still the key.
+      press.split = value % 3 == 0 && final_byte != 'z';
+      return press;
     }
     case 15: {  // kitty's form, with or without modifiers
       static const int kCodes[] = {13, 27, 9, 127, 97, 122, 65, 57399, 8, 0};
@@ -197,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Press& press : presses) {
     expected.insert(expected.end(), press.keys.begin(), press.keys.end());
     for (std::size_t j = 0; j < press.bytes.size(); ++j) {
-      if (press.spread && j > 0) decoder.Paused();
+      if ((press.spread && j > 0) || (press.split && j == 1)) decoder.Paused();
       Collect(decoder, decoder.Feed(static_cast<unsigned char>(press.bytes[j])), got);
     }
     if (press.pause_after) Collect(decoder, decoder.Timeout(), got);

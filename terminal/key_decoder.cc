@@ -393,16 +393,19 @@ void KeyDecoder::EndCsi(unsigned char final_byte) {
   Push(key);
 }
 
-void KeyDecoder::FeedSs3(unsigned char byte) {
+void KeyDecoder::FeedSs3(unsigned char byte, bool paused) {
   if ((byte >= '0' && byte <= '9') || byte == ';') {  // parameters
     if (!Hold(byte)) return GiveBack(byte);
     sequence_started_ = true;
     return;
   }
   if (IsFinal(byte)) {
-    // The keypad's keys are not among those taken after a pause: Esc and
-    // then "Olga" stays typed.
-    const bool sent = (byte >= 'A' && byte <= 'F') || byte == 'H' || IsFunctionKeyFinal(byte);
+    // After a pause the keypad's keys are taken only when their final came
+    // with the "O", as a link that held back the ESC sends the rest: Esc and
+    // then "O", "k" typed apart stays typed.
+    const bool keypad = !sequence_started_ && !paused && KeypadKey(byte) != kKeyWithoutCode;
+    const bool sent =
+        (byte >= 'A' && byte <= 'F') || byte == 'H' || IsFunctionKeyFinal(byte) || keypad;
     if (after_pause_ && !sent) return GiveBack(byte);
     state_ = State::kGround;
     // A keypad key with modifiers types nothing.
@@ -440,7 +443,7 @@ int KeyDecoder::Feed(unsigned char byte) {
       if (--mouse_left_ == 0) state_ = State::kGround;
       break;
     case State::kSs3:
-      FeedSs3(byte);
+      FeedSs3(byte, paused);
       break;
     case State::kString:
       if (byte == kBell || byte == kCan || byte == kSub) {
@@ -485,7 +488,7 @@ int KeyDecoder::Feed(unsigned char byte) {
 }
 
 void KeyDecoder::Paused() {
-  if (state_ == State::kEscape) paused_ = true;
+  if (state_ == State::kEscape || (state_ == State::kSs3 && after_pause_)) paused_ = true;
 }
 
 int KeyDecoder::Timeout() {

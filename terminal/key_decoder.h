@@ -51,7 +51,9 @@
 // come at once. After such a pause only the start of a key sequence goes on
 // ("[", "O", or the ESC of a Meta prefix): any other byte makes the ESC the
 // Esc key and is then taken as typed, so Esc and a letter are never read as
-// an Alt combination. A sequence begun after a pause that turns out not to be
+// an Alt combination. A keypad key (ESC O q) is taken after the pause when
+// its final comes with the "O"; "O" and then "k" after a second pause are
+// typed. A sequence begun after a pause that turns out not to be
 // one a terminal sends for a key in the modes this program leaves it in, or
 // a report the decoder knows (Esc, then O'Brien; or Oksana, whose "ESC O k"
 // is well formed but no key's), gives back the keys as typed: Esc, "O", "'",
@@ -133,7 +135,7 @@ class KeyDecoder {
   void FeedGround(unsigned char byte);
   void FeedEscape(unsigned char byte, bool paused);
   void FeedCsi(unsigned char byte);
-  void FeedSs3(unsigned char byte);
+  void FeedSs3(unsigned char byte, bool paused);
   void EndCsi(unsigned char final_byte);
   void StartCsi();
   void StartSs3();

@@ -212,7 +212,7 @@ TEST(KeyDecoder, APauseAfterEscDecidesByWhatFollows) {
       {{"\x1b", "[[\t"}, {27, '[', '[', 9}},
       // Well formed, but no key sends it: typed.
       {{"\x1b", "O", "k", "sana"}, {27, 'O', 'k', 's', 'a', 'n', 'a'}},
-      {{"\x1b", "Olga"}, {27, 'O', 'l', 'g', 'a'}},
+      {{"\x1b", "O", "lga"}, {27, 'O', 'l', 'g', 'a'}},
       {{"\x1b", "O", "5", "x"}, {27, 'O', '5', 'x'}},
       {{"\x1b", "[", "P", "ete]"}, {27, '[', 'P', 'e', 't', 'e', ']'}},  // P-S need a parameter
       {{"\x1b", "[", "2", "5", "x"}, {27, '[', '2', '5', 'x'}},
@@ -246,6 +246,11 @@ TEST(KeyDecoder, APauseAfterEscDecidesByWhatFollows) {
       {{"\x1b", "[15;2~"}, {N}},
       {{"\x1b", "OA"}, {N}},
       {{"\x1b", "OS"}, {N}},
+      // ... and a keypad key whose "O" and final came together.
+      {{"\x1b", "Oqhn\r"}, {'1', 'h', 'n', 13}},
+      {{"\x1b", "OM"}, {13}},
+      {{"\x1b", "Ol", "x"}, {',', 'x'}},
+      {{"\x1b", "Oj\x1bOX"}, {'*', '='}},
       {{"\x1b", "[[E"}, {N}},
       // Without a pause any well-formed sequence is one key.
       {{"\x1bOZ"}, {N}},

@@ -214,6 +214,10 @@ TEST(Keys, EscAndTheKeysAfterItAreToldFromAltAndFromASlowSequence) {
       {"an arrow split by 100 ms", {{0, "Jo"}, {50, "\x1b"}, {100, "["}, {100, "A"}, {50, "x\r"}},
        "Jox"},
       {"F1 split by 100 ms", {{0, "Jo"}, {50, "\x1b"}, {100, "O"}, {100, "P"}, {50, "x\r"}}, "Jox"},
+      {"keypad 1 with its ESC split off by 40 ms", {{0, "Jo"}, {100, "\x1b"}, {40, "Oqhn\r"}},
+       "Jo1hn"},
+      {"keypad Enter with its ESC split off by 100 ms", {{0, "Jo"}, {100, "\x1b"}, {100, "OM"}},
+       "Jo"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
