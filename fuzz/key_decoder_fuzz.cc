@@ -24,7 +24,7 @@ struct Press {
   std::vector<int> keys;  // empty for a report, which gives nothing
   bool pause_after = false;  // the terminal sends nothing for a while afterwards
   bool spread = false;       // a pause before every byte after the first
-  bool split = false;        // a pause after the first byte only
+  int pause_at = 0;          // a pause before this byte only (0: none)
 };
 
 // The model: what the extended forms (kitty's CSI code;mods u, xterm's
@@ -143,7 +143,7 @@ Press Make(std::uint8_t kind, std::uint8_t value, bool latin1) {
       Press press = {std::string("\x1bO") + final_byte, {ModelKeypadKey(final_byte)}};
       // Now and then its ESC held back by a slow link: the rest, which
       // comes in one piece, is still the key.
-      press.split = value % 3 == 0 && final_byte != 'z';
+      if (value % 3 == 0 && final_byte != 'z') press.pause_at = 1;
       return press;
     }
     case 15: {  // kitty's form, with or without modifiers
@@ -173,6 +173,15 @@ Press Make(std::uint8_t kind, std::uint8_t value, bool latin1) {
     }
     case 17: {  // a string that never ends, then a line end: that key
       static const char* const kIntros[] = {"\x1b]0;", "\x1bP1$r", "\x1b_G", "\x1b^", "\x1bX"};
+      if (value & 0x40) {
+        // A string's opener, or "ESC [", alone and then a pause: Alt with
+        // that character, ignored, and a letter no key sends there, typed.
+        static const char* const kOpeners[] = {"\x1b]", "\x1bP", "\x1b_", "\x1b^", "\x1bX", "\x1b["};
+        const int letter = 'a' + value % 26;
+        Press press = {std::string(kOpeners[value % 6]) + static_cast<char>(letter), {letter}};
+        press.pause_at = 2;
+        return press;
+      }
       std::string text = kIntros[value % 5];
       for (int i = 0; i < value % 7; ++i) text += static_cast<char>('a' + (value + i) % 26);
       const char end = value & 0x80 ? '\n' : '\r';
@@ -202,7 +211,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Press& press : presses) {
     expected.insert(expected.end(), press.keys.begin(), press.keys.end());
     for (std::size_t j = 0; j < press.bytes.size(); ++j) {
-      if ((press.spread && j > 0) || (press.split && j == 1)) decoder.Paused();
+      if ((press.spread && j > 0) || (press.pause_at > 0 && j == static_cast<std::size_t>(press.pause_at)))
+        decoder.Paused();
       Collect(decoder, decoder.Feed(static_cast<unsigned char>(press.bytes[j])), got);
     }
     if (press.pause_after) Collect(decoder, decoder.Timeout(), got);

@@ -300,6 +300,7 @@ void KeyDecoder::FeedEscape(unsigned char byte, bool paused) {
     case '^':  // PM
     case 'X':  // SOS
       state_ = State::kString;
+      string_started_ = false;
       return;
     default:
       break;
@@ -428,6 +429,12 @@ int KeyDecoder::Feed(unsigned char byte) {
       FeedEscape(byte, paused);
       break;
     case State::kCsi:
+      // A pause within a sequence begun in one piece with its ESC: a byte
+      // that no key sends there ends it (Alt with "[", say), and is typed.
+      if (paused && !after_pause_ && !CsiGoesOn(byte)) {
+        TakeAfresh(byte);
+        break;
+      }
       FeedCsi(byte);
       break;
     case State::kCsiBracket:
@@ -443,9 +450,20 @@ int KeyDecoder::Feed(unsigned char byte) {
       if (--mouse_left_ == 0) state_ = State::kGround;
       break;
     case State::kSs3:
+      if (paused && !after_pause_ && !Ss3GoesOn(byte)) {
+        TakeAfresh(byte);
+        break;
+      }
       FeedSs3(byte, paused);
       break;
     case State::kString:
+      if (paused && !string_started_) {
+        // The opener came alone, as Alt with P, X, ], _ or ^ does: that key
+        // was ignored, and this byte is typed after it.
+        TakeAfresh(byte);
+        break;
+      }
+      string_started_ = true;
       if (byte == kBell || byte == kCan || byte == kSub) {
         state_ = State::kGround;
       } else if (byte == kEsc) {
@@ -488,7 +506,25 @@ int KeyDecoder::Feed(unsigned char byte) {
 }
 
 void KeyDecoder::Paused() {
-  if (state_ == State::kEscape || (state_ == State::kSs3 && after_pause_)) paused_ = true;
+  if (state_ == State::kEscape || state_ == State::kCsi || state_ == State::kSs3 ||
+      (state_ == State::kString && !string_started_))
+    paused_ = true;
+}
+
+// Whether the byte can be the next of a key's CSI (or of a report the
+// decoder knows) at this point.
+bool KeyDecoder::CsiGoesOn(unsigned char byte) const {
+  if ((byte >= '0' && byte <= ';') && key_parameters_) return true;
+  if (!sequence_started_ && (byte == '[' || byte == 'M' || byte == '<')) return true;
+  if (IsFinal(byte) || byte == '$') return CsiIsSent(byte);
+  return false;
+}
+
+// ... of a key's SS3: parameters, the cursor and function keys, the keypad.
+bool KeyDecoder::Ss3GoesOn(unsigned char byte) const {
+  if ((byte >= '0' && byte <= '9') || byte == ';') return true;
+  if ((byte >= 'A' && byte <= 'F') || byte == 'H' || IsFunctionKeyFinal(byte)) return true;
+  return !sequence_started_ && KeypadKey(byte) != kKeyWithoutCode;
 }
 
 int KeyDecoder::Timeout() {

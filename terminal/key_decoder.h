@@ -58,7 +58,12 @@
 // a report the decoder knows (Esc, then O'Brien; or Oksana, whose "ESC O k"
 // is well formed but no key's), gives back the keys as typed: Esc, "O", "'",
 // and so on. Without a pause, ESC and a character are an Alt combination,
-// and any well-formed sequence is one key.
+// and any well-formed sequence is one key. The reader also calls Paused()
+// for a pause inside a sequence: one that began in one piece with its ESC
+// ends where the byte after the pause cannot go on a key ("ESC [" and then
+// "h" is Alt-[, ignored, and "h"), and a string's opener (ESC P, ESC ],
+// ESC _, ESC ^, ESC X) that a pause follows was Alt with that character:
+// the keys after it are typed.
 //
 // The erase key is 127, 8, and the terminal's own erase character; each gives
 // Backspace (8).
@@ -94,8 +99,8 @@ class KeyDecoder {
   // the bytes so far give nothing. One byte can give several keys: the first
   // is returned and the others are kept for Queued().
   int Feed(unsigned char byte);
-  // The next byte comes after a pause: the reader waited a moment with an
-  // ESC open before it came.
+  // The next byte comes after a pause: the reader waited a moment with a
+  // sequence open before it came.
   void Paused();
   // No byte came within the wait: an open ESC is the Esc key (two open ESC
   // are two), a sequence begun after a pause gives its keys as typed, and
@@ -141,6 +146,8 @@ class KeyDecoder {
   void StartSs3();
   bool StartEightBitControl(char32_t control);
   bool CsiIsSent(unsigned char final_byte) const;
+  bool CsiGoesOn(unsigned char byte) const;
+  bool Ss3GoesOn(unsigned char byte) const;
   void StartEscape();
   // Keeps a byte of a sequence begun after a pause; false when it is too
   // long to be a key.
@@ -164,6 +171,7 @@ class KeyDecoder {
   bool after_pause_ = false;   // this sequence went on after a pause
   bool after_escape_ = false;  // the UTF-8 character follows an ESC (Alt)
   bool sequence_started_ = false;  // at least one byte after "ESC [" or "ESC O"
+  bool string_started_ = false;    // at least one byte after a string's opener
   // The CSI's parameters as numbers: as many as a key sends, or fewer.
   static constexpr int kParametersMax = 3;
   bool no_key_ = false;        // the CSI is a report, not a key

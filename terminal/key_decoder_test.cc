@@ -255,9 +255,24 @@ TEST(KeyDecoder, APauseAfterEscDecidesByWhatFollows) {
       // Without a pause any well-formed sequence is one key.
       {{"\x1bOZ"}, {N}},
       {{"\x1b[25x"}, {N}},
-      // A pause anywhere but after an ESC changes nothing.
+      // A pause inside a sequence begun in one piece changes nothing where
+      // the byte after it can go on a key ...
       {{"\x1b[", "A"}, {N}},
+      {{"\x1b[1;", "5C", "x"}, {N, 'x'}},
+      {{"\x1bO", "q"}, {'1'}},
       {{"\x1bO", "'B"}, {'\'', 'B'}},
+      // ... and where it cannot, the sequence so far was an Alt key, and the
+      // byte is typed.
+      {{"\x1b[", "hn"}, {'h', 'n'}},
+      {{"\x1bO", "h"}, {'h'}},
+      {{"\x1b[2", "h"}, {'h'}},
+      // A string's opener alone is Alt with its character: ignored, and the
+      // keys after it typed.
+      {{"Jo\x1bP", "h", "n", "\r"}, {'J', 'o', 'h', 'n', 13}},
+      {{"\x1bX", "a"}, {'a'}}, {{"\x1b]", "a"}, {'a'}}, {{"\x1b_", "a"}, {'a'}},
+      {{"\x1b^", "a"}, {'a'}},
+      // A string under way keeps going after a pause.
+      {{"\x1b]0;ti", "tle\a", "x"}, {'x'}},
       {{"a", "b"}, {'a', 'b'}},
   };
   for (const Case& c : cases)
