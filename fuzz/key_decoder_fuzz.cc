@@ -86,6 +86,14 @@ Press Make(std::uint8_t kind, std::uint8_t value, bool latin1) {
       return {kReports[value % 8], {}};
     case 8: {  // an X10 mouse report
       std::string report = "\x1b[M";
+      if (value >= 200) {
+        // Cut short by a control code, as SCO's F1 (ESC [ M) and then Enter
+        // are: that code is the key it is.
+        static const char kEnds[] = {13, 10, 8, 9, 1};
+        for (int i = 0; i < value % 3; ++i) report += static_cast<char>(32 + value % 90 + i);
+        const char end = kEnds[value % 5];
+        return {report + end, {end == 8 ? 8 : end}};
+      }
       for (int i = 0; i < 3; ++i) report += static_cast<char>(32 + (value * (i + 7)) % 224);
       return {report, {}};
     }

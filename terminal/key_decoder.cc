@@ -447,6 +447,12 @@ int KeyDecoder::Feed(unsigned char byte) {
       Push(kKeyWithoutCode);
       break;
     case State::kMouse:
+      // The report's bytes are 32 and up: a control code ends it (SCO F1
+      // sends ESC [ M alone), and is the key it is.
+      if (byte < 0x20) {
+        TakeAfresh(byte);
+        break;
+      }
       if (--mouse_left_ == 0) state_ = State::kGround;
       break;
     case State::kSs3:

@@ -28,7 +28,9 @@
 //                                             ":event" parts are read (a
 //                                             release, 3, is none); any
 //                                             other key is none
-//        ESC [ M b x y                        X10 mouse report: nothing
+//        ESC [ M b x y                        X10 mouse report: nothing (a
+//                                             byte below 32 ends it, and is
+//                                             that key: SCO's F1 is ESC [ M)
 //        ESC [ [ x                            Linux console function keys
 //   SS3  ESC O digits-and-semicolons final    keys (ESC O 5 P, ESC O 1;5P);
 //                                             the keypad in application mode

@@ -89,6 +89,7 @@ TEST(Keys, TheKeyFormsOfOtherTerminals) {
       {"kitty's other keys", {"J", "\x1b[97u\x1b[57399u", "o\r"}, "Jo"},
       {"modifyOtherKeys Ctrl-a clears", {"xx", "\x1b[27;5;97~", "Jo\r"}, "Jo"},
       {"a title string that never ends, then Enter", {"Jo\x1b]0;title\r"}, "Jo"},
+      {"SCO F1 (the X10 mouse prefix), then Enter", {"Jo\x1b[Mhn\r"}, "Jo"},
   };
   for (const Case& c : cases) {
     SessionOptions options;
