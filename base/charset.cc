@@ -186,7 +186,8 @@ void Charset::BuildFrom(void* descriptor) {
 
 bool Charset::IsEightBitControl(unsigned char byte) const {
   if (byte < 128) return false;
-  if (kind_ == Kind::kNotTold || kind_ == Kind::kUtf8) return byte < 160;
+  if (kind_ == Kind::kUtf8) return false;  // alone, invalid UTF-8
+  if (kind_ == Kind::kNotTold) return byte < 160;
   const int bit = byte - 128;
   if ((leads_[bit / 32] & (1u << (bit % 32))) != 0) return false;  // it begins a character
   const char32_t character = upper_[bit];

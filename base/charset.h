@@ -79,8 +79,9 @@ class Charset {
   }
   // Whether a byte from 128 is a control of this set, one it gives no
   // printable character and that begins none: a terminal may send 0x9B for
-  // ESC [ and 0x8F for ESC O there. In UTF-8 a byte from 128 to 159 alone
-  // starts no character; in ISO 8859 those bytes are the C1 controls; in
+  // ESC [ and 0x8F for ESC O there. In UTF-8 none is: a byte from 128 to
+  // 159 alone is invalid UTF-8 (the controls come as U+0080 to U+009F);
+  // not told, those bytes are controls; in ISO 8859 they are the C1 ones; in
   // code page 437 and KOI8-R they are characters, and in BIG5, GB18030 or
   // SHIFT_JIS most of them begin one.
   bool IsEightBitControl(unsigned char byte) const;

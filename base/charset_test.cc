@@ -149,7 +149,7 @@ TEST(Charset, EightBitControlsWhereTheSetHasNoCharacterThere) {
     unsigned char byte;
     bool control;
   } cases[] = {
-      {"UTF-8", 0x9B, true},       {"ANSI_X3.4-1968", 0x9B, true}, {"ISO-8859-1", 0x9B, true},
+      {"UTF-8", 0x9B, false},      {"ANSI_X3.4-1968", 0x9B, true}, {"ISO-8859-1", 0x9B, true},
       {"ISO-8859-1", 0x8F, true},  {"ISO-8859-1", 0xA0, false},    {"KOI8-R", 0x9B, false},
       {"IBM437", 0x9B, false},     {"GB18030", 0x9B, false},       {"SHIFT_JIS", 0x8F, false},
       {"EUC-JP", 0x8F, false},     {"EUC-JP", 0x9B, true},         {"EUC-KR", 0x9B, true},

@@ -134,11 +134,19 @@ Press Make(std::uint8_t kind, std::uint8_t value, bool latin1) {
       static const char kEnds[] = "~^@$";
       return {"\x1b[" + std::to_string(2 + value % 33) + kEnds[value / 64], {kKeyWithoutCode}};
     }
-    case 13: {  // CSI and SS3 in their 8-bit forms (in UTF-8 raw or as U+009B)
+    case 13: {  // CSI and SS3 in their 8-bit forms (U+009B in UTF-8, where a
+                // raw 0x9B is no character: dropped, and the rest typed)
       static const char* const kRests[] = {"A", "1;5C", "15~", "Z", "3$", "200~x\x1b[201~"};
       const bool ss3 = value % 4 == 0;
       std::string intro = ss3 ? "\x8f" : "\x9b";
       if (!latin1 && value % 2 == 1) intro = ss3 ? "\xc2\x8f" : "\xc2\x9b";
+      if (!latin1 && value % 2 == 0) {
+        const std::string rest =
+            ss3 ? std::string(1, static_cast<char>('P' + value / 64)) : kRests[value / 8 % 5];
+        Press press = {intro + rest, {kKeyWithoutCode}};
+        for (unsigned char c : rest) press.keys.push_back(c);
+        return press;
+      }
       if (ss3) return {intro + static_cast<char>('P' + value / 64), {kKeyWithoutCode}};
       const int rest = value / 8 % 6;
       if (rest == 5) return {intro + kRests[rest], {'x'}};  // a paste of "x"
@@ -191,6 +199,18 @@ Press Make(std::uint8_t kind, std::uint8_t value, bool latin1) {
         return press;
       }
       std::string text = kIntros[value % 5];
+      if (value & 0x20) {
+        // The 8-bit openers (DCS, SOS, OSC, PM, APC), to an 8-bit ST or a line end.
+        static const unsigned char kOpeners[] = {0x90, 0x98, 0x9D, 0x9E, 0x9F};
+        const unsigned char opener = kOpeners[value % 5];
+        const std::string st = latin1 ? "\x9c" : "\xc2\x9c";
+        text = latin1 ? std::string(1, static_cast<char>(opener))
+                      : std::string("\xc2") + static_cast<char>(opener);
+        for (int i = 0; i < value % 7; ++i) text += static_cast<char>('a' + (value + i) % 26);
+        if (value & 0x10) return {text + st, {}};
+        const char end = value & 0x80 ? '\n' : '\r';
+        return {text + end, {end}};
+      }
       for (int i = 0; i < value % 7; ++i) text += static_cast<char>('a' + (value + i) % 26);
       const char end = value & 0x80 ? '\n' : '\r';
       return {text + end, {end}};

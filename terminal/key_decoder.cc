@@ -176,17 +176,34 @@ void KeyDecoder::StartSs3() {
   sequence_started_ = false;
 }
 
-// The 8-bit forms of ESC [ and ESC O, where the set gives the byte (or in
-// UTF-8 the character) no other meaning.
+// The 8-bit forms of ESC [, ESC O and the string openers (DCS, SOS, OSC,
+// PM, APC), where the set gives the byte (or in UTF-8 the character) no
+// other meaning.
 bool KeyDecoder::StartEightBitControl(char32_t control) {
-  if (text_ || (control != 0x9B && control != 0x8F)) return false;
+  if (text_) return false;
+  const bool string = control == 0x90 || control == 0x98 || control == 0x9D || control == 0x9E ||
+                      control == 0x9F;
+  if (control != 0x9B && control != 0x8F && !string) return false;
   meta_ = false;
   after_pause_ = false;
-  if (control == 0x9B)
+  if (control == 0x9B) {
     StartCsi();
-  else
+  } else if (control == 0x8F) {
     StartSs3();
+  } else {
+    state_ = State::kString;
+    string_started_ = true;  // no Alt key: a string a terminal sends
+    string_last_ = 0;
+  }
   return true;
+}
+
+// The 8-bit ST, 0x9C: in UTF-8 the character U+009C, in a set that has the
+// C1 controls the byte.
+bool KeyDecoder::EndsString(unsigned char byte) const {
+  if (byte != 0x9C) return false;
+  if (!Set().EightBit() && string_last_ == 0xC2) return true;
+  return Set().IsEightBitControl(byte);
 }
 
 bool KeyDecoder::Hold(unsigned char byte) {
@@ -301,6 +318,7 @@ void KeyDecoder::FeedEscape(unsigned char byte, bool paused) {
     case 'X':  // SOS
       state_ = State::kString;
       string_started_ = false;
+      string_last_ = 0;
       return;
     default:
       break;
@@ -470,7 +488,7 @@ int KeyDecoder::Feed(unsigned char byte) {
         break;
       }
       string_started_ = true;
-      if (byte == kBell || byte == kCan || byte == kSub) {
+      if (byte == kBell || byte == kCan || byte == kSub || EndsString(byte)) {
         state_ = State::kGround;
       } else if (byte == kEsc) {
         state_ = State::kStringEscape;
@@ -479,6 +497,7 @@ int KeyDecoder::Feed(unsigned char byte) {
         // ended gives way to the key.
         TakeAfresh(byte);
       }
+      string_last_ = byte;
       break;
     case State::kStringEscape:
       if (byte == '\\') {  // ST

@@ -38,12 +38,15 @@
 //                                             types 0 to 9, Enter, * + , - .
 //                                             / and =
 //   DCS, OSC, APC, PM, SOS                    ESC P, ESC ], ESC _, ESC ^, ESC X
-//                                             up to ST (ESC \) or BEL: nothing;
+//                                             (or 0x90, 0x9D, 0x9F, 0x9E,
+//                                             0x98 as for 0x9B below) up to
+//                                             ST (ESC \, 0x9C) or BEL: nothing;
 //                                             a CR or LF ends one that never
 //                                             ended, and is then the key it is
 //   ESC before any of these (the Meta key sent as a prefix) is part of it.
 //   0x9B and 0x8F are CSI and SS3 where the set gives them no character
-//   (Charset::IsEightBitControl; in UTF-8 also U+009B and U+008F).
+//   (Charset::IsEightBitControl; in UTF-8 U+009B and U+008F, a raw byte
+//   there being invalid UTF-8, dropped).
 // A lone ESC is Esc only once the reader has waited briefly and no further
 // byte came: the reader then calls Timeout(). Two lone ESC are two Esc keys.
 //
@@ -150,6 +153,7 @@ class KeyDecoder {
   bool CsiIsSent(unsigned char final_byte) const;
   bool CsiGoesOn(unsigned char byte) const;
   bool Ss3GoesOn(unsigned char byte) const;
+  bool EndsString(unsigned char byte) const;
   void StartEscape();
   // Keeps a byte of a sequence begun after a pause; false when it is too
   // long to be a key.
@@ -174,6 +178,7 @@ class KeyDecoder {
   bool after_escape_ = false;  // the UTF-8 character follows an ESC (Alt)
   bool sequence_started_ = false;  // at least one byte after "ESC [" or "ESC O"
   bool string_started_ = false;    // at least one byte after a string's opener
+  unsigned char string_last_ = 0;  // the string's byte before this one
   // The CSI's parameters as numbers: as many as a key sends, or fewer.
   static constexpr int kParametersMax = 3;
   bool no_key_ = false;        // the CSI is a report, not a key

@@ -40,7 +40,9 @@ TEST(LineSequenceFilter, TakesOutEveryKeySequenceWhole) {
       {"a sequence cut off keeps what cut it", {"J\x1b[1\x01o\x1b[\xc3\xa9"}, "J\x01o\xc3\xa9"},
       {"a sequence open at the end of the line", {"Jo\x1b[1;5"}, "Jo"},
       {"a lone Esc", {"J\x1bo"}, "J"},  // Alt-o
-      {"8-bit CSI in UTF-8", {"J\xc2\x9b" "Ao\x9b" "B"}, "Jo"},
+      {"8-bit CSI in UTF-8", {"J\xc2\x9b" "Ao"}, "Jo"},
+      {"a raw 0x9B in UTF-8 is no CSI: left to the line's reading", {"Jo\x9b" "B"}, "Jo\x9b" "B"},
+      {"8-bit OSC and DCS in UTF-8", {"J\xc2\x9d" "0;t\xc2\x9co\xc2\x90" "x\x1b\\hn"}, "John"},
       {"8-bit CSI in Latin-1", {"J\x9b" "Ao\xe9"}, "Jo\xe9", &latin1},
       {"a sequence across pieces", {"Jo\x1b[", "1;5Chn"}, "John"},
       {"a character across pieces", {"Jo\xc3", "\xa9"}, "Jo\xc3\xa9"},

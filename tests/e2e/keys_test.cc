@@ -90,6 +90,10 @@ TEST(Keys, TheKeyFormsOfOtherTerminals) {
       {"modifyOtherKeys Ctrl-a clears", {"xx", "\x1b[27;5;97~", "Jo\r"}, "Jo"},
       {"a title string that never ends, then Enter", {"Jo\x1b]0;title\r"}, "Jo"},
       {"SCO F1 (the X10 mouse prefix), then Enter", {"Jo\x1b[Mhn\r"}, "Jo"},
+      {"8-bit OSC in UTF-8, to ST", {"Jo", "\xc2\x9d" "0;t\xc2\x9c", "hn\r"}, "John"},
+      {"8-bit DCS in UTF-8, ended by Enter", {"Jo\xc2\x90" "abc\r"}, "Jo"},
+      {"a raw 0x9B in UTF-8 is dropped", {"Jo\x9bhn\r"}, "John"},
+      {"8-bit OSC in Latin-1, ended by Enter", {"Jo\x9d" "0;title\r"}, "Jo", true},
   };
   for (const Case& c : cases) {
     SessionOptions options;

@@ -229,6 +229,12 @@ TEST(LineMode, TheLinesReadWhatTheScreenReads) {
   };
   std::vector<Step> with_up = kAnswers;
   with_up[0].keys = "Jo\x1b[Ahn\r";
+  std::vector<Step> with_osc = kAnswers;
+  with_osc[0].keys = "Jo\xc2\x9d" "0;t\xc2\x9chn\r";
+  std::vector<Step> with_dcs = kAnswers;
+  with_dcs[0].keys = "Jo\xc2\x90" "abc\r";
+  std::vector<Step> answered_jo = kAnswers;
+  answered_jo[0].keys = "Jo\r";
   std::vector<Step> as_answered = kAnswers;
   as_answered[0].keys = "John\r";
   std::vector<Step> rejected = kAnswers;
@@ -244,6 +250,8 @@ TEST(LineMode, TheLinesReadWhatTheScreenReads) {
   } cases[] = {
       {"an arrow within an answer", with_up, BatchOutput(as_answered)},
       {"an arrow before the confirmation", rejected, ""},
+      {"an 8-bit OSC to ST within an answer", with_osc, BatchOutput(as_answered)},
+      {"an 8-bit DCS that Enter ends", with_dcs, BatchOutput(answered_jo)},
       {"a paste with CR LF line ends", {{"Name ..", with_ends("\r\n")}}, BatchOutput(kAnswers)},
       {"a paste with CR line ends", {{"Name ..", with_ends("\r")}}, BatchOutput(kAnswers)},
       {"a paste with LF line ends", {{"Name ..", with_ends("\n")}}, BatchOutput(kAnswers)},
