@@ -107,10 +107,10 @@ class CharacterReader {
     kMore,       // the bytes so far begin a character
     kCharacter,  // ... and this one ends it
     kNone,       // they make no character: dropped, this byte with them
-    // They make no character, and this byte (a control code, a space or
-    // punctuation below the digits, DEL: none continues a character in any
-    // of these sets) is not one of them: dropped, and this byte is taken
-    // afresh.
+    // They make no character, and this byte cannot stand where it came in
+    // any character (a control code, a space or punctuation below the
+    // digits, DEL never does; for another byte the set is asked): they are
+    // dropped, and this byte is taken afresh.
     kRetake,
   };
   // Takes the next byte of a character in the set. Allocates nothing.
@@ -120,7 +120,9 @@ class CharacterReader {
 
  private:
   static constexpr int kLongest = 4;  // GB18030's four-byte form
-  unsigned char bytes_[kLongest] = {};
+  bool CanEnd(void* descriptor);
+  bool CanStand(void* descriptor);
+  unsigned char bytes_[kLongest + 1] = {};  // and one more, tried after them
   int length_ = 0;
 };
 

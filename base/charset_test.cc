@@ -126,7 +126,12 @@ TEST(Charset, SetsOfSeveralBytesACharacter) {
       {"\x81\r", Read::kRetake, 0},  // cut short by Enter, which is taken afresh
       {"\x81 ", Read::kRetake, 0},
       {"\x81\x7f", Read::kRetake, 0},
-      {"\x81\x30\x41\x42", Read::kNone, 0},  // broken off by letters: dropped with them
+      // A byte that cannot stand there ends the character, and is taken afresh.
+      {"\x81\x30\x41", Read::kRetake, 0},
+      {"\x81\x30\x68", Read::kRetake, 0},
+      {"\x81\x30\x81\x41", Read::kRetake, 0},
+      {"\x81\x30\x81\x81", Read::kRetake, 0},
+      {"\x81\x30\x0d", Read::kRetake, 0},
       {"\xff", Read::kNone, 0},
   };
   for (const auto& k : cases) {
@@ -138,6 +143,24 @@ TEST(Charset, SetsOfSeveralBytesACharacter) {
     if (k.last == Read::kCharacter) {
       EXPECT_EQ(c, k.character) << k.bytes;
     }
+  }
+  // In other sets: a byte no character has there is taken afresh, one that
+  // a character may have there (a trail byte) goes with the broken one.
+  const struct {
+    const char* codeset;
+    std::string bytes;
+    Read last;
+  } others[] = {
+      {"EUC-JP", "\x8f\x50", Read::kRetake},  {"EUC-JP", "\xa4\x68", Read::kRetake},
+      {"EUC-KR", "\xb0\x41", Read::kRetake},  {"BIG5", "\xa2\x1b", Read::kRetake},
+      {"BIG5", "\xa4\x30", Read::kRetake},    {"SHIFT_JIS", "\x83\x20", Read::kRetake},
+  };
+  for (const auto& k : others) {
+    const Charset set = Charset::ForCodeset(k.codeset);
+    reader.Clear();
+    Read read = Read::kMore;
+    for (unsigned char byte : k.bytes) read = reader.Feed(set, byte, c);
+    EXPECT_EQ(read, k.last) << k.codeset << " " << ::testing::PrintToString(k.bytes);
   }
 }
 

@@ -144,10 +144,10 @@ int LineSequenceFilter::Filter(const unsigned char* bytes, int length, bool line
     for (int key = decoder_.Feed(byte); key != kNoKeyYet; key = decoder_.Queued())
       if (key_count < 8) keys[key_count++] = key;
     if (decoder_.TookAfresh()) {
-      // What was open was cut off by this byte: a sequence is dropped, a
-      // character's bytes are left as they came. The byte starts afresh.
-      if (sequence_) held_length_ = 0;
-      write_held();
+      // What was open was cut off by this byte: a sequence is dropped, and
+      // so are a broken character's bytes, which the byte after it would
+      // otherwise seem to finish. The byte starts afresh.
+      held_length_ = 0;
       sequence_ = false;
     }
     if (decoder_.InSequence()) sequence_ = true;

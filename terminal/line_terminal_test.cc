@@ -24,6 +24,7 @@ TEST(LineSequenceFilter, TakesOutEveryKeySequenceWhole) {
   char32_t latin1_upper[128];
   for (int i = 0; i < 128; ++i) latin1_upper[i] = static_cast<char32_t>(0x80 + i);
   const Charset latin1 = Charset::ForBytes(latin1_upper);
+  const Charset big5 = Charset::ForCodeset("BIG5");
   struct Case {
     const char* what;
     std::vector<std::string> pieces;  // the line as read, the last ending it
@@ -48,7 +49,9 @@ TEST(LineSequenceFilter, TakesOutEveryKeySequenceWhole) {
       {"a character across pieces", {"Jo\xc3", "\xa9"}, "Jo\xc3\xa9"},
       {"8-bit CSI in UTF-8 across pieces", {"Jo\xc2", "\x9b" "Ahn"}, "John"},
       {"a character open at the end of the line", {"Jo\xc3"}, "Jo\xc3"},
-      {"a broken character", {"J\xc3o"}, "J\xc3o"},
+      // ... but a broken one is dropped: the byte after it might seem to end it.
+      {"a broken character", {"J\xc3o"}, "Jo"},
+      {"a BIG5 lead byte cut off by an arrow", {"Jo\xa2\x1b[Ahn"}, "John", &big5},
   };
   for (const Case& c : cases) {
     LineSequenceFilter filter(c.charset);
