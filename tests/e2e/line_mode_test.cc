@@ -235,6 +235,12 @@ TEST(LineMode, TheLinesReadWhatTheScreenReads) {
   with_dcs[0].keys = "Jo\xc2\x90" "abc\r";
   std::vector<Step> answered_jo = kAnswers;
   answered_jo[0].keys = "Jo\r";
+  std::vector<Step> with_invalid = kAnswers;
+  with_invalid[0].keys = "Jo\xc3\xa9\xffhn\r";
+  std::vector<Step> with_malformed = kAnswers;
+  with_malformed[0].keys = "Jo\xc0\xaf\xed\xa0\x80\xe2\x82hn\r";
+  std::vector<Step> answered_accented = kAnswers;
+  answered_accented[0].keys = "Jo\xc3\xa9hn\r";
   std::vector<Step> as_answered = kAnswers;
   as_answered[0].keys = "John\r";
   std::vector<Step> rejected = kAnswers;
@@ -251,6 +257,9 @@ TEST(LineMode, TheLinesReadWhatTheScreenReads) {
       {"an arrow within an answer", with_up, BatchOutput(as_answered)},
       {"an arrow before the confirmation", rejected, ""},
       {"an 8-bit OSC to ST within an answer", with_osc, BatchOutput(as_answered)},
+      // Bytes that are not UTF-8 are dropped, as on the screen.
+      {"an invalid byte after an accented letter", with_invalid, BatchOutput(answered_accented)},
+      {"overlong, surrogate and cut-short forms", with_malformed, BatchOutput(as_answered)},
       {"an 8-bit DCS that Enter ends", with_dcs, BatchOutput(answered_jo)},
       {"a paste with CR LF line ends", {{"Name ..", with_ends("\r\n")}}, BatchOutput(kAnswers)},
       {"a paste with CR line ends", {{"Name ..", with_ends("\r")}}, BatchOutput(kAnswers)},
