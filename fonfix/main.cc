@@ -21,8 +21,8 @@ constexpr zymro::ConstantText kHelpToTheTableSize =
     "  -C, --directory=DIR  work in DIR, as if started there\n"
     "      --batch          draw nothing (also without a terminal, or with\n"
     "                       TERM unset, empty or dumb)\n"
-    "  -v, --verbose        after the run, say on standard error what was\n"
-    "                       written\n"
+    "  -v, --verbose        after a run that ends with 0, say on standard\n"
+    "                       error what was done\n"
     "  -h, --help           show this text and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
@@ -32,12 +32,13 @@ constexpr zymro::ConstantText kHelpToTheTableSize =
     "or the output removed or renamed during the run; 2-162 a file error (a\n"
     "\"Runtime error\" line on standard output, the reason on standard error):\n"
     "2 not found, 3 no such directory (also for -C), 4 too many open files,\n"
-    "5 access denied, the output in use by another run or also standard\n"
-    "output or error, 101 disk full or the file size limit, 150-162 device\n"
-    "errors; 201 a directory of more than\n";
+    "5 access denied (also for -C), the output in use by another run or also\n"
+    "standard output or error, 101 disk full or the file size limit, 150-162\n"
+    "device errors; 201 a directory of more than ";
 constexpr zymro::ConstantText kHelpFromTheTableSize =
-    " lines (a \"Runtime error\" line too; ZYMROUP.FON left empty);\n"
-    "255 Ctrl-C (in a batch run Ctrl-C ends by the signal: status 130).\n"
+    " lines (a \"Runtime error\" line too;\n"
+    "ZYMROUP.FON left empty); 255 Ctrl-C (in a batch run or with TERM unset,\n"
+    "empty or dumb Ctrl-C ends by the signal: status 130).\n"
     "\n"
     "Report bugs to <maintainers@zymrofix.invalid>.\n";
 constexpr auto kHelp = zymro::JoinText(

@@ -4,7 +4,9 @@
 # the fuzz targets link (not the targets themselves, the tests' support or
 # the system's headers), the total over those, the total without the files
 # fuzz/coverage_left_out names (with why each is left out), and the product
-# files that no target links. The corpora are the seeds in fuzz/corpus/NAME and, when
+# files that no target links. The lines of the functions the compiler
+# evaluates only while compiling (constexpr, with no code in any target) are
+# counted in no total, and listed. The corpora are the seeds in fuzz/corpus/NAME and, when
 # scripts/fuzz.sh has run, what it kept in build-fuzz/corpus/NAME.
 # CMAKE_BUILD_PARALLEL_LEVEL sets the number of build jobs (default: one a
 # core).
@@ -59,10 +61,16 @@ done
 # cannot match across the targets (it warns); the product code is the same in
 # all of them. Which files are product code, and what each name in the data
 # stands for, the report sorts out (scripts/coverage_report.py).
-"$cov" export -summary-only -instr-profile build-cov/fuzz.profdata "${objects[@]:1}" \
+# The export holds the functions too, for the lines of those evaluated only
+# while compiling: the profile names every function that has code in a
+# target (each has its counters, run or not), so one the data maps but the
+# profile does not name has no code anywhere.
+"$cov" export -instr-profile build-cov/fuzz.profdata "${objects[@]:1}" \
   -ignore-filename-regex='^/usr/' 2>build-cov/export.log >build-cov/summary.json ||
   { cat build-cov/export.log >&2; exit 1; }
 grep -v "functions have mismatched data" build-cov/export.log >&2 || true
+"$profdata" show --all-functions build-cov/fuzz.profdata | sed -n 's/^  \(.*\):$/\1/p' \
+  >build-cov/emitted_functions
 git ls-files '*.cc' ':!:tests/' ':!:fuzz/' ':!:bench/' ':!:*_test.cc' >build-cov/product_files
-python3 scripts/coverage_report.py "$PWD" build-cov/summary.json build-cov/product_files build-cov \
-  fuzz/coverage_left_out
+python3 scripts/coverage_report.py --emitted build-cov/emitted_functions "$PWD" build-cov/summary.json \
+  build-cov/product_files build-cov fuzz/coverage_left_out

@@ -4,7 +4,9 @@
 # folder as the mapped compile folder makes them, absolute, the system's
 # headers) and checks the figure and the lists it prints: only product files
 # count, each under its name in the source tree, and the files no target
-# links are the product files missing from the summary.
+# links are the product files missing from the summary; and, given the
+# functions that have code, the lines only compile-time functions hold are
+# left out.
 #   coverage_report_test.sh SOURCE_DIR
 set -uo pipefail
 source=$1
@@ -66,6 +68,52 @@ report=$(python3 "$source/scripts/coverage_report.py" "$tree" "$work/summary.jso
   "$work/product_files" build-cov) || fail "the report failed"
 echo "$report" | grep -qx "every product file not left out is linked into a fuzz target" ||
   fail "all linked: not said"
+
+# With the functions that have code: the lines only functions declared
+# constexpr with no code in any target hold are counted nowhere, and listed;
+# a function with code (run or not), one not declared constexpr, and a line
+# shared with a function that has code stay counted.
+cat >"$tree/base/c.h" <<'SOURCE'
+constexpr int Table() {
+  return 1;
+}
+int Unused() {
+  return 2;
+}
+constexpr int Called() {
+  return 3;
+}
+constexpr int A() { return 1; } int B() { return 2; }
+SOURCE
+printf 'constexpr int D() {\n  return 4;\n}\n' >"$tree/base/d.cc"
+function_record() { printf '{"name": "%s", "count": 0, "filenames": ["%s"], "regions": [[%s, 0, 0, 0]]}' "$@"; }
+{
+  printf '{"data": [{"files": ['
+  file ./build-cov/./base/c.h 10 1; printf ','
+  file ./build-cov/./base/d.cc 3 0
+  printf '], "functions": ['
+  function_record Table ./build-cov/./base/c.h "1, 23, 3, 2, 0"; printf ','
+  function_record Unused ./build-cov/./base/c.h "4, 14, 6, 2, 0"; printf ','
+  function_record Called ./build-cov/./base/c.h "7, 24, 9, 2, 0"; printf ','
+  function_record A ./build-cov/./base/c.h "10, 19, 10, 32, 0"; printf ','
+  function_record B ./build-cov/./base/c.h "10, 43, 10, 54, 1"; printf ','
+  function_record D ./build-cov/./base/d.cc "1, 19, 3, 2, 0"
+  printf ']}]}\n'
+} >"$work/functions.json"
+printf '%s\n' Called B >"$work/emitted"
+printf '%s\n' base/d.cc >"$work/product_files"
+report=$(python3 "$source/scripts/coverage_report.py" --emitted "$work/emitted" "$tree" \
+  "$work/functions.json" "$work/product_files" build-cov) || fail "the report with --emitted failed"
+echo "$report"
+echo "$report" | grep -qx 'base/c.h  *7  *1  *14.3%' || fail "compile-time lines: base/c.h not 7 lines, 1 reached"
+echo "$report" | grep -qx '  base/c.h: 3 lines: 1-3' || fail "compile-time lines of base/c.h not listed as 1-3"
+echo "$report" | grep -qx '  base/d.cc: 3 lines: 1-3' || fail "compile-time lines of base/d.cc not listed"
+echo "$report" | grep -q '^base/d.cc' && fail "a file of compile-time code only has a row"
+echo "$report" | grep -qx "every product file not left out is linked into a fuzz target" ||
+  fail "a file of compile-time code only is taken as linked into no target"
+report=$(python3 "$source/scripts/coverage_report.py" "$tree" "$work/functions.json" \
+  "$work/product_files" build-cov) || fail "the report without --emitted failed"
+echo "$report" | grep -qx 'base/c.h  *10  *1  *10.0%' || fail "without --emitted, lines were left out"
 
 # The real list of files left out names files that exist, each with a reason.
 while read -r name reason; do

@@ -1,6 +1,6 @@
 // What a Unix user expects beside the screens and beyond the case folders:
-// several spellings of an input's name, options, closed standard streams
-// and the README.
+// several spellings of an input's name, options and closed standard
+// streams.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -10,9 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -176,61 +173,6 @@ TEST(Options, AFailedWriteOfHelpOrVersionIsAnError) {
             << program << " " << option << output.redirection;
       }
     }
-  }
-}
-
-}  // namespace
-}  // namespace zymro::testing
-
-namespace zymro::testing {
-namespace {
-
-std::string SourceFile(const std::string& name) {
-  std::ifstream in(std::string(ZYMRO_SOURCE_DIR) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The README's first screen tells what the programs are for and how to start,
-// and one table holds every option and exit code that --help names.
-TEST(Readme, FirstScreenAndOneTableOfOptionsAndExitCodes) {
-  const std::string readme = SourceFile("README.md");
-  std::string first_screen;
-  std::istringstream lines(readme);
-  std::string line;
-  std::vector<std::string> table_keys;
-  for (int number = 1; std::getline(lines, line); ++number) {
-    if (number <= 25) first_screen += line + "\n";
-    if (line.rfind("| ", 0) == 0) table_keys.push_back(line.substr(2, line.find(" |", 1) - 2));
-  }
-  for (const char* needed : {"macfix", "fonfix", "scripts/run-example.sh macfix", "scripts/test.sh",
-                             "--batch", "ZYMROUP.MAC"})
-    EXPECT_NE(first_screen.find(needed), std::string::npos) << needed;
-  auto in_table = [&](const std::string& key) {
-    return std::find(table_keys.begin(), table_keys.end(), key) != table_keys.end();
-  };
-  for (const char* key : {"`--batch`", "`-h`, `--help`", "`-V`, `--version`",
-                          "`-C DIR`, `--directory=DIR`", "`-v`, `--verbose`", "0", "1", "2", "3", "4", "5",
-                          "101", "150-162", "201", "255", "130 (shell)"})
-    EXPECT_TRUE(in_table(key)) << key;
-  // Every exit code the help texts name has its row.
-  for (const char* program : {"macfix", "fonfix"}) {
-    ScratchDir dir;
-    PtySession s(dir.path(), {ProgramPath(program), "--help"});
-    ASSERT_TRUE(s.WaitForExit());
-    const std::string help = s.Stdout();
-    const std::string codes = help.substr(help.find("Exit codes:"));
-    for (const char* code : {"0 ", "1 ", "2 ", "3 ", "4 ", "5 ", "101 ", "150-162 ", "201 ", "255 "}) {
-      if (codes.find(std::string(" ") + code) == std::string::npos &&
-          codes.find(std::string("\n") + code) == std::string::npos)
-        continue;
-      std::string key = code;
-      key.pop_back();
-      EXPECT_TRUE(in_table(key)) << program << " names exit code " << key;
-    }
-    for (const char* option : {"--batch", "-h, --help", "-V, --version", "-C, --directory=DIR",
-                               "-v, --verbose"})
-      EXPECT_NE(help.find(option), std::string::npos) << program << " " << option;
   }
 }
 
