@@ -53,7 +53,9 @@ int KeypadKey(unsigned char final_byte) {
 // (Shift 1, Ctrl 4); 0 stands for none given. Caps Lock and Num Lock (64,
 // 128) are states, not modifiers of the key: they change nothing.
 int ExtendedKey(int code, int modifiers) {
-  constexpr int kShift = 1, kCtrl = 4, kLocks = 64 | 128;
+  constexpr int kShift = 1;
+  constexpr int kCtrl = 4;
+  constexpr int kLocks = 64 | 128;
   const int held = modifiers <= 1 ? 0 : (modifiers - 1) & ~kLocks;
   if (held == 0 || held == kShift) {
     switch (code) {

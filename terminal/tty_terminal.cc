@@ -16,6 +16,15 @@
 namespace zymro {
 namespace {
 
+// The key read, or kWoken for Ctrl-C that a terminal in an extended
+// keyboard mode sends as a sequence (key_decoder.h): that raises no
+// signal, so the decoder's 3 breaks as the signal does.
+int GivenKey(int key) {
+  if (key != 3) return key;
+  NoteBreak();
+  return kWoken;
+}
+
 // How long an open escape sequence waits for its next byte: a remote link
 // may deliver the bytes of one key up to 100 ms apart, and a lone Esc must
 // still act within 150 ms.
@@ -326,13 +335,13 @@ int TtyTerminal::ReadKey() {
     // A prompt whose cursor is past the window's edge hides the typing.
     if (screen_ != nullptr && screen_->column > columns_) hidden_ = true;
     int key = decoder_.Queued();
-    if (key != kNoKeyYet) return Given(key);
+    if (key != kNoKeyYet) return GivenKey(key);
     while (input_next_ < input_end_) {
       unsigned char byte = input_[input_next_];
       if (input_next_ < input_typed_before_) byte = AsTyped(settings_.found, byte);
       ++input_next_;
       key = decoder_.Feed(byte);
-      if (key != kNoKeyYet) return Given(key);
+      if (key != kNoKeyYet) return GivenKey(key);
     }
     // With a sequence open, the rest of it is looked for at once and then a
     // while longer; what comes only then comes after a pause. A signal
@@ -349,7 +358,7 @@ int TtyTerminal::ReadKey() {
       }
       waited_ = false;
       key = decoder_.Timeout();
-      if (key != kNoKeyYet) return Given(key);
+      if (key != kNoKeyYet) return GivenKey(key);
       continue;
     }
     if (n > 0 && ready[1].revents != 0) {
@@ -370,15 +379,6 @@ int TtyTerminal::ReadKey() {
     // was taken, until they are all read.
     input_typed_before_ = TakeTypedAhead(input_end_);
   }
-}
-
-// Ctrl-C that a terminal in an extended keyboard mode sends as a sequence
-// (key_decoder.h) raises no signal: the decoder gives its 3, which breaks as
-// the signal does.
-int TtyTerminal::Given(int key) {
-  if (key != 3) return key;
-  NoteBreak();
-  return kWoken;
 }
 
 // While nothing reads the keys (a pass over the files), that Ctrl-C is

@@ -108,8 +108,6 @@ class TtyTerminal : public Terminal {
   const Screen* screen_ = nullptr;  // the screen last shown, to draw anew
   int bells_ = 0;  // rung and not yet sent
   KeyDecoder decoder_;
-  // The key read, or kWoken for Ctrl-C in a sequence, which breaks.
-  int Given(int key);
   unsigned char input_[64] = {};
   int input_next_ = 0;
   int input_end_ = 0;
