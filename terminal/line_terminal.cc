@@ -22,21 +22,12 @@ namespace zymro {
 // terminal is held from the open, as the screen holds it: a break during a
 // file's wait or pass ends the run before any question is asked, and every
 // way out gives the settings back.
-int LineTerminal::Open(const char* path) {
-  fd_ = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) return errno;
+int LineTerminal::Open(const char* path, int descriptor) {
   struct termios saved;
-  int error = 0;
-  while (::tcgetattr(fd_, &saved) != 0) {
-    if (errno != EINTR) {
-      error = errno;
-      break;
-    }
-  }
-  if (error == 0) {
-    const struct termios lines = MakeLineSettings(saved, TerminalCharset().EightBit());
-    error = HoldTerminal(fd_, saved, lines, "\n", nullptr);
-  }
+  int error = OpenControllingTerminal(fd_, saved, path, descriptor);
+  if (error != 0) return error;
+  const struct termios lines = MakeLineSettings(saved, TerminalCharset().EightBit());
+  error = HoldTerminal(fd_, saved, lines, "\n", nullptr);
   if (error == 0) {
     held_ = true;
     return 0;

@@ -97,10 +97,12 @@ class LineTerminal : public Terminal {
   bool TakeBreak() override;
   void DiscardTypeAhead() override;
 
-  // Opens the terminal (the controlling one unless told otherwise) and holds
-  // it in line editing with echo, Ctrl-C the interrupt key (the break key).
-  // Returns 0, or the errno of the failure with nothing left open or held.
-  int Open(const char* path = "/dev/tty");
+  // Opens the terminal (the controlling one unless told otherwise: a path,
+  // or where it is null a descriptor open on it, as OpenControllingTerminal
+  // takes them) and holds it in line editing with echo, Ctrl-C the
+  // interrupt key (the break key). Returns 0, or the errno of the failure
+  // with nothing left open or held.
+  int Open(const char* path = "/dev/tty", int descriptor = -1);
   // Gives back the terminal's settings as the first read found them, on a
   // fresh row when a question's row was left open (the end of input typed at
   // a question). Every ending signal does the same.

@@ -55,10 +55,10 @@ constexpr std::uint8_t kOnBlack = 0x40;
 
 }  // namespace
 
-int TtyTerminal::Open(const char* program_name, const char* path) {
+int TtyTerminal::Open(const char* program_name, const char* path, int descriptor) {
   program_name_ = program_name != nullptr ? program_name : program_invocation_short_name;
   struct termios found;
-  if (const int error = OpenControllingTerminal(fd_, found, path); error != 0) return error;
+  if (const int error = OpenControllingTerminal(fd_, found, path, descriptor); error != 0) return error;
   settings_ = MakeTtySettings(found);
   decoder_.SetEraseByte(settings_.erase);
   const char* no_colour = std::getenv("NO_COLOR");

@@ -60,11 +60,13 @@ namespace zymro {
 
 class TtyTerminal : public Terminal {
  public:
-  // Opens /dev/tty (or the path given) and takes it over. Returns 0, or the
+  // Opens /dev/tty (or the path given, or where it is null the descriptor,
+  // as OpenControllingTerminal takes them) and takes it over. Returns 0, or the
   // errno of the failure (ENXIO or ENOTTY when the process has no
   // controlling terminal). The name begins the note on standard error about
   // a small window; without one the name the program was started by.
-  int Open(const char* program_name = nullptr, const char* path = "/dev/tty");
+  int Open(const char* program_name = nullptr, const char* path = "/dev/tty",
+           int descriptor = -1);
   // Gives the terminal back as it was found; safe to call more than once.
   // When the window was smaller than the screen and hid a cell that was
   // drawn (or the cursor at a prompt), says so on standard error.

@@ -129,6 +129,33 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"fonfix_dev_zero", "fonfix", "ZYMRO1.FON", Kind::kDevZero}),
     [](const auto& test) { return std::string(test.param.label); });
 
+// An input that is a FIFO is read twice, to be counted and then for the
+// pass: with only one writer, the run waits at the second open, and Ctrl-C
+// ends that wait as it ends the first.
+TEST(BreakWhileBlocked, AtTheSecondOpenOfAFifoInput) {
+  ScratchDir dir;
+  dir.Write("ZYMRO1.FON", kDirectory);
+  const std::string fifo = dir.File("ZYMRO.FON");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  PtySession s(dir.path(), {ProgramPath("fonfix")});
+  ASSERT_TRUE(WaitUntilWaitingOnFifo(s.pid()));
+  const int writer = OpenFifoWriter(fifo);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, kDirectory, sizeof kDirectory - 1),
+            static_cast<ssize_t>(sizeof kDirectory - 1));
+  ::close(writer);
+  // Counted, then opened again for the merge pass, where nobody writes.
+  ASSERT_TRUE(s.WaitForText("Processing ZYMRO.FON"));
+  ASSERT_TRUE(WaitUntilWaitingOnFifo(s.pid()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_FALSE(s.exited()) << "the run should wait for a second writer";
+  s.Type("\x03");
+  ASSERT_TRUE(s.WaitForExit(2000)) << "the break key did not end the second wait";
+  EXPECT_EQ(s.exit_code(), 255);
+  EXPECT_EQ(s.Stderr(), "");
+  EXPECT_TRUE(s.SettingsRestored());
+}
+
 #ifdef ZYMRO_FAULT_LIB
 // A break that comes after the program last looked for one and before the
 // open of a FIFO that nobody is at the other end of: the preloaded library
