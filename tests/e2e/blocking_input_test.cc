@@ -34,6 +34,10 @@ struct Case {
   const char* program;
   const char* file;  // the file made to block
   Kind kind;
+  // The break key as the terminal sends it: the byte the kernel turns into
+  // SIGINT, or a sequence of an extended keyboard mode (kitty's, xterm's
+  // modifyOtherKeys), which the program reads while it works.
+  const char* key = "\x03";
 };
 
 class BreakWhileBlocked : public ::testing::TestWithParam<Case> {};
@@ -83,7 +87,7 @@ TEST_P(BreakWhileBlocked, EndsWithCaretCPromptly) {
   ASSERT_FALSE(s.exited()) << c.label;
 
   const auto pressed = std::chrono::steady_clock::now();
-  s.Type("\x03");
+  s.Type(c.key);
   ASSERT_TRUE(s.WaitForExit(2000)) << c.label << ": the break key did not end the run";
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - pressed);
@@ -114,6 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"macfix_output_fifo", "macfix", "ZYMROUP.MAC", Kind::kFifoWithoutReader},
                       Case{"macfix_dev_zero", "macfix", "ZYMRO.MAC", Kind::kDevZero},
                       Case{"macfix_2gb_line", "macfix", "ZYMRO.MAC", Kind::kHugeLine},
+                      Case{"macfix_dev_zero_kitty_ctrl_c", "macfix", "ZYMRO.MAC", Kind::kDevZero,
+                           "\x1b[99;5u"},
+                      Case{"macfix_2gb_line_modify_other_keys_ctrl_c", "macfix", "ZYMRO.MAC",
+                           Kind::kHugeLine, "\x1b[27;5;99~"},
+                      Case{"fonfix_dev_zero_kitty_ctrl_c", "fonfix", "ZYMRO1.FON", Kind::kDevZero,
+                           "\x1b[99;133u"},
                       Case{"fonfix_updated_fifo", "fonfix", "ZYMRO1.FON", Kind::kFifoWithoutWriter},
                       Case{"fonfix_old_fifo", "fonfix", "ZYMRO.FON", Kind::kFifoWithoutWriter},
                       Case{"fonfix_dev_zero", "fonfix", "ZYMRO1.FON", Kind::kDevZero}),
