@@ -383,10 +383,16 @@ int TtyTerminal::ReadKey() {
 
 // While nothing reads the keys (a pass over the files), that Ctrl-C is
 // looked for in what has come: the bytes are read and decoded on a copy of
-// the decoder, and stay to be read as keys.
+// the decoder, and stay to be read as keys. A pass checks for the break at
+// every block it reads, so the terminal is asked only at every
+// kChecksPerLook-th check: a poll each 128 bytes would double the pass's
+// system calls, and 32 blocks go by in well under a millisecond.
 bool TtyTerminal::TakeBreak() {
+  constexpr int kChecksPerLook = 32;
   if (TakeBreakSignal()) return true;
   if (ended_ || input_next_ < input_end_ || decoder_.Pending()) return false;
+  if (++checks_since_look_ < kChecksPerLook) return false;
+  checks_since_look_ = 0;
   struct pollfd ready = {fd_, POLLIN, 0};
   if (::poll(&ready, 1, 0) <= 0 || (ready.revents & POLLIN) == 0) return false;
   const ssize_t got = ::read(fd_, input_, sizeof input_);

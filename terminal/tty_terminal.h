@@ -114,6 +114,9 @@ class TtyTerminal : public Terminal {
   int input_next_ = 0;
   int input_end_ = 0;
   int input_typed_before_ = 0;  // input_ bytes typed before the terminal was taken
+  // The break checks since the terminal was last asked whether keys came
+  // (TakeBreak asks it at every kChecksPerLook-th check, not at each one).
+  int checks_since_look_ = 0;
   bool waited_ = false;  // a sequence is open and its rest did not come at once
   bool ended_ = false;   // the terminal hung up or failed: no key will come
 
