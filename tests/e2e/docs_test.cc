@@ -589,7 +589,7 @@ std::string AsMacfixSays(std::string text) {
 }
 
 // Every message listed here is what its run says and is quoted in the
-// README (fonfix's there as macfix's, or in fonfix(1)); every message the README and the manual pages quote is one of
+// README (fonfix's there as macfix's) or in its program's manual page; every message the README and the manual pages quote is one of
 // them, and its row in the README's exit-code table has the run's code.
 TEST(Docs, EveryQuotedMessageIsWhatAProgramSays) {
   const std::string readme = SourceFile("README.md");
@@ -600,9 +600,11 @@ TEST(Docs, EveryQuotedMessageIsWhatAProgramSays) {
     const Outcome o = m.run(dir);
     EXPECT_EQ(o.code, m.code) << m.text << "\n" << o.err;
     EXPECT_TRUE(Holds("\n" + o.err, "\n" + m.text + "\n")) << m.text << "\nwas:\n" << o.err;
+    // A message the README leaves out is quoted in the manual page of its program.
+    const std::string page = m.text.rfind("fonfix", 0) == 0 ? "fonfix" : "macfix";
     EXPECT_TRUE(Holds(readme, "`" + m.text + "`") || Holds(readme, "`" + AsMacfixSays(m.text) + "`") ||
-                Holds(ManText("fonfix"), "\"" + m.text + "\""))
-        << "no page quotes: " << m.text;
+                Holds(ManText(page), "\"" + m.text + "\""))
+        << "neither README nor " << page << "(1) quotes: " << m.text;
     known.insert(m.text);
     codes.emplace_back(m.text, m.code);
   }
