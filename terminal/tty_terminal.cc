@@ -60,6 +60,7 @@ constexpr TermTraits kTermTraits[] = {
     {"screen-bce", true, true},
     {"screen", false, true},  // and screen.xterm-256color, screen-256color, ...
     {"tmux", false, true},
+    {"ansi-m", true, false},
     {"ansi", false, true},
     {"xterm-mono", true, false},
     {"rxvt-m", true, false},
