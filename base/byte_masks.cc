@@ -295,6 +295,44 @@ int FirstOf(const unsigned char (&buffer)[128], int count, unsigned char byte) {
   return NextBit(MaskOf(buffer, count, byte), 0);
 }
 
+namespace {
+
+template <int N>
+EachKernel KernelOfSize() {
+#if defined(ZYMRO_AVX2)
+  if (g_kernel == MaskKernel::kAvx2) return EachAvx2<N>;
+#endif
+#if defined(__SSE2__)
+  if (g_kernel == MaskKernel::kSse2) return EachSse2<N>;
+#endif
+  return EachPlain;
+}
+
+}  // namespace
+
+EachKernel EachKernelFor(const ByteSet& set) {
+  switch (set.count) {
+    case 1:
+      return KernelOfSize<1>();
+    case 2:
+      return KernelOfSize<2>();
+    case 3:
+      return KernelOfSize<3>();
+    case 4:
+      return KernelOfSize<4>();
+    case 5:
+      return KernelOfSize<5>();
+    case 6:
+      return KernelOfSize<6>();
+    case 7:
+      return KernelOfSize<7>();
+    case 8:
+      return KernelOfSize<8>();
+    default:
+      return EachPlain;
+  }
+}
+
 BlockMasks MaskOfEach(const unsigned char (&buffer)[128], int count, unsigned char first,
                       unsigned char second, const ByteSet& set) {
   switch (set.count) {

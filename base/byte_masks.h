@@ -103,6 +103,12 @@ struct BlockMasks {
 };
 BlockMasks MaskOfEach(const unsigned char (&buffer)[128], int count, unsigned char first,
                       unsigned char second, const ByteSet& set);
+// MaskOfEach's kernel for a set of set.count bytes under the kernel in use,
+// for a reader that classifies every block with the same set: the choice
+// is made once, not at every block.
+using EachKernel = BlockMasks (*)(const unsigned char* buffer, int count, unsigned char first,
+                                  unsigned char second, const ByteSet& set);
+EachKernel EachKernelFor(const ByteSet& set);
 
 // Bit masks over the bytes of a line of at most 256 bytes: bit i stands for
 // byte i.

@@ -59,7 +59,22 @@ TEST(ByteMasks, EachKernelMarksWhatEachByteHolds) {
       ASSERT_EQ(Bits(each.first), of_byte) << label;
       ASSERT_EQ(Bits(each.second), of_second) << label;
       ASSERT_EQ(Bits(each.set), of_set) << label;
+      // The kernel chosen once for the set, as the watched reading uses it.
+      const BlockMasks chosen = EachKernelFor(set)(block, count, byte, second, set);
+      ASSERT_EQ(Bits(chosen.first), of_byte) << label;
+      ASSERT_EQ(Bits(chosen.second), of_second) << label;
+      ASSERT_EQ(Bits(chosen.set), of_set) << label;
     }
+  }
+  // Each kernel the processor has gives a kernel of its own for a set.
+  const ByteSet five = {{'0', ':', '(', 'R', 'T'}, 5};
+  std::vector<EachKernel> chosen;
+  for (MaskKernel kernel : {MaskKernel::kPlain, MaskKernel::kSse2, MaskKernel::kAvx2}) {
+    if (kernel > BestMaskKernel()) continue;
+    UseMaskKernel(kernel);
+    const EachKernel each = EachKernelFor(five);
+    for (EachKernel before : chosen) EXPECT_NE(each, before);
+    chosen.push_back(each);
   }
   UseMaskKernel(StartMaskKernel());
 }

@@ -186,7 +186,8 @@ void Charset::BuildFrom(void* descriptor) {
 
 bool Charset::IsEightBitControl(unsigned char byte) const {
   if (byte < 128) return false;
-  if (kind_ == Kind::kNotTold || kind_ == Kind::kUtf8) return byte < 160;
+  if (kind_ == Kind::kUtf8) return false;  // alone, invalid UTF-8
+  if (kind_ == Kind::kNotTold) return byte < 160;
   const int bit = byte - 128;
   if ((leads_[bit / 32] & (1u << (bit % 32))) != 0) return false;  // it begins a character
   const char32_t character = upper_[bit];
@@ -199,16 +200,56 @@ CharacterReader::Read CharacterReader::Feed(const Charset& set, unsigned char by
     length_ = 0;
     return Read::kNone;
   }
+  const iconv_t descriptor = static_cast<iconv_t>(set.reader_);
   bytes_[length_++] = byte;
-  const int made = Convert(static_cast<iconv_t>(set.reader_), bytes_, length_, character);
+  const int made = Convert(descriptor, bytes_, length_, character);
   if (made == 1) {
     length_ = 0;
     return Read::kCharacter;
   }
-  if (made == 0 && length_ < kLongest) return Read::kMore;
-  const bool retake = length_ > 1 && (byte < '0' || byte == 0x7F);
+  // A byte that cannot stand where it came ends the character begun, which
+  // is dropped, and is read afresh: a control, a space, punctuation below
+  // the digits or DEL never continues one, and for any other byte the set
+  // is asked. iconv may take the middle bytes of a long form without a look
+  // until the last comes (GB18030's "81 30" and then "h"), so an unfinished
+  // one counts only where some byte could still end it.
+  if (made == 0 && length_ < kLongest) {
+    if (length_ == 1 || CanEnd(descriptor)) return Read::kMore;
+  } else if (length_ > 1 && byte >= '0' && byte != 0x7F && CanStand(descriptor)) {
+    length_ = 0;
+    return Read::kNone;  // a character the set does not have: dropped whole
+  }
+  const bool retake = length_ > 1;
   length_ = 0;
   return retake ? Read::kRetake : Read::kNone;
+}
+
+// Whether one byte more could end the unfinished character held (or leave
+// it unfinished still, which says nothing against it).
+bool CharacterReader::CanEnd(void* descriptor) {
+  char32_t ignored = 0;
+  for (int next = 0; next < 256; ++next) {
+    bytes_[length_] = static_cast<unsigned char>(next);
+    if (Convert(static_cast<iconv_t>(descriptor), bytes_, length_ + 1, ignored) >= 0) return true;
+  }
+  return false;
+}
+
+// Whether the last byte held could stand where it is in some character: the
+// byte before it tried at every value.
+bool CharacterReader::CanStand(void* descriptor) {
+  char32_t ignored = 0;
+  unsigned char tried[kLongest];
+  for (int i = 0; i < length_; ++i) tried[i] = bytes_[i];
+  const iconv_t reader = static_cast<iconv_t>(descriptor);
+  for (int before = 0; before < 256; ++before) {
+    tried[length_ - 2] = static_cast<unsigned char>(before);
+    // Only where the bytes before it are a character begun, not one ended.
+    if (Convert(reader, tried, length_ - 1, ignored) == 0 &&
+        Convert(reader, tried, length_, ignored) >= 0)
+      return true;
+  }
+  return false;
 }
 
 int Charset::Glyph(unsigned char cp437, unsigned char* out) const {

@@ -79,8 +79,9 @@ class Charset {
   }
   // Whether a byte from 128 is a control of this set, one it gives no
   // printable character and that begins none: a terminal may send 0x9B for
-  // ESC [ and 0x8F for ESC O there. In UTF-8 a byte from 128 to 159 alone
-  // starts no character; in ISO 8859 those bytes are the C1 controls; in
+  // ESC [ and 0x8F for ESC O there. In UTF-8 none is: a byte from 128 to
+  // 159 alone is invalid UTF-8 (the controls come as U+0080 to U+009F);
+  // not told, those bytes are controls; in ISO 8859 they are the C1 ones; in
   // code page 437 and KOI8-R they are characters, and in BIG5, GB18030 or
   // SHIFT_JIS most of them begin one.
   bool IsEightBitControl(unsigned char byte) const;
@@ -106,10 +107,10 @@ class CharacterReader {
     kMore,       // the bytes so far begin a character
     kCharacter,  // ... and this one ends it
     kNone,       // they make no character: dropped, this byte with them
-    // They make no character, and this byte (a control code, a space or
-    // punctuation below the digits, DEL: none continues a character in any
-    // of these sets) is not one of them: dropped, and this byte is taken
-    // afresh.
+    // They make no character, and this byte cannot stand where it came in
+    // any character (a control code, a space or punctuation below the
+    // digits, DEL never does; for another byte the set is asked): they are
+    // dropped, and this byte is taken afresh.
     kRetake,
   };
   // Takes the next byte of a character in the set. Allocates nothing.
@@ -119,7 +120,9 @@ class CharacterReader {
 
  private:
   static constexpr int kLongest = 4;  // GB18030's four-byte form
-  unsigned char bytes_[kLongest] = {};
+  bool CanEnd(void* descriptor);
+  bool CanStand(void* descriptor);
+  unsigned char bytes_[kLongest + 1] = {};  // and one more, tried after them
   int length_ = 0;
 };
 

@@ -126,7 +126,12 @@ TEST(Charset, SetsOfSeveralBytesACharacter) {
       {"\x81\r", Read::kRetake, 0},  // cut short by Enter, which is taken afresh
       {"\x81 ", Read::kRetake, 0},
       {"\x81\x7f", Read::kRetake, 0},
-      {"\x81\x30\x41\x42", Read::kNone, 0},  // broken off by letters: dropped with them
+      // A byte that cannot stand there ends the character, and is taken afresh.
+      {"\x81\x30\x41", Read::kRetake, 0},
+      {"\x81\x30\x68", Read::kRetake, 0},
+      {"\x81\x30\x81\x41", Read::kRetake, 0},
+      {"\x81\x30\x81\x81", Read::kRetake, 0},
+      {"\x81\x30\x0d", Read::kRetake, 0},
       {"\xff", Read::kNone, 0},
   };
   for (const auto& k : cases) {
@@ -139,6 +144,24 @@ TEST(Charset, SetsOfSeveralBytesACharacter) {
       EXPECT_EQ(c, k.character) << k.bytes;
     }
   }
+  // In other sets: a byte no character has there is taken afresh, one that
+  // a character may have there (a trail byte) goes with the broken one.
+  const struct {
+    const char* codeset;
+    std::string bytes;
+    Read last;
+  } others[] = {
+      {"EUC-JP", "\x8f\x50", Read::kRetake},  {"EUC-JP", "\xa4\x68", Read::kRetake},
+      {"EUC-KR", "\xb0\x41", Read::kRetake},  {"BIG5", "\xa2\x1b", Read::kRetake},
+      {"BIG5", "\xa4\x30", Read::kRetake},    {"SHIFT_JIS", "\x83\x20", Read::kRetake},
+  };
+  for (const auto& k : others) {
+    const Charset set = Charset::ForCodeset(k.codeset);
+    reader.Clear();
+    Read read = Read::kMore;
+    for (unsigned char byte : k.bytes) read = reader.Feed(set, byte, c);
+    EXPECT_EQ(read, k.last) << k.codeset << " " << ::testing::PrintToString(k.bytes);
+  }
 }
 
 // Where a byte from 128 can only be a control: not where it is a character,
@@ -149,7 +172,7 @@ TEST(Charset, EightBitControlsWhereTheSetHasNoCharacterThere) {
     unsigned char byte;
     bool control;
   } cases[] = {
-      {"UTF-8", 0x9B, true},       {"ANSI_X3.4-1968", 0x9B, true}, {"ISO-8859-1", 0x9B, true},
+      {"UTF-8", 0x9B, false},      {"ANSI_X3.4-1968", 0x9B, true}, {"ISO-8859-1", 0x9B, true},
       {"ISO-8859-1", 0x8F, true},  {"ISO-8859-1", 0xA0, false},    {"KOI8-R", 0x9B, false},
       {"IBM437", 0x9B, false},     {"GB18030", 0x9B, false},       {"SHIFT_JIS", 0x8F, false},
       {"EUC-JP", 0x8F, false},     {"EUC-JP", 0x9B, true},         {"EUC-KR", 0x9B, true},

@@ -17,6 +17,21 @@ counter_dir=${counter%/*}
 counter_name=${counter##*/}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# sample_lines [FIELD=TEXT]...: the tests' sample answers (their one source,
+# tests/support/sample_answers.h) as the lines of a batch run, each FIELD
+# given answers TEXT instead.
+sample_answers="$(dirname "$0")/../tests/support/sample_answers.h"
+sample_lines() {
+  sed -n 's/^ *{"\([A-Za-z]*\)", "\([^"]*\)".*/\1=\2/p' "$sample_answers" >"$work/answers"
+  [ -s "$work/answers" ] || { echo "$sample_answers: no sample answers" >&2; exit 1; }
+  while IFS= read -r row; do
+    answer=${row#*=}
+    for override in "$@"; do
+      [ "${override%%=*}" = "${row%%=*}" ] && answer=${override#*=}
+    done
+    printf '%s\n' "$answer"
+  done <"$work/answers"
+}
 status=0
 for program in macfix fonfix; do
   if nm -C "$dir/$program" | grep -E '__cxa_guard_acquire|__cxa_allocate_exception|emergency_pool'; then
@@ -30,7 +45,7 @@ printf '{Gull}+++{12}==========\r\n{Mill}+++{34}==========\r\n' >"$work/ZYMRO.FO
 cd /
 # The options (getopt_long, -C, the summary of -v) and a wrong option's
 # message count too.
-printf 'Jo\nMarsh\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n' |
+sample_lines |
   LD_LIBRARY_PATH="$counter_dir" LD_PRELOAD="$counter_name" ZYMRO_ALLOC_LOG="$work/macfix.log" \
     "$dir/macfix" -v -C "$work" --batch >/dev/null 2>&1
 LD_LIBRARY_PATH="$counter_dir" LD_PRELOAD="$counter_name" ZYMRO_ALLOC_LOG="$work/fonfix.log" \
@@ -42,7 +57,7 @@ mkdir "$work/locales"
 if localedef -i en_US -f ISO-8859-1 "$work/locales/en_US.ISO-8859-1" >/dev/null 2>&1; then
   mkdir -p "$work/latin1"
   cp "$work/ZYMRO.MAC" "$work/latin1/"
-  printf 'Zo\353\nM\374ller\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n' |
+  sample_lines "FirstName=$(printf 'Zo\353')" "LastName=$(printf 'M\374ller')" |
     LOCPATH="$work/locales" LC_ALL=en_US.ISO-8859-1 \
       LD_LIBRARY_PATH="$counter_dir" LD_PRELOAD="$counter_name" ZYMRO_ALLOC_LOG="$work/latin1.log" \
       "$dir/macfix" -C "$work/latin1" --batch >/dev/null 2>&1
@@ -56,8 +71,9 @@ fi
 if localedef -i C -f BIG5 "$work/locales/zz_TW.BIG5" >/dev/null 2>&1; then
   mkdir -p "$work/big5"
   cp "$work/ZYMRO.MAC" "$work/big5/"
-  printf 'Jo\261ihn\nMarsh\nEastbrook\nVT\nD\n\n8025550143\n040588\ny\ny\n' |
-    LOCPATH="$work/locales" LC_ALL=zz_TW.BIG5 LD_PRELOAD="$counter" \
+  sample_lines "FirstName=$(printf 'Jo\261ihn')" |
+    LOCPATH="$work/locales" LC_ALL=zz_TW.BIG5 \
+      LD_LIBRARY_PATH="$counter_dir" LD_PRELOAD="$counter_name" \
       ZYMRO_ALLOC_LOG="$work/big5.log" "$dir/macfix" -C "$work/big5" --batch >/dev/null 2>&1
   runs="$runs big5"
   grep -q John "$work/big5/ZYMROUP.MAC" || { echo "the BIG5 run did not read John" >&2; status=1; }

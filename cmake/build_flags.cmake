@@ -133,3 +133,51 @@ function(zymro_program_code)
     endif()
   endwhile()
 endfunction()
+
+# zymro_link_time_optimised(PROGRAM...): the programs optimised across files
+# at link time, in the build types that optimise. The layers are separate
+# libraries, and the programs' line loops call across them (the file layer's
+# reads and writes from the rewriting pass) for every line. The libraries'
+# objects also keep their ordinary code (fat objects), which the tests link
+# as it is: a test throws through the programs' code from the end-of-run
+# hook, and code optimised with the programs' own would take it for code
+# that cannot throw. GCC only; the sanitizer and fuzzing builds go without,
+# as the instrumented code gains nothing from it.
+function(zymro_link_time_optimised)
+  if(NOT ZYMRO_LTO OR ZYMRO_SANITIZE OR ZYMRO_FUZZ OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  check_cxx_compiler_flag("-flto=auto -ffat-lto-objects" ZYMRO_COMPILER_HAS_FAT_LTO)
+  if(NOT ZYMRO_COMPILER_HAS_FAT_LTO)
+    return()
+  endif()
+  set(optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
+  set(pending ${ARGN})
+  set(done "")
+  while(pending)
+    list(POP_FRONT pending target)
+    if(NOT TARGET ${target} OR target IN_LIST done)
+      continue()
+    endif()
+    list(APPEND done ${target})
+    get_target_property(imported ${target} IMPORTED)
+    get_target_property(type ${target} TYPE)
+    if(imported OR NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY)$")
+      continue()
+    endif()
+    if(type STREQUAL "EXECUTABLE")
+      target_compile_options(${target} PRIVATE "$<${optimised}:-flto=auto>")
+      # The debugging information is written at the link, with the build's
+      # folders mapped as the compiles map them.
+      get_directory_property(compile_options DIRECTORY ${CMAKE_SOURCE_DIR} COMPILE_OPTIONS)
+      list(FILTER compile_options INCLUDE REGEX "^-ffile-prefix-map=")
+      target_link_options(${target} PRIVATE "$<${optimised}:-flto=auto;${compile_options}>")
+    else()
+      target_compile_options(${target} PRIVATE "$<${optimised}:-flto=auto;-ffat-lto-objects>")
+    endif()
+    get_target_property(libraries ${target} LINK_LIBRARIES)
+    if(libraries)
+      list(APPEND pending ${libraries})
+    endif()
+  endwhile()
+endfunction()

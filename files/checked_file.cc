@@ -32,19 +32,27 @@ bool CheckedAtEnd(TextFile& file, CallSite site) {
 }
 
 std::int64_t CheckedCountLines(TextFile& file, std::int64_t limit, CallSite line_start,
-                               CallSite within_line) {
+                               CallSite within_line, int capacity) {
   std::int64_t lines = 0;
   bool within = false;
-  int error = CountLines(file, limit, lines, within);
+  int error = CountLines(file, limit, lines, within, capacity);
   CheckFile(error, within ? within_line : line_start);
   return lines;
 }
 
 std::int64_t CheckedCountAndReopen(TextFile& file, Text name, std::int64_t limit,
-                                   CallSite line_start, CallSite rest, CallSite reopen) {
-  const std::int64_t lines = CheckedCountLines(file, limit, line_start, rest);
+                                   CallSite line_start, CallSite rest, CallSite reopen,
+                                   int capacity) {
+  const std::int64_t lines = CheckedCountLines(file, limit, line_start, rest, capacity);
   // Short of the limit the count stopped at the end, which needs no test.
   if (lines == limit && limit < INT64_MAX && !CheckedAtEnd(file, line_start)) return limit + 1;
+  // The pass tallies what its lines hold itself; the count's tallies were
+  // for a run that ends within the count, and closing the file for the
+  // reopen would warn of them too.
+  file.lf_in_line = false;
+  file.line_ended_at_cr = false;
+  file.lines_cut = 0;
+  file.bytes_dropped = 0;
   CheckedOpenForReading(file, name, reopen);
   // The pass that follows should read as many; CloseFile warns when not.
   file.lines_counted = lines;

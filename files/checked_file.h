@@ -31,8 +31,10 @@ bool CheckedAtEnd(TextFile& file, CallSite site);
 
 // CountLines to the end of the file, or to limit; a failed read is reported
 // at line_start when it came at the start of a line, else at within_line.
+// The lines are tallied as a pass reading capacity bytes of each tallies
+// them (none when 0), for the warnings of a run that ends within the count.
 std::int64_t CheckedCountLines(TextFile& file, std::int64_t limit, CallSite line_start,
-                               CallSite within_line);
+                               CallSite within_line, int capacity = 0);
 
 // The count that comes before a pass: counts the lines as CheckedCountLines
 // does, then opens the file again by name at its start (a failure reported
@@ -43,9 +45,12 @@ std::int64_t CheckedCountLines(TextFile& file, std::int64_t limit, CallSite line
 // of INT64_MAX counts every line; a caller that needs the count to fit a
 // smaller type clamps it after. The count is kept with the reopened file,
 // whose CloseFile warns when the pass read another number of lines (the
-// file changed meanwhile).
+// file changed meanwhile). capacity is what the pass reads of each line: a
+// run that ends within the count (limit + 1 included) warns of what the
+// lines counted hold as the pass would have.
 std::int64_t CheckedCountAndReopen(TextFile& file, Text name, std::int64_t limit,
-                                   CallSite line_start, CallSite rest, CallSite reopen);
+                                   CallSite line_start, CallSite rest, CallSite reopen,
+                                   int capacity);
 
 // ReadLine into dest, returning the length; a failure is reported at
 // bytes_site, or at rest_site when it came while passing over the rest of

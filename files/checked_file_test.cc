@@ -227,7 +227,7 @@ TEST_F(CheckedFileTest, CountAndReopenStartsTheFileOverOrStopsPastTheLimit) {
     TextFile file;
     CheckedOpenForReading(file, in.c_str(), kReopen);
     CountedCalls::opens = 0;
-    EXPECT_EQ(CheckedCountAndReopen(file, in.c_str(), c.limit, kStart, kRest, kReopen), c.count)
+    EXPECT_EQ(CheckedCountAndReopen(file, in.c_str(), c.limit, kStart, kRest, kReopen, 255), c.count)
         << c.limit;
     EXPECT_EQ(CountedCalls::opens, c.reopened ? 1 : 0) << c.limit;
     String255 line;
@@ -247,14 +247,14 @@ TEST_F(CheckedFileTest, CountAndReopenReportsEachStepAtItsSite) {
   // The read that tests for a line past the limit.
   CountedCalls::reads = 0;
   CountedCalls::fail_read = 1;
-  Outcome o = Run([&] { CheckedCountAndReopen(file, in.c_str(), 0, kStart, kRest, kReopen); });
+  Outcome o = Run([&] { CheckedCountAndReopen(file, in.c_str(), 0, kStart, kRest, kReopen, 255); });
   EXPECT_EQ(o.out, "Runtime error 161 at 1111:0001.\r\n");
   CountedCalls::fail_read = 0;
 
   // The reopen, once the name leads nowhere.
   CheckedOpenForReading(file, in.c_str(), kReopen);
   ASSERT_EQ(::rename(in.c_str(), Path("moved").c_str()), 0);
-  o = Run([&] { CheckedCountAndReopen(file, in.c_str(), INT64_MAX, kStart, kRest, kReopen); });
+  o = Run([&] { CheckedCountAndReopen(file, in.c_str(), INT64_MAX, kStart, kRest, kReopen, 255); });
   EXPECT_EQ(o.code, kFileNotFound);
   EXPECT_EQ(o.out, "Runtime error 002 at 1111:0003.\r\n");
 }

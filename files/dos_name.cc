@@ -27,14 +27,38 @@ void Consider(const char* entry_name, const char* name, CaseVariants& variants) 
   if (!SameIgnoringCase(entry_name, name) || std::strcmp(entry_name, name) == 0) return;
   if (std::strlen(entry_name) >= sizeof variants.first) return;
   if (variants.count == 0) std::strcpy(variants.first, entry_name);
-  // Only whole names are listed: one that does not fit is counted instead.
-  const Text separator(variants.listed.empty() ? "" : ", ");
-  const Text spelling(entry_name);
-  if (variants.listed.length() + separator.length() + spelling.length() <= kCaseListRoom) {
-    variants.listed.Append(separator);
-    variants.listed.Append(spelling);
-  } else {
+  // Whole names only, in byte order whatever order the directory gives:
+  // the spelling goes in its place, and while the list is longer than its
+  // room its last names leave it, counted in left_out. Every spelling has
+  // the name's length, so the names stand at fixed steps of the list.
+  const int length = static_cast<int>(std::strlen(entry_name));
+  const int step = length + 2;  // a name and the ", " after it
+  const unsigned char* old_list = variants.listed.data();
+  const int listed = variants.listed.empty() ? 0 : (variants.listed.length() + 2) / step;
+  int place = 0;
+  while (place < listed && std::memcmp(old_list + static_cast<std::ptrdiff_t>(place) * step,
+                                       entry_name, static_cast<std::size_t>(length)) < 0)
+    ++place;
+  char merged[kCaseListRoom + 2 + sizeof variants.first];
+  int kept = listed + 1;
+  while (kept > 1 && kept * step - 2 > kCaseListRoom) {
+    --kept;
     ++variants.left_out;
+  }
+  // A spelling after every name the room holds leaves the list as it was.
+  if (place < kept) {
+    int at = 0;
+    for (int i = 0, from = 0; i < kept; ++i) {
+      if (i > 0) {
+        merged[at++] = ',';
+        merged[at++] = ' ';
+      }
+      const void* name_bytes = i == place ? static_cast<const void*>(entry_name)
+                                          : old_list + static_cast<std::ptrdiff_t>(from++) * step;
+      std::memcpy(merged + at, name_bytes, static_cast<std::size_t>(length));
+      at += length;
+    }
+    variants.listed = Text(reinterpret_cast<const unsigned char*>(merged), at);
   }
   variants.count = 2 < variants.count + 1 ? 2 : variants.count + 1;
 }

@@ -68,17 +68,8 @@ TEST_F(DosNameTest, FindsTheOtherSpellingsOfAName) {
   Touch("zYmRo.mAc");
   const CaseVariants several = FindCaseVariants("zymro.mac");
   EXPECT_EQ(several.count, 2);
-  std::string listed(reinterpret_cast<const char*>(several.listed.data()),
-                     static_cast<std::size_t>(several.listed.length()));
-  std::vector<std::string> names;
-  for (std::size_t at = 0; at <= listed.size();) {
-    std::size_t comma = std::min(listed.find(", ", at), listed.size());
-    names.push_back(listed.substr(at, comma - at));
-    at = comma + 2;
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"ZYMRO.MAC", "Zymro.Mac", "zYmRo.mAc"}));
-  EXPECT_EQ(listed.substr(0, std::strlen(several.first)), several.first);
+  // Listed in byte order, whatever order the directory gives.
+  EXPECT_EQ(testing::Str(several.listed), "ZYMRO.MAC, Zymro.Mac, zYmRo.mAc");
 }
 
 // However many spellings there are, the reason names whole ones only, each
@@ -117,6 +108,13 @@ TEST_F(DosNameTest, TheReasonNamesWholeSpellingsAndCountsTheRest) {
       at = comma + 2;
     }
     EXPECT_EQ(static_cast<int>(named.size()) + more, spellings) << label;
+    // The names listed are the first in byte order, in that order.
+    std::string first_ones;
+    for (const std::string& name : made) {
+      if (first_ones.size() >= list.size()) break;
+      first_ones += (first_ones.empty() ? "" : ", ") + name;
+    }
+    EXPECT_EQ(list, first_ones) << label;
     // Names of 9 bytes, each but the first after ", ", fill the room.
     EXPECT_EQ(more == 0, spellings <= (kCaseListRoom + 2) / 11) << label;
     std::filesystem::current_path(dir_.path());

@@ -14,6 +14,8 @@ struct OpenInput {
   BoundedString<79> name;
 };
 OpenInput g_inputs[8];
+// Whether this run reads standard input (a batch run's answers).
+bool g_reads_standard_input = false;
 
 bool Known(dev_t device, ino_t inode) { return device != 0 || inode != 0; }
 
@@ -51,24 +53,34 @@ bool FindOpenInput(dev_t device, ino_t inode, Text& name) {
   return false;
 }
 
+void NoteStandardInputRead() { g_reads_standard_input = true; }
+
 const char* StandardStreamOn(dev_t device, ino_t inode) {
   if (!Known(device, inode)) return nullptr;
-  // The words for each combination: bit 0 standard output, bit 1 standard
-  // error.
-  static const char* const kWords[] = {nullptr, "standard output", "standard error",
-                                       "standard output and standard error"};
+  // The words for each combination: bit 0 standard input, bit 1 standard
+  // output, bit 2 standard error.
+  static const char* const kWords[] = {nullptr,
+                                       "standard input",
+                                       "standard output",
+                                       "standard input and standard output",
+                                       "standard error",
+                                       "standard input and standard error",
+                                       "standard output and standard error",
+                                       "standard input, standard output and standard error"};
   int on = 0;
-  static const int kStreams[] = {STDOUT_FILENO, STDERR_FILENO};
+  static const int kStreams[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
   for (const int fd : kStreams) {
+    if (fd == STDIN_FILENO && !g_reads_standard_input) continue;
     struct stat info;
     if (Calls().fstat(fd, &info) == 0 && Known(info.st_dev, info.st_ino) &&
         info.st_dev == device && info.st_ino == inode)
-      on |= fd == STDOUT_FILENO ? 1 : 2;
+      on |= 1 << fd;
   }
   return kWords[on];
 }
 
 void ResetOpenInputsForTest() {
+  g_reads_standard_input = false;
   for (OpenInput& input : g_inputs) input = OpenInput{};
 }
 

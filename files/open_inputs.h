@@ -19,14 +19,20 @@ void ForEachOpenInput(void (*visit)(const void* owner));
 // The name of the open input with this identity; false when there is none.
 bool FindOpenInput(dev_t device, ino_t inode, Text& name);
 
-// Which of standard output and standard error write to the file with this
-// identity, in words ("standard error", "standard output and standard
-// error"), so that an output that is also one of them is refused before it
-// is emptied; null when neither does, or the identity is unknown.
+// The run reads standard input (a batch run's answers): from now on an
+// output that is standard input is refused too, as it would be emptied
+// before it is read. A run that reads nothing from it may write there.
+void NoteStandardInputRead();
+
+// Which of standard output and standard error (and standard input, once it
+// is read) are the file with this identity, in words ("standard error",
+// "standard output and standard error"), so that an output that is also one
+// of them is refused before it is emptied; null when none is, or the
+// identity is unknown.
 const char* StandardStreamOn(dev_t device, ino_t inode);
 
-// Tests only: forgets every input, as at the start of the process, whatever
-// an earlier test left open.
+// Tests only: forgets every input, and that standard input is read, as at
+// the start of the process, whatever an earlier test left.
 void ResetOpenInputsForTest();
 
 }  // namespace zymro

@@ -71,7 +71,7 @@ int FlushBlock(TextFile& file) {
     file.count = end;
     file.ctrl_z_found = true;
   }
-  if (file.watching) file.classes = MaskOfEach(file.buffer, file.count, kCR, kLF, file.watched);
+  if (file.watching) file.classes = file.classify(file.buffer, file.count, kCR, kLF, file.watched);
 }
 
 // Reads the next block into the buffer, which has been used up.
@@ -622,6 +622,7 @@ int ReadLine(TextFile& file, unsigned char* dest, int capacity, int& length, boo
 
 void WatchBytes(TextFile& file, const ByteSet& bytes) {
   file.watched = bytes;
+  file.classify = EachKernelFor(bytes);
   file.watching = true;
   file.classes = MaskOfEach(file.buffer, file.count, kCR, kLF, file.watched);
 }
@@ -716,7 +717,91 @@ int ReadWatchedLineOn(TextFile& file, String255& spare, WatchedLine& line) {
   return error;
 }
 
-int CountLines(TextFile& file, std::int64_t limit, std::int64_t& lines, bool& within_line) {
+namespace {
+
+// The count tallies what the lines it passes over hold as ReadLine of
+// capacity bytes would, for the warnings of a run that ends within the
+// count (more lines than a table takes, a failed read): a line longer than
+// capacity, of length bytes.
+inline void TallyCounted(TextFile& file, std::int64_t length, int capacity) {
+  if (length <= capacity) return;
+  ++file.lines_cut;
+  file.bytes_dropped += length - capacity;
+  file.cut_to = capacity;
+}
+
+// The same for the lines of a block from `from` on, from its CR and LF
+// masks: an LF that follows no CR, each line that ends in the block (run
+// holds the bytes of the line the block goes on with, and gets those of the
+// line it ends in).
+void TallyBlock(TextFile& file, const BlockMasks& masks, int from, int capacity,
+                std::int64_t& run) {
+  if (!file.lf_in_line) {
+    const ByteMask lfs = Range(masks.second, from, file.count);
+    // The LF right after a CR ends the line; one a block's first byte
+    // follows a CR only when the count has passed it already.
+    const std::uint64_t after_cr[2] = {masks.first.word[0] << 1,
+                                       masks.first.word[1] << 1 | masks.first.word[0] >> 63};
+    if ((lfs.word[0] & ~after_cr[0]) != 0 || (lfs.word[1] & ~after_cr[1]) != 0)
+      file.lf_in_line = true;
+  }
+  // A line whose CR is the block's last byte is tallied once the byte after
+  // it is looked at (TallyAfterCR), as ReadLine tallies it.
+  int start = from;
+  for (int cr = NextBit(masks.first, from); cr >= 0 && cr + 1 < file.count;
+       cr = NextBit(masks.first, cr + 1)) {
+    TallyCounted(file, run + cr - start, capacity);
+    file.line_ended_at_cr = true;
+    run = 0;
+    start = file.buffer[cr + 1] == kLF ? cr + 2 : cr + 1;
+  }
+  if (file.buffer[file.count - 1] == kCR && start < file.count) {
+    run += file.count - 1 - start;
+  } else {
+    run += file.count - start;
+  }
+}
+
+// The line ended by the CR that ended the last block, once the byte after
+// it was looked at.
+void TallyAfterCR(TextFile& file, std::int64_t& run, int capacity) {
+  TallyCounted(file, run, capacity);
+  file.line_ended_at_cr = true;
+  run = 0;
+}
+
+// The last line, at the end of the file: ended by a CR or by the end.
+void TallyAfterLine(TextFile& file, bool after_cr, std::int64_t& run, int capacity) {
+  if (after_cr) {
+    TallyAfterCR(file, run, capacity);
+  } else {
+    TallyCounted(file, run, capacity);
+  }
+}
+
+// SkipRest for the count: passes over the rest of a line run bytes into,
+// and tallies the whole line.
+int SkipCounted(TextFile& file, std::int64_t run, int capacity) {
+  if (capacity == 0) return SkipRest(file);
+  const std::int64_t dropped = file.bytes_dropped;
+  bool at_cr = false;
+  // SkipRest tallies the bytes it passes as cut, and an LF among them.
+  const int error = SkipRest(file, true, at_cr);
+  const std::int64_t length = run + file.bytes_dropped - dropped;
+  file.bytes_dropped = dropped;
+  if (error != 0) return error;
+  if (at_cr) file.line_ended_at_cr = true;
+  TallyCounted(file, length, capacity);
+  return 0;
+}
+
+// The LF of a line's end passes the block's classification for the count.
+constexpr ByteSet kLineFeed = {{kLF}, 1};
+
+}  // namespace
+
+int CountLines(TextFile& file, std::int64_t limit, std::int64_t& lines, bool& within_line,
+               int capacity) {
   within_line = false;
   if (file.mode != TextFile::Mode::kReading) return kFileNotOpenForInput;
   int error = 0;
@@ -727,18 +812,33 @@ int CountLines(TextFile& file, std::int64_t limit, std::int64_t& lines, bool& wi
   // when a byte follows them. The buffer is refilled where the line at a
   // time calls refill it, and a line is counted where it starts, as there.
   enum class Where { kLineStart, kInLine, kAfterCR } where = Where::kLineStart;
+  const bool tally = capacity > 0;
+  std::int64_t run = 0;  // the bytes of the line the count is in
   while (limit - lines > TextFile::kBufferSize + 1) {
     within_line = where != Where::kLineStart;
-    if (!HaveByte(file, error)) return error;
+    if (!HaveByte(file, error)) {
+      if (error == 0 && where != Where::kLineStart && tally)
+        TallyAfterLine(file, where == Where::kAfterCR, run, capacity);
+      return error;
+    }
     if (where == Where::kAfterCR) {
+      if (tally) TallyAfterCR(file, run, capacity);
       where = Where::kLineStart;
       if (file.buffer[file.position] == kLF && ++file.position == file.count) continue;
     }
     const int from = file.position;
     const int last = file.count - 1;
-    const int crs = from == 0
-                        ? CountOf(file.buffer, file.count, kCR)
-                        : CountBits(Range(MaskOf(file.buffer, file.count, kCR), from, file.count));
+    // One classification of the block, as a watched pass makes it: its CRs
+    // are counted, and with its LFs they give the tallies.
+    int crs = 0;
+    if (tally) {
+      const BlockMasks masks = MaskOfEach(file.buffer, file.count, kCR, kLF, kLineFeed);
+      crs = CountBits(Range(masks.first, from, file.count));
+      TallyBlock(file, masks, from, capacity, run);
+    } else {
+      crs = from == 0 ? CountOf(file.buffer, file.count, kCR)
+                      : CountBits(Range(MaskOf(file.buffer, file.count, kCR), from, file.count));
+    }
     file.position = file.count;
     if (crs == 0) {
       if (where == Where::kLineStart) ++lines;
@@ -758,8 +858,9 @@ int CountLines(TextFile& file, std::int64_t limit, std::int64_t& lines, bool& wi
   // Near the limit, from the start of a line, a line at a time.
   if (where != Where::kLineStart) {
     within_line = true;
-    error = where == Where::kInLine ? SkipRest(file) : PassLineFeed(file);
+    error = where == Where::kInLine ? SkipCounted(file, run, capacity) : PassLineFeed(file);
     if (error != 0) return error;
+    if (where == Where::kAfterCR && tally) TallyAfterCR(file, run, capacity);
   }
   while (lines < limit) {
     // The start of a line: a line is there when a byte is.
@@ -774,18 +875,24 @@ int CountLines(TextFile& file, std::int64_t limit, std::int64_t& lines, bool& wi
       const unsigned char* from = file.buffer + file.position;
       const void* cr =
           std::memchr(from, kCR, static_cast<std::size_t>(file.count - file.position));
+      const int in_block = file.count - file.position;
       if (cr == nullptr) {
+        if (tally) TallyKept(file, from, in_block);
         file.position = file.count;
-        error = SkipRest(file);
+        error = SkipCounted(file, in_block, capacity);
         if (error != 0) return error;
         break;
       }
+      std::int64_t length = static_cast<const unsigned char*>(cr) - from;
+      if (tally) TallyKept(file, from, static_cast<int>(length));
       file.position = static_cast<int>(static_cast<const unsigned char*>(cr) - file.buffer) + 1;
       if (file.position == file.count) {
         error = PassLineFeed(file);  // whether an LF follows is in the next block
         if (error != 0) return error;
+        if (tally) TallyAfterCR(file, length, capacity);
         break;
       }
+      if (tally) TallyAfterCR(file, length, capacity);
       if (file.buffer[file.position] == kLF && ++file.position == file.count) break;
       if (lines >= limit) break;
       ++lines;

@@ -63,6 +63,7 @@ struct TextFile {
   // (second) and watched bytes (set), found as the block comes in.
   bool watching = false;
   ByteSet watched;
+  EachKernel classify = nullptr;  // the classification's kernel, chosen for the set
   BlockMasks classes;
   unsigned char buffer[kBufferSize] = {};
 };
@@ -173,8 +174,12 @@ inline int ReadWatchedLine(TextFile& file, String255& spare, WatchedLine& line) 
 // until lines reaches limit, making exactly the reads that AtEndOfFile and
 // SkipToNextLine would make line by line. Stops at limit before looking
 // past the last line counted. When a read fails, within_line is false if it
-// came at the start of a line (where AtEndOfFile would have met it).
-int CountLines(TextFile& file, std::int64_t limit, std::int64_t& lines, bool& within_line);
+// came at the start of a line (where AtEndOfFile would have met it). What
+// the lines counted hold is tallied as ReadLine of capacity bytes tallies it
+// (an LF that follows no CR, the lines longer than capacity), so that a run
+// ending within the count warns of it; a capacity of 0 tallies nothing.
+int CountLines(TextFile& file, std::int64_t limit, std::int64_t& lines, bool& within_line,
+               int capacity = 0);
 
 int WriteString(TextFile& file, Text text);
 int EndLine(TextFile& file);

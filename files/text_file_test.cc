@@ -134,9 +134,10 @@ TEST_F(TextFileTest, LongLinesAreCutAndTheRestSkipped) {
 }
 
 // Closing an input says what its lines held, once it was read line by line
-// (a counting pass before says nothing): LF bytes, which follow no CR and so
-// end no line, and the lines cut to the capacity they were read with, with
-// the bytes cut from them (their line ends not counted).
+// or counted (CountLines tallies as the pass will, for a run that ends within
+// the count, by blocks or near its limit a line at a time): LF bytes, which
+// follow no CR and so end no line, and the lines cut to the capacity they
+// were read with, with the bytes cut from them (their line ends not counted).
 TEST_F(TextFileTest, ClosingAnInputWarnsOfLfBytesAndCutLines) {
   const std::string no_cr = "no CR line ends; read as one DOS line (convert it with unix2dos)";
   const std::string some_lf =
@@ -169,20 +170,33 @@ TEST_F(TextFileTest, ClosingAnInputWarnsOfLfBytesAndCutLines) {
        {"1 line longer than 255 characters was cut (1,000,000 bytes dropped)"}},
       {"an LF in the part cut", std::string(300, 'x') + "\n" + std::string(9, 'x') + "\r\n", 255,
        {some_lf, "1 line longer than 255 characters was cut (55 bytes dropped)"}},
+      {"CR LF across a block's edge", std::string(127, 'x') + "\r\nb\r\n", 255, {}},
+      {"an LF opening a block after an LF", std::string(126, 'x') + "\r\n\nb\r\n", 255, {some_lf}},
+      {"a line cut within a block", "ab\r\n" + std::string(110, 'x') + "\r\nc\r\n", 100,
+       {"1 line longer than 100 characters was cut (10 bytes dropped)"}},
+      {"a line cut across blocks", std::string(60, 'x') + "\r\n" + std::string(150, 'y') + "\r\n",
+       100, {"1 line longer than 100 characters was cut (50 bytes dropped)"}},
       {"a Unix file read as one line", unix_file, 255,
        {no_cr, "1 line longer than 255 characters was cut (" +
                    std::to_string(unix_file.size() - 255) + " bytes dropped)"}},
   };
   for (const Case& c : cases) {
     WriteFile("in", c.bytes);
-    ClearWarnings();
+    std::vector<std::string> expected;
+    for (const std::string& w : c.warnings) expected.push_back(Path("in") + ": " + w);
     TextFile file;
+    // By blocks, and (far below 129 lines to go) a line at a time.
+    for (const std::int64_t limit : {INT64_MAX, std::int64_t{100}}) {
+      ClearWarnings();
+      ASSERT_EQ(OpenForReading(file, Path("in").c_str()), 0);
+      std::int64_t counted = 0;
+      bool within = false;
+      ASSERT_EQ(CountLines(file, limit, counted, within, c.capacity), 0);
+      ASSERT_EQ(CloseFile(file), 0);
+      EXPECT_EQ(NotedWarnings(), expected) << c.label << ": counted to " << limit;
+    }
+    ClearWarnings();
     ASSERT_EQ(OpenForReading(file, Path("in").c_str()), 0);
-    std::int64_t counted = 0;
-    bool within = false;
-    ASSERT_EQ(CountLines(file, INT64_MAX, counted, within), 0);
-    ASSERT_EQ(OpenForReading(file, Path("in").c_str()), 0);
-    EXPECT_EQ(NotedWarnings(), std::vector<std::string>{}) << c.label << ": after counting";
     unsigned char line[255];
     bool at_end = false;
     while (AtEndOfFile(file, at_end) == 0 && !at_end) {
@@ -191,8 +205,6 @@ TEST_F(TextFileTest, ClosingAnInputWarnsOfLfBytesAndCutLines) {
       ASSERT_EQ(ReadLine(file, line, c.capacity, length, in_rest), 0);
     }
     ASSERT_EQ(CloseFile(file), 0);
-    std::vector<std::string> expected;
-    for (const std::string& w : c.warnings) expected.push_back(Path("in") + ": " + w);
     EXPECT_EQ(NotedWarnings(), expected) << c.label;
   }
   ClearWarnings();

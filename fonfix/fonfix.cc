@@ -158,7 +158,7 @@ void LoadUpdatedDirectory(Console& console, FonfixState& state) {
   // the line after them is seen, before it is opened again, loaded or written.
   state.DistributedLineCount = static_cast<int>(CheckedCountAndReopen(
       state.UpdatedDirectory, kDistributedFileName, kTableLines, kLoadCountAtEnd, kLoadCountSkip,
-      kReopenDistributed));
+      kReopenDistributed, DirectoryLine::kCapacity));
   if (state.DistributedLineCount > kTableLines)
     EndWithFullTable(kDistributedFileName, kMoreThanTheTable.c_str(), kLoadCountTooLong);
   StartMeter(state.LoadingBar, state.DistributedLineCount);
@@ -192,7 +192,8 @@ void MergeOldDirectory(Console& console, FonfixState& state) {
   console.SetTextColor(kMergeBar.cell_colour);
   // No limit on the count: a limit reached would leave the file unopened.
   const std::int64_t lines = CheckedCountAndReopen(
-      state.OldDirectory, kUserFileName, INT64_MAX, kMergeCountAtEnd, kMergeCountSkip, kReopenUser);
+      state.OldDirectory, kUserFileName, INT64_MAX, kMergeCountAtEnd, kMergeCountSkip, kReopenUser,
+      DirectoryLine::kCapacity);
   StartMeter(state.MergeBar, static_cast<double>(lines));
 
   while (CheckedNextLine(state.OldDirectory, state.CurrentLine, kMergeAtEnd, kMergeRead,

@@ -173,6 +173,27 @@ struct Typist {
   void Nothing() { base = -1; }  // a key without a character
 };
 
+// The rule for a character cut short: its bytes so far are unfinished only
+// where one byte more could end them (or leave them unfinished still), and
+// a byte that broke them is one with them where some character has a byte
+// there, after bytes that begin one.
+bool SomeByteEnds(iconv_t model, const std::string& begun) {
+  char32_t c = 0;
+  for (int b = 0; b < 256; ++b)
+    if (OneCharacter(model, begun + static_cast<char>(b), c) >= 0) return true;
+  return false;
+}
+bool SomeCharacterHasItThere(iconv_t model, std::string bytes) {
+  char32_t c = 0;
+  for (int b = 0; b < 256; ++b) {
+    bytes[bytes.size() - 2] = static_cast<char>(b);
+    if (OneCharacter(model, bytes.substr(0, bytes.size() - 1), c) == 0 &&
+        OneCharacter(model, bytes, c) >= 0)
+      return true;
+  }
+  return false;
+}
+
 // The line read in a set that is not UTF-8, controls but DEL and BS left out.
 void TypeInSet(const Locale& locale, const std::string& line, Typist& typist) {
   std::string bytes;
@@ -206,7 +227,8 @@ void TypeInSet(const Locale& locale, const std::string& line, Typist& typist) {
         i = end;
         break;
       }
-      if (made == 0 && end - i < 4) {
+      const std::string so_far = bytes.substr(i, end - i);
+      if (made == 0 && end - i < 4 && (end - i == 1 || SomeByteEnds(locale.model, so_far))) {
         if (end == bytes.size()) {  // cut short by the line's end
           i = end;
           break;
@@ -215,7 +237,11 @@ void TypeInSet(const Locale& locale, const std::string& line, Typist& typist) {
         continue;
       }
       const unsigned char last = static_cast<unsigned char>(bytes[end - 1]);
-      if (end - i > 1 && (last < '0' || last == 127)) {
+      // Unfinished bytes that no byte could end are broken by the last one.
+      const bool unfinished = made == 0 && end - i < 4;
+      const bool with_them = !unfinished && end - i > 1 && last >= '0' && last != 127 &&
+                             SomeCharacterHasItThere(locale.model, so_far);
+      if (end - i > 1 && !with_them) {
         i = end - 1;  // taken afresh
       } else {
         typist.Nothing();

@@ -24,17 +24,24 @@ struct Press {
   std::vector<int> keys;  // empty for a report, which gives nothing
   bool pause_after = false;  // the terminal sends nothing for a while afterwards
   bool spread = false;       // a pause before every byte after the first
+  int pause_at = 0;          // a pause before this byte only (0: none)
 };
 
 // The model: what the extended forms (kitty's CSI code;mods u, xterm's
-// CSI 27;mods;code ~) give. mods 0 is none given.
+// CSI 27;mods;code ~) give. mods 0 is none given. Caps Lock (64) and Num
+// Lock (128) are taken off the modifiers first; Ctrl-C gives 3.
 int ModelExtendedKey(int code, int mods) {
-  const bool plain = mods == 0 || mods == 1;
-  if (plain && code == 13) return 13;  // Enter
-  if (plain && code == 27) return 27;  // Esc
-  if (plain && code == 9) return 9;    // Tab
-  if (plain && code == 127) return 8;  // the erase key: Backspace
-  if (mods == 5 && code >= 'a' && code <= 'z') return code - 96;  // Ctrl-letter
+  int bits = mods > 1 ? mods - 1 : 0;
+  if (bits >= 128) bits -= 128;
+  if (bits >= 64) bits -= 64;
+  const bool plain = bits == 0;
+  const bool shift = bits == 1;
+  if ((plain || shift) && code == 13) return 13;  // Enter
+  if ((plain || shift) && code == 27) return 27;  // Esc
+  if (plain && code == 9) return 9;               // Tab (Shift-Tab is Back-Tab)
+  if ((plain || shift) && code == 127) return 8;  // the erase key: Backspace
+  if (bits == 4 && code >= 'a' && code <= 'z') return code - 96;  // Ctrl-letter
+  if (bits == 4 && code >= 'A' && code <= 'Z') return code - 64;
   return kKeyWithoutCode;
 }
 
@@ -79,6 +86,14 @@ Press Make(std::uint8_t kind, std::uint8_t value, bool latin1) {
       return {kReports[value % 8], {}};
     case 8: {  // an X10 mouse report
       std::string report = "\x1b[M";
+      if (value >= 200) {
+        // Cut short by a control code, as SCO's F1 (ESC [ M) and then Enter
+        // are: that code is the key it is.
+        static const char kEnds[] = {13, 10, 8, 9, 1};
+        for (int i = 0; i < value % 3; ++i) report += static_cast<char>(32 + value % 90 + i);
+        const char end = kEnds[value % 5];
+        return {report + end, {end == 8 ? 8 : end}};
+      }
       for (int i = 0; i < 3; ++i) report += static_cast<char>(32 + (value * (i + 7)) % 224);
       return {report, {}};
     }
@@ -119,11 +134,19 @@ Press Make(std::uint8_t kind, std::uint8_t value, bool latin1) {
       static const char kEnds[] = "~^@$";
       return {"\x1b[" + std::to_string(2 + value % 33) + kEnds[value / 64], {kKeyWithoutCode}};
     }
-    case 13: {  // CSI and SS3 in their 8-bit forms (in UTF-8 raw or as U+009B)
+    case 13: {  // CSI and SS3 in their 8-bit forms (U+009B in UTF-8, where a
+                // raw 0x9B is no character: dropped, and the rest typed)
       static const char* const kRests[] = {"A", "1;5C", "15~", "Z", "3$", "200~x\x1b[201~"};
       const bool ss3 = value % 4 == 0;
       std::string intro = ss3 ? "\x8f" : "\x9b";
       if (!latin1 && value % 2 == 1) intro = ss3 ? "\xc2\x8f" : "\xc2\x9b";
+      if (!latin1 && value % 2 == 0) {
+        const std::string rest =
+            ss3 ? std::string(1, static_cast<char>('P' + value / 64)) : kRests[value / 8 % 5];
+        Press press = {intro + rest, {kKeyWithoutCode}};
+        for (unsigned char c : rest) press.keys.push_back(c);
+        return press;
+      }
       if (ss3) return {intro + static_cast<char>('P' + value / 64), {kKeyWithoutCode}};
       const int rest = value / 8 % 6;
       if (rest == 5) return {intro + kRests[rest], {'x'}};  // a paste of "x"
@@ -133,28 +156,61 @@ Press Make(std::uint8_t kind, std::uint8_t value, bool latin1) {
       static const char kFinals[] = "pqrstuvwxynkmjolXMz";
       const char final_byte = kFinals[value % 19];
       if (value >= 128) return {std::string("\x1bO5") + final_byte, {kKeyWithoutCode}};
-      return {std::string("\x1bO") + final_byte, {ModelKeypadKey(final_byte)}};
+      Press press = {std::string("\x1bO") + final_byte, {ModelKeypadKey(final_byte)}};
+      // Now and then its ESC held back by a slow link: the rest, which
+      // comes in one piece, is still the key.
+      if (value % 3 == 0 && final_byte != 'z') press.pause_at = 1;
+      return press;
     }
     case 15: {  // kitty's form, with or without modifiers
       static const int kCodes[] = {13, 27, 9, 127, 97, 122, 65, 57399, 8, 0};
       static const int kMods[] = {-1, 1, 2, 5, 3, 6, 9, 0};
       const int code = value % 4 == 0 ? 'a' + value / 4 % 26 : kCodes[value % 10];
-      const int mods = kMods[value / 32];
+      int mods = kMods[value / 32];
+      // Now and then a lock key on, or kitty's event type after the
+      // modifiers: a repeat is the key again, a release none.
+      const int extra = value * 7 % 6;
+      if (mods >= 1 && extra == 1) mods += 64;   // Caps Lock
+      if (mods >= 1 && extra == 2) mods += 128;  // Num Lock
       std::string bytes = "\x1b[" + std::to_string(code);
       if (mods >= 0) bytes += ";" + std::to_string(mods);
-      return {bytes + "u", {ModelExtendedKey(code, mods < 0 ? 0 : mods)}};
+      if (mods >= 1 && extra >= 3) bytes += ":" + std::to_string(extra - 2);
+      const int key = ModelExtendedKey(code, mods < 0 ? 0 : mods);
+      return {bytes + "u", {mods >= 1 && extra == 5 ? kKeyWithoutCode : key}};
     }
     case 16: {  // xterm's modifyOtherKeys form
       static const int kCodes[] = {13, 27, 9, 127, 97, 122, 65, 49};
       static const int kMods[] = {1, 2, 5, 3, 6, 5, 5, 1};
       const int code = value % 3 == 0 ? 'a' + value / 3 % 26 : kCodes[value % 8];
-      const int mods = kMods[value / 32];
+      int mods = kMods[value / 32];
+      if (value * 7 % 3 == 1) mods += 64;  // Caps Lock
       return {"\x1b[27;" + std::to_string(mods) + ";" + std::to_string(code) + "~",
               {ModelExtendedKey(code, mods)}};
     }
     case 17: {  // a string that never ends, then a line end: that key
       static const char* const kIntros[] = {"\x1b]0;", "\x1bP1$r", "\x1b_G", "\x1b^", "\x1bX"};
+      if (value & 0x40) {
+        // A string's opener, or "ESC [", alone and then a pause: Alt with
+        // that character, ignored, and a letter no key sends there, typed.
+        static const char* const kOpeners[] = {"\x1b]", "\x1bP", "\x1b_", "\x1b^", "\x1bX", "\x1b["};
+        const int letter = 'a' + value % 26;
+        Press press = {std::string(kOpeners[value % 6]) + static_cast<char>(letter), {letter}};
+        press.pause_at = 2;
+        return press;
+      }
       std::string text = kIntros[value % 5];
+      if (value & 0x20) {
+        // The 8-bit openers (DCS, SOS, OSC, PM, APC), to an 8-bit ST or a line end.
+        static const unsigned char kOpeners[] = {0x90, 0x98, 0x9D, 0x9E, 0x9F};
+        const unsigned char opener = kOpeners[value % 5];
+        const std::string st = latin1 ? "\x9c" : "\xc2\x9c";
+        text = latin1 ? std::string(1, static_cast<char>(opener))
+                      : std::string("\xc2") + static_cast<char>(opener);
+        for (int i = 0; i < value % 7; ++i) text += static_cast<char>('a' + (value + i) % 26);
+        if (value & 0x10) return {text + st, {}};
+        const char end = value & 0x80 ? '\n' : '\r';
+        return {text + end, {end}};
+      }
       for (int i = 0; i < value % 7; ++i) text += static_cast<char>('a' + (value + i) % 26);
       const char end = value & 0x80 ? '\n' : '\r';
       return {text + end, {end}};
@@ -183,7 +239,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Press& press : presses) {
     expected.insert(expected.end(), press.keys.begin(), press.keys.end());
     for (std::size_t j = 0; j < press.bytes.size(); ++j) {
-      if (press.spread && j > 0) decoder.Paused();
+      if ((press.spread && j > 0) || (press.pause_at > 0 && j == static_cast<std::size_t>(press.pause_at)))
+        decoder.Paused();
       Collect(decoder, decoder.Feed(static_cast<unsigned char>(press.bytes[j])), got);
     }
     if (press.pause_after) Collect(decoder, decoder.Timeout(), got);

@@ -353,10 +353,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(variants.list_errno == listing_errno);
   Check(variants.count == static_cast<int>(std::min<std::size_t>(others.size(), 2)));
   if (!others.empty()) Check(std::string(variants.first) == others[0]);
-  // Only whole names are listed, as many as fit; the rest are counted.
+  // Only whole names are listed, the first in byte order, as many as fit;
+  // the rest are counted.
+  std::vector<std::string> sorted = others;
+  std::sort(sorted.begin(), sorted.end());
   std::string listed;
   int left_out = 0;
-  for (const std::string& other : others) {
+  for (const std::string& other : sorted) {
     const std::string separator = listed.empty() ? "" : ", ";
     if (listed.size() + separator.size() + other.size() <= zymro::kCaseListRoom)
       listed += separator + other;

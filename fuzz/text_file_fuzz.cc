@@ -42,7 +42,18 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-// Counts the lines a line at a time, then again with CountLines.
+// What a pass or a count tallied of the lines it passed.
+struct Tallies {
+  bool lf, at_cr;
+  std::int64_t cut, dropped;
+  bool operator==(const Tallies&) const = default;
+};
+Tallies TalliesOf(const TextFile& file) {
+  return {file.lf_in_line, file.line_ended_at_cr, file.lines_cut, file.bytes_dropped};
+}
+
+// Reads the lines a line at a time, then counts them with CountLines, to
+// the end and to the number read: the same number, and the same tallies.
 void CheckCounting(TextFile& in, const std::vector<std::string>& expected) {
   g_read_at = 0;
   Check(zymro::OpenForReading(in, "IN") == 0);
@@ -52,15 +63,21 @@ void CheckCounting(TextFile& in, const std::vector<std::string>& expected) {
     Check(zymro::AtEndOfFile(in, at_end) == 0);
     if (at_end) break;
     ++counted;
-    Check(zymro::SkipToNextLine(in) == 0);
+    zymro::BoundedString<100> line;
+    bool in_rest = false;
+    Check(zymro::ReadLine(in, line, in_rest) == 0);
   }
   Check(counted == static_cast<long>(expected.size()));
-  g_read_at = 0;
-  Check(zymro::OpenForReading(in, "IN") == 0);
-  std::int64_t lines = 0;
-  bool within = false;
-  Check(zymro::CountLines(in, INT64_MAX, lines, within) == 0);
-  Check(lines == counted);
+  const Tallies read = TalliesOf(in);
+  for (const std::int64_t limit : {INT64_MAX, static_cast<std::int64_t>(counted)}) {
+    g_read_at = 0;
+    Check(zymro::OpenForReading(in, "IN") == 0);
+    std::int64_t lines = 0;
+    bool within = false;
+    Check(zymro::CountLines(in, limit, lines, within, 100) == 0);
+    Check(lines == counted);
+    Check(TalliesOf(in) == read);
+  }
 }
 
 // Copies the lines to an output, odd lines by the piece at a time calls and

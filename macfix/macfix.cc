@@ -40,12 +40,13 @@ void DrawTitleScreen(Console& console, const ProgressMeter& bar) {
   console.SetTextColor(kRewritingBar.cell_colour);
 }
 
-// Once a line has been written it is counted and the bar moves.
+// Once a line has been written it is counted and the bar moves. Called for
+// every line; where the call is known at the link, it is made in place.
 struct LineWritten {
   Console* console;
   MacfixState* state;
 };
-void OnLineWritten(void* context) {
+[[gnu::always_inline]] inline void OnLineWritten(void* context) {
   LineWritten& written = *static_cast<LineWritten*>(context);
   ++written.state->LinesWritten;
   AdvanceMeter(*written.console, written.state->Bar);
@@ -91,8 +92,11 @@ void OpenMacroFiles(Console& console, MacfixState& state) {
 
 void UpdateMacroFile(Console& console, MacfixState& state) {
   DrawTitleScreen(console, state.Bar);
+  // The count tallies nothing for the warnings: the rewriting pass reads
+  // every line it counts and tallies them itself, and a count that also
+  // looked for stray LFs and long lines would cost a fifth of the run.
   state.LineTotal = static_cast<double>(CheckedCountAndReopen(
-      state.InputFile, kInputName, INT64_MAX, kCountAtEnd, kCountSkip, kReopenInput));
+      state.InputFile, kInputName, INT64_MAX, kCountAtEnd, kCountSkip, kReopenInput, 0));
   StartMeter(state.Bar, state.LineTotal);
 
   LineWritten written = {&console, &state};

@@ -42,9 +42,10 @@ constexpr zymro::ConstantText kHelpFromTheBirthDateLength =
     "run; 2-162 a file error (a \"Runtime error\" line on standard output, the\n"
     "reason on standard error): 2 not found, 3 no such directory (also for\n"
     "-C), 4 too many open files, 5 access denied (also for -C), the output in\n"
-    "use by another run or also standard output or error, 101 disk full or\n"
-    "the file size limit, 150-162 device errors; 255 Ctrl-C (in a batch run\n"
-    "Ctrl-C ends by the signal: status 130).\n"
+    "use by another run or also standard output or error (or, in a batch\n"
+    "run, standard input), 101 disk full or the file size limit, 150-162\n"
+    "device errors; 255 Ctrl-C (in a batch run Ctrl-C ends by the signal:\n"
+    "status 130).\n"
     "\n"
     "Report bugs to <maintainers@zymrofix.invalid>.\n";
 constexpr auto kHelp = zymro::JoinText(

@@ -131,7 +131,8 @@ class MarkedLine {
   void Overwrite(int p, Text value) {
     if (!Note(p, value.length(), value.length())) EnsureMask();
     unsigned char* chars = line_.mutable_data() + (p - 1);
-    for (int k = 0; k < value.length(); ++k) chars[k] = value.data()[k];
+    if (value.length() > 0)
+      std::memcpy(chars, value.data(), static_cast<std::size_t>(value.length()));
     if (built_) std::memset(inserted_ + (p - 1), 1, static_cast<std::size_t>(value.length()));
     marked_ = true;
   }
@@ -403,8 +404,8 @@ inline void TrySlot(RowsToTry& rows, const unsigned char* bytes, int length, int
 
 // The tries of the scanned byte b at q.
 template <std::size_t... S>
-inline void TryByte(RowsToTry& rows, const unsigned char* bytes, int length, int q,
-                    unsigned char b, std::index_sequence<S...> /*each*/) {
+inline void TryByte(RowsToTry& rows, const unsigned char* bytes, int length, int q, unsigned char b,
+                    std::index_sequence<S...> /*each*/) {
   ((b == kScannedBytes.bytes[S]
         ? TrySlot<S>(rows, bytes, length, q, std::make_index_sequence<kPlaceholderCount>())
         : void()),
@@ -420,7 +421,8 @@ RowsToTry RowsFor(Text line, const ScannedPositions& scanned, bool exact) {
   const unsigned char* bytes = line.data();
   const int length = line.length();
   RowsToTry rows;
-  for (int w = 0; w < 4; ++w) {
+  const int words = (length + 63) / 64;  // the words that cover the line
+  for (int w = 0; w < words; ++w) {
     for (std::uint64_t bits = scanned.word[w]; bits != 0; bits &= bits - 1) {
       const int q = w * 64 + __builtin_ctzll(bits);
       const unsigned char b = bytes[q];
@@ -498,7 +500,7 @@ Commands CommandsIn(const MarkedLine& line) {
   const unsigned char* bytes = line.data();
   const int length = line.length();
   const LineMask braces = LineMaskOf(bytes, length, '{');
-  for (int w = 0; w < 4; ++w) {
+  for (int w = 0; w < (length + 63) / 64; ++w) {  // the words that cover the line
     for (std::uint64_t bits = braces.word[w]; bits != 0; bits &= bits - 1) {
       const int q = w * 64 + __builtin_ctzll(bits);  // 0-based
       if (q + 6 <= length && std::memcmp(bytes + q + 1, "send ", 5) == 0 &&
@@ -510,9 +512,10 @@ Commands CommandsIn(const MarkedLine& line) {
 }
 
 // FindOwn("{send " + letters) through the commands found; letters are one
-// byte, or two when `second` is given.
-int FindCommand(const MarkedLine& line, const Commands& commands, unsigned char first,
-                int second = -1) {
+// byte, or two when `second` is given. Made in place at each of its calls,
+// where the letters are constants.
+[[gnu::always_inline]] inline int FindCommand(const MarkedLine& line, const Commands& commands,
+                                              unsigned char first, int second = -1) {
   const unsigned char* bytes = line.data();
   const int n = second < 0 ? 1 : 2;
   for (int i = 0; i < commands.count; ++i) {
@@ -590,7 +593,8 @@ int RewriteMacroLine(String255& line, const PreparedProfile& prepared,
     } else {
       const Text text(reinterpret_cast<const unsigned char*>(row.text),
                       kLookouts[static_cast<std::size_t>(r)].length);
-      if (marked.FindOwnFrom(text, rows.FirstAt(r)) > 0) SetGraphicsAnswers(marked, answer, prepared.graphics_yes, prepared.graphics_no);
+      if (marked.FindOwnFrom(text, rows.FirstAt(r)) > 0)
+        SetGraphicsAnswers(marked, answer, prepared.graphics_yes, prepared.graphics_no);
     }
   }
   return filled;

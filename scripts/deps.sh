@@ -44,7 +44,9 @@ header() {
   else
     compiler=(c++)
   fi
-  printf '#include <%s>\n' "$1" | "${compiler[@]}" -E -x c++ - -o /dev/null
+  # A here-string, not a pipe: a compiler that is done before it has read
+  # all of its input must not fail the check by a write into a closed pipe.
+  "${compiler[@]}" -E -x c++ - -o /dev/null <<<"#include <$1>"
 }
 # fuzzer_runtime: clang links a libFuzzer target.
 fuzzer_runtime() {

@@ -16,6 +16,7 @@
 #include "base/write_all.h"
 #include "files/checked_file.h"
 #include "files/file_errors.h"
+#include "files/open_inputs.h"
 #include "files/text_file.h"
 #include "run/run_control.h"
 #include "terminal/batch_terminal.h"
@@ -217,26 +218,42 @@ bool TerminalIsDumb() {
 
 const char kTerminalName[] = "/dev/tty";
 
-// Another name for the controlling terminal where /dev/tty cannot be opened
-// (a container that binds /dev/null over it, no node for it in /dev):
-// standard input or output when it is that terminal, opened afresh through
-// its place in /proc, for reading and writing; null when neither is.
-const char* StandardStreamAsTerminal() {
+// Where the controlling terminal is found: a name to open, or where the
+// name is null a descriptor already open on it.
+struct TerminalPlace {
+  const char* path;
+  int descriptor;
+};
+
+// The controlling terminal where /dev/tty cannot be opened (a container that
+// binds /dev/null over it, no node for it in /dev): standard input or output
+// when it is that terminal. A stream open for reading and writing is used as
+// it is, duplicated: opening the device again by name, through /proc, is
+// refused where it belongs to another user (after su or setpriv), though
+// the stream serves. One open one way only is opened again through /proc.
+// Neither name nor descriptor when neither stream is the terminal.
+TerminalPlace StandardStreamAsTerminal() {
   const pid_t session = ::getsid(0);
-  if (::isatty(STDIN_FILENO) != 0 && ::tcgetsid(STDIN_FILENO) == session) return "/proc/self/fd/0";
-  if (::isatty(STDOUT_FILENO) != 0 && ::tcgetsid(STDOUT_FILENO) == session)
-    return "/proc/self/fd/1";
-  return nullptr;
+  const char* reopen = nullptr;
+  const int streams[] = {STDIN_FILENO, STDOUT_FILENO};
+  for (const int fd : streams) {
+    if (::isatty(fd) == 0 || ::tcgetsid(fd) != session) continue;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) == O_RDWR) return {nullptr, fd};
+    if (reopen == nullptr) reopen = fd == STDIN_FILENO ? "/proc/self/fd/0" : "/proc/self/fd/1";
+  }
+  return {reopen, -1};
 }
 
-// Opens the terminal through open_at, at /dev/tty or else at the other name
+// Opens the terminal through open_at, at /dev/tty or else at the place
 // above; returns 0, or the errno of /dev/tty's failure.
 template <typename OpenAt>
 int OpenTerminal(OpenAt open_at) {
-  const int error = open_at(kTerminalName);
+  const int error = open_at(kTerminalName, -1);
   if (error == 0) return 0;
-  const char* other = StandardStreamAsTerminal();
-  return other != nullptr && open_at(other) == 0 ? 0 : error;
+  const TerminalPlace other = StandardStreamAsTerminal();
+  if (other.path == nullptr && other.descriptor < 0) return error;
+  return open_at(other.path, other.descriptor) == 0 ? 0 : error;
 }
 
 // A run that becomes a batch run for want of a terminal while standard
@@ -260,7 +277,8 @@ bool RunOnTerminal(const ProgramInfo& info) {
   Terminal* terminal = nullptr;
   if (TerminalIsDumb()) {
     if (!info.asks) return false;
-    if (const int error = OpenTerminal([](const char* path) { return g_line.Open(path); });
+    if (const int error = OpenTerminal(
+            [](const char* path, int descriptor) { return g_line.Open(path, descriptor); });
         error != 0) {
       SayWhyBatch(info, error);
       return false;
@@ -268,8 +286,9 @@ bool RunOnTerminal(const ProgramInfo& info) {
     g_run.SetHeldTerminal(&g_held_lines);
     terminal = &g_line;
   } else {
-    if (const int error =
-            OpenTerminal([&info](const char* path) { return g_tty.Open(info.name, path); });
+    if (const int error = OpenTerminal([&info](const char* path, int descriptor) {
+          return g_tty.Open(info.name, path, descriptor);
+        });
         error != 0) {
       SayWhyBatch(info, error);
       return false;
@@ -320,7 +339,12 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info) {
   SetVerbose(options.verbose);
   // A batch run, asked for or for want of a terminal: nothing is drawn and
   // no terminal is touched.
-  if (options.batch || !RunOnTerminal(info)) info.run(MakeConsole(g_batch));
+  if (options.batch || !RunOnTerminal(info)) {
+    // A program that asks reads its answers from standard input: an output
+    // that is standard input would be emptied before they are read.
+    if (info.asks) NoteStandardInputRead();
+    info.run(MakeConsole(g_batch));
+  }
   g_run.EndProgram(0);
 }
 

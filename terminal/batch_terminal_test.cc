@@ -146,7 +146,11 @@ TEST(LineKeys, ATerminalTypesInItsOwnSet) {
   EXPECT_EQ(keys("\xa4\xa4", big5, LineKeys::Reading::kAsTyped), "");
   EXPECT_EQ(keys("Jo\xc3\xa9", big5, LineKeys::Reading::kUtf8First), "Jo\x82");
   EXPECT_EQ(keys("Jo\xc3\xa9", utf8, LineKeys::Reading::kAsTyped), "Jo\x82");
-  EXPECT_EQ(keys("Jo\xe9", utf8, LineKeys::Reading::kAsTyped), "Jo\xe9");
+  // A UTF-8 terminal's bytes that are not UTF-8 are dropped, as on the screen.
+  EXPECT_EQ(keys("Jo\xe9", utf8, LineKeys::Reading::kAsTyped), "Jo");
+  EXPECT_EQ(keys("Jo\xc3\xa9\xffhn", utf8, LineKeys::Reading::kAsTyped), "Jo\x82hn");
+  EXPECT_EQ(keys("Jo\xc0\xaf\xed\xa0\x80\xe2\x82hn", utf8, LineKeys::Reading::kAsTyped), "John");
+  EXPECT_EQ(keys("Jo\xc3\xa9\xffhn", utf8, LineKeys::Reading::kUtf8First), "Jo\xc3\xa9\xffhn");  // byte for byte
   EXPECT_EQ(keys("u\xcc\x88" "e\xcc\x81\xcc\x81", utf8, LineKeys::Reading::kAsTyped), "\x81\x82");
 }
 

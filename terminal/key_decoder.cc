@@ -46,23 +46,32 @@ int KeypadKey(unsigned char final_byte) {
 // The keys that keep their meaning in the extended forms a terminal sends
 // with a keyboard mode left on (kitty's CSI code ; modifiers u, xterm's
 // modifyOtherKeys CSI 27 ; modifiers ; code ~): Enter, Esc, Tab and the
-// erase key unmodified, and Ctrl with a letter. Any other key, or another
+// erase key unmodified, Enter, Esc and the erase key with Shift (which a
+// terminal in its plain mode sends as it sends them without), and Ctrl with
+// a letter (Ctrl-C among them, the break key). Any other key, or another
 // modifier, is none (kKeyWithoutCode). The modifiers are 1 plus a bit each
-// (Ctrl is 4); 0 stands for none given.
+// (Shift 1, Ctrl 4); 0 stands for none given. Caps Lock and Num Lock (64,
+// 128) are states, not modifiers of the key: they change nothing.
 int ExtendedKey(int code, int modifiers) {
-  if (modifiers <= 1) {
+  constexpr int kShift = 1;
+  constexpr int kCtrl = 4;
+  constexpr int kLocks = 64 | 128;
+  const int held = modifiers <= 1 ? 0 : (modifiers - 1) & ~kLocks;
+  if (held == 0 || held == kShift) {
     switch (code) {
       case 13:
       case 27:
-      case 9:
         return code;
+      case 9:
+        return held == 0 ? code : kKeyWithoutCode;  // Shift-Tab is Back-Tab
       case 127:
         return 8;
       default:
         return kKeyWithoutCode;
     }
   }
-  if (modifiers == 5 && code >= 'a' && code <= 'z') return code - 'a' + 1;
+  if (held == kCtrl && code >= 'a' && code <= 'z') return code - 'a' + 1;
+  if (held == kCtrl && code >= 'A' && code <= 'Z') return code - 'A' + 1;
   return kKeyWithoutCode;
 }
 
@@ -157,6 +166,10 @@ void KeyDecoder::StartCsi() {
   key_parameters_ = true;
   plain_parameter_ = true;
   parameter_count_ = 1;
+  sub_parameter_ = 0;
+  colons_ = false;
+  event_given_ = false;
+  event_ = 0;
   for (int& parameter : parameters_) parameter = 0;
 }
 
@@ -165,17 +178,34 @@ void KeyDecoder::StartSs3() {
   sequence_started_ = false;
 }
 
-// The 8-bit forms of ESC [ and ESC O, where the set gives the byte (or in
-// UTF-8 the character) no other meaning.
+// The 8-bit forms of ESC [, ESC O and the string openers (DCS, SOS, OSC,
+// PM, APC), where the set gives the byte (or in UTF-8 the character) no
+// other meaning.
 bool KeyDecoder::StartEightBitControl(char32_t control) {
-  if (text_ || (control != 0x9B && control != 0x8F)) return false;
+  if (text_) return false;
+  const bool string = control == 0x90 || control == 0x98 || control == 0x9D || control == 0x9E ||
+                      control == 0x9F;
+  if (control != 0x9B && control != 0x8F && !string) return false;
   meta_ = false;
   after_pause_ = false;
-  if (control == 0x9B)
+  if (control == 0x9B) {
     StartCsi();
-  else
+  } else if (control == 0x8F) {
     StartSs3();
+  } else {
+    state_ = State::kString;
+    string_started_ = true;  // no Alt key: a string a terminal sends
+    string_last_ = 0;
+  }
   return true;
+}
+
+// The 8-bit ST, 0x9C: in UTF-8 the character U+009C, in a set that has the
+// C1 controls the byte.
+bool KeyDecoder::EndsString(unsigned char byte) const {
+  if (byte != 0x9C) return false;
+  if (!Set().EightBit() && string_last_ == 0xC2) return true;
+  return Set().IsEightBitControl(byte);
 }
 
 bool KeyDecoder::Hold(unsigned char byte) {
@@ -289,6 +319,8 @@ void KeyDecoder::FeedEscape(unsigned char byte, bool paused) {
     case '^':  // PM
     case 'X':  // SOS
       state_ = State::kString;
+      string_started_ = false;
+      string_last_ = 0;
       return;
     default:
       break;
@@ -330,18 +362,27 @@ void KeyDecoder::FeedCsi(unsigned char byte) {
     return EndCsi(byte);
   if (byte >= 0x20 && byte <= 0x3F) {  // parameters, intermediates
     if (!Hold(byte)) return GiveBack(byte);
-    // Keys take digits and semicolons; an SGR mouse report begins with "<".
-    if (!((byte >= '0' && byte <= '9') || byte == ';' || (byte == '<' && !sequence_started_)))
+    // Keys take digits, semicolons and (kitty's) colons; an SGR mouse report
+    // begins with "<".
+    if (!((byte >= '0' && byte <= ':') || byte == ';' || (byte == '<' && !sequence_started_)))
       key_parameters_ = false;
     sequence_started_ = true;
     if (byte == '<') no_key_ = true;  // an SGR mouse report
     if (byte >= '0' && byte <= '9') {
-      int& parameter = parameters_[parameter_count_ - 1];
-      if (parameter < 10000) parameter = parameter * 10 + (byte - '0');
+      // Of a parameter's colon-separated parts the first is the value; of the
+      // modifiers', kitty's second is the event (1 press, 2 repeat, 3 release).
+      int* part = sub_parameter_ == 0 ? &parameters_[parameter_count_ - 1]
+                  : sub_parameter_ == 1 && parameter_count_ == 2 ? &event_
+                                                                 : nullptr;
+      if (part != nullptr && *part < 10000) *part = *part * 10 + (byte - '0');
     } else {
       plain_parameter_ = false;
-      if (byte == ';' && parameter_count_ < kParametersMax) {
+      if (byte == ':') {
+        colons_ = true;
+        if (++sub_parameter_ == 1 && parameter_count_ == 2) event_given_ = true;
+      } else if (byte == ';' && parameter_count_ < kParametersMax) {
         ++parameter_count_;
+        sub_parameter_ = 0;
       } else if (byte == ';') {
         key_parameters_ = false;  // more than any key sends
       }
@@ -363,23 +404,29 @@ void KeyDecoder::EndCsi(unsigned char final_byte) {
   const int first = parameters_[0];
   if (final_byte == '~' && plain_parameter_ && (first == 200 || first == 201)) return;
   int key = kKeyWithoutCode;
-  if (key_parameters_ && final_byte == 'u' && sequence_started_ && parameter_count_ <= 2)
-    key = ExtendedKey(first, parameter_count_ == 2 ? parameters_[1] : 0);
-  if (key_parameters_ && final_byte == '~' && first == 27 && parameter_count_ == 3)
+  // A key's release (kitty's event 3) is no key pressed; a third parameter
+  // (the text of the key) changes nothing.
+  const bool pressed = !event_given_ || event_ == 1 || event_ == 2;
+  if (key_parameters_ && final_byte == 'u' && sequence_started_ && pressed)
+    key = ExtendedKey(first, parameter_count_ >= 2 ? parameters_[1] : 0);
+  if (key_parameters_ && !colons_ && final_byte == '~' && first == 27 && parameter_count_ == 3)
     key = ExtendedKey(parameters_[2], parameters_[1]);
   Push(key);
 }
 
-void KeyDecoder::FeedSs3(unsigned char byte) {
+void KeyDecoder::FeedSs3(unsigned char byte, bool paused) {
   if ((byte >= '0' && byte <= '9') || byte == ';') {  // parameters
     if (!Hold(byte)) return GiveBack(byte);
     sequence_started_ = true;
     return;
   }
   if (IsFinal(byte)) {
-    // The keypad's keys are not among those taken after a pause: Esc and
-    // then "Olga" stays typed.
-    const bool sent = (byte >= 'A' && byte <= 'F') || byte == 'H' || IsFunctionKeyFinal(byte);
+    // After a pause the keypad's keys are taken only when their final came
+    // with the "O", as a link that held back the ESC sends the rest: Esc and
+    // then "O", "k" typed apart stays typed.
+    const bool keypad = !sequence_started_ && !paused && KeypadKey(byte) != kKeyWithoutCode;
+    const bool sent =
+        (byte >= 'A' && byte <= 'F') || byte == 'H' || IsFunctionKeyFinal(byte) || keypad;
     if (after_pause_ && !sent) return GiveBack(byte);
     state_ = State::kGround;
     // A keypad key with modifiers types nothing.
@@ -402,6 +449,12 @@ int KeyDecoder::Feed(unsigned char byte) {
       FeedEscape(byte, paused);
       break;
     case State::kCsi:
+      // A pause within a sequence begun in one piece with its ESC: a byte
+      // that no key sends there ends it (Alt with "[", say), and is typed.
+      if (paused && !after_pause_ && !CsiGoesOn(byte)) {
+        TakeAfresh(byte);
+        break;
+      }
       FeedCsi(byte);
       break;
     case State::kCsiBracket:
@@ -414,13 +467,30 @@ int KeyDecoder::Feed(unsigned char byte) {
       Push(kKeyWithoutCode);
       break;
     case State::kMouse:
+      // The report's bytes are 32 and up: a control code ends it (SCO F1
+      // sends ESC [ M alone), and is the key it is.
+      if (byte < 0x20) {
+        TakeAfresh(byte);
+        break;
+      }
       if (--mouse_left_ == 0) state_ = State::kGround;
       break;
     case State::kSs3:
-      FeedSs3(byte);
+      if (paused && !after_pause_ && !Ss3GoesOn(byte)) {
+        TakeAfresh(byte);
+        break;
+      }
+      FeedSs3(byte, paused);
       break;
     case State::kString:
-      if (byte == kBell || byte == kCan || byte == kSub) {
+      if (paused && !string_started_) {
+        // The opener came alone, as Alt with P, X, ], _ or ^ does: that key
+        // was ignored, and this byte is typed after it.
+        TakeAfresh(byte);
+        break;
+      }
+      string_started_ = true;
+      if (byte == kBell || byte == kCan || byte == kSub || EndsString(byte)) {
         state_ = State::kGround;
       } else if (byte == kEsc) {
         state_ = State::kStringEscape;
@@ -429,6 +499,7 @@ int KeyDecoder::Feed(unsigned char byte) {
         // ended gives way to the key.
         TakeAfresh(byte);
       }
+      string_last_ = byte;
       break;
     case State::kStringEscape:
       if (byte == '\\') {  // ST
@@ -462,7 +533,25 @@ int KeyDecoder::Feed(unsigned char byte) {
 }
 
 void KeyDecoder::Paused() {
-  if (state_ == State::kEscape) paused_ = true;
+  if (state_ == State::kEscape || state_ == State::kCsi || state_ == State::kSs3 ||
+      (state_ == State::kString && !string_started_))
+    paused_ = true;
+}
+
+// Whether the byte can be the next of a key's CSI (or of a report the
+// decoder knows) at this point.
+bool KeyDecoder::CsiGoesOn(unsigned char byte) const {
+  if ((byte >= '0' && byte <= ';') && key_parameters_) return true;
+  if (!sequence_started_ && (byte == '[' || byte == 'M' || byte == '<')) return true;
+  if (IsFinal(byte) || byte == '$') return CsiIsSent(byte);
+  return false;
+}
+
+// ... of a key's SS3: parameters, the cursor and function keys, the keypad.
+bool KeyDecoder::Ss3GoesOn(unsigned char byte) const {
+  if ((byte >= '0' && byte <= '9') || byte == ';') return true;
+  if ((byte >= 'A' && byte <= 'F') || byte == 'H' || IsFunctionKeyFinal(byte)) return true;
+  return !sequence_started_ && KeypadKey(byte) != kKeyWithoutCode;
 }
 
 int KeyDecoder::Timeout() {

@@ -19,10 +19,18 @@
 //        ESC [ code ; mods u                  kitty's keys, and xterm's
 //        ESC [ 27 ; mods ; code ~             modifyOtherKeys: Enter, Esc,
 //                                             Tab and the erase key (127)
-//                                             unmodified, and Ctrl with a
-//                                             letter act as those keys; any
-//                                             other is none
-//        ESC [ M b x y                        X10 mouse report: nothing
+//                                             unmodified, Enter, Esc and
+//                                             erase with Shift, and Ctrl
+//                                             with a letter act as those
+//                                             keys (Ctrl-C gives 3, the
+//                                             break key); Caps and Num Lock
+//                                             change nothing; kitty's
+//                                             ":event" parts are read (a
+//                                             release, 3, is none); any
+//                                             other key is none
+//        ESC [ M b x y                        X10 mouse report: nothing (a
+//                                             byte below 32 ends it, and is
+//                                             that key: SCO's F1 is ESC [ M)
 //        ESC [ [ x                            Linux console function keys
 //   SS3  ESC O digits-and-semicolons final    keys (ESC O 5 P, ESC O 1;5P);
 //                                             the keypad in application mode
@@ -30,12 +38,15 @@
 //                                             types 0 to 9, Enter, * + , - .
 //                                             / and =
 //   DCS, OSC, APC, PM, SOS                    ESC P, ESC ], ESC _, ESC ^, ESC X
-//                                             up to ST (ESC \) or BEL: nothing;
+//                                             (or 0x90, 0x9D, 0x9F, 0x9E,
+//                                             0x98 as for 0x9B below) up to
+//                                             ST (ESC \, 0x9C) or BEL: nothing;
 //                                             a CR or LF ends one that never
 //                                             ended, and is then the key it is
 //   ESC before any of these (the Meta key sent as a prefix) is part of it.
 //   0x9B and 0x8F are CSI and SS3 where the set gives them no character
-//   (Charset::IsEightBitControl; in UTF-8 also U+009B and U+008F).
+//   (Charset::IsEightBitControl; in UTF-8 U+009B and U+008F, a raw byte
+//   there being invalid UTF-8, dropped).
 // A lone ESC is Esc only once the reader has waited briefly and no further
 // byte came: the reader then calls Timeout(). Two lone ESC are two Esc keys.
 //
@@ -45,12 +56,19 @@
 // come at once. After such a pause only the start of a key sequence goes on
 // ("[", "O", or the ESC of a Meta prefix): any other byte makes the ESC the
 // Esc key and is then taken as typed, so Esc and a letter are never read as
-// an Alt combination. A sequence begun after a pause that turns out not to be
+// an Alt combination. A keypad key (ESC O q) is taken after the pause when
+// its final comes with the "O"; "O" and then "k" after a second pause are
+// typed. A sequence begun after a pause that turns out not to be
 // one a terminal sends for a key in the modes this program leaves it in, or
 // a report the decoder knows (Esc, then O'Brien; or Oksana, whose "ESC O k"
 // is well formed but no key's), gives back the keys as typed: Esc, "O", "'",
 // and so on. Without a pause, ESC and a character are an Alt combination,
-// and any well-formed sequence is one key.
+// and any well-formed sequence is one key. The reader also calls Paused()
+// for a pause inside a sequence: one that began in one piece with its ESC
+// ends where the byte after the pause cannot go on a key ("ESC [" and then
+// "h" is Alt-[, ignored, and "h"), and a string's opener (ESC P, ESC ],
+// ESC _, ESC ^, ESC X) that a pause follows was Alt with that character:
+// the keys after it are typed.
 //
 // The erase key is 127, 8, and the terminal's own erase character; each gives
 // Backspace (8).
@@ -86,8 +104,8 @@ class KeyDecoder {
   // the bytes so far give nothing. One byte can give several keys: the first
   // is returned and the others are kept for Queued().
   int Feed(unsigned char byte);
-  // The next byte comes after a pause: the reader waited a moment with an
-  // ESC open before it came.
+  // The next byte comes after a pause: the reader waited a moment with a
+  // sequence open before it came.
   void Paused();
   // No byte came within the wait: an open ESC is the Esc key (two open ESC
   // are two), a sequence begun after a pause gives its keys as typed, and
@@ -127,12 +145,15 @@ class KeyDecoder {
   void FeedGround(unsigned char byte);
   void FeedEscape(unsigned char byte, bool paused);
   void FeedCsi(unsigned char byte);
-  void FeedSs3(unsigned char byte);
+  void FeedSs3(unsigned char byte, bool paused);
   void EndCsi(unsigned char final_byte);
   void StartCsi();
   void StartSs3();
   bool StartEightBitControl(char32_t control);
   bool CsiIsSent(unsigned char final_byte) const;
+  bool CsiGoesOn(unsigned char byte) const;
+  bool Ss3GoesOn(unsigned char byte) const;
+  bool EndsString(unsigned char byte) const;
   void StartEscape();
   // Keeps a byte of a sequence begun after a pause; false when it is too
   // long to be a key.
@@ -156,6 +177,8 @@ class KeyDecoder {
   bool after_pause_ = false;   // this sequence went on after a pause
   bool after_escape_ = false;  // the UTF-8 character follows an ESC (Alt)
   bool sequence_started_ = false;  // at least one byte after "ESC [" or "ESC O"
+  bool string_started_ = false;    // at least one byte after a string's opener
+  unsigned char string_last_ = 0;  // the string's byte before this one
   // The CSI's parameters as numbers: as many as a key sends, or fewer.
   static constexpr int kParametersMax = 3;
   bool no_key_ = false;        // the CSI is a report, not a key
@@ -163,6 +186,10 @@ class KeyDecoder {
   bool key_parameters_ = true;  // the CSI's parameters are those of a key or mouse report
   int parameters_[kParametersMax] = {};
   int parameter_count_ = 1;
+  int sub_parameter_ = 0;      // the colon-separated part of the parameter being read
+  bool colons_ = false;        // the parameters have colon-separated parts
+  bool event_given_ = false;   // kitty's event type came with the modifiers
+  int event_ = 0;
   bool plain_parameter_ = true;  // nothing but digits in the parameters
   int mouse_left_ = 0;
   CharacterReader reader_;

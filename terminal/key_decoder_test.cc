@@ -130,8 +130,18 @@ TEST(KeyDecoder, TheKeyFormsOfOtherTerminals) {
       {"a '$' after other parameters stays an intermediate", "\x1b[?1;2$yx", {N, 'x'}},
       {"8-bit CSI in Latin-1", "\x9b" "A" "x\x9b" "1;5Cy", {N, 'x', N, 'y'}, &latin1},
       {"8-bit SS3 in Latin-1", "\x8fPx", {N, 'x'}, &latin1},
-      {"8-bit CSI in UTF-8", "\xc2\x9b" "A" "x\x9b" "By", {N, 'x', N, 'y'}},
-      {"8-bit SS3 in UTF-8", "\xc2\x8fPx\x8fQy", {N, 'x', N, 'y'}},
+      {"8-bit CSI in UTF-8", "\xc2\x9b" "Ax", {N, 'x'}},
+      {"8-bit SS3 in UTF-8", "\xc2\x8fPx", {N, 'x'}},
+      // Alone, a byte from 128 to 159 is no UTF-8: dropped, and what follows typed.
+      {"raw 0x9B and 0x8F in UTF-8", "Jo\x9bhn\x8fQy", {'J', 'o', N, 'h', 'n', N, 'Q', 'y'}},
+      {"8-bit OSC in UTF-8, to ST", "Jo\xc2\x9d" "0;t\xc2\x9c" "hn", KeysOf("John")},
+      {"8-bit DCS in UTF-8, ended by CR", "Jo\xc2\x90" "abc\r", {'J', 'o', 13}},
+      {"8-bit PM, APC, SOS in UTF-8", "\xc2\x9ex\xc2\x9c" "a\xc2\x9fy\a" "b\xc2\x98z\x1b\\c",
+       KeysOf("abc")},
+      {"8-bit ST ends a 7-bit string", "\x1b]0;t\xc2\x9cx", {'x'}},
+      {"8-bit OSC in Latin-1, ended by CR", "Jo\x9d" "0;title\r", {'J', 'o', 13}, &latin1},
+      {"8-bit DCS, APC, PM, SOS in Latin-1, to ST", "\x90x\x9c" "a\x9fy\x9c" "b\x9ez\x9c" "c\x98w\x9c" "d",
+       KeysOf("abcd"), &latin1},
       {"0x9B is a character in code page 437", "\x9b" "A", {0x9B, 'A'}, &cp437},
       {"0x9B and 0x8F are characters in KOI8-R", "\x9b" "A\x8fP", {0xF5, 'A', 0xDE, 'P'}, &koi8r},
       {"keypad digits", "\x1bOs\x1bOp\x1bOy", KeysOf("309")},
@@ -141,9 +151,18 @@ TEST(KeyDecoder, TheKeyFormsOfOtherTerminals) {
       {"kitty Enter, Esc, erase, Tab", "\x1b[13u\x1b[27u\x1b[127u\x1b[9u", {13, 27, 8, 9}},
       {"kitty Ctrl-a, Ctrl-z", "\x1b[97;5u\x1b[122;5u", {1, 26}},
       {"kitty, the modifier given as none", "\x1b[13;1u", {13}},
-      {"kitty's other keys", "\x1b[97u\x1b[13;2u\x1b[57399ux", {N, N, N, 'x'}},
+      {"kitty's other keys", "\x1b[97u\x1b[9;2u\x1b[13;3u\x1b[57399ux", {N, N, N, N, 'x'}},
+      {"kitty Ctrl-c is the break key's 3", "\x1b[99;5u", {3}},
+      {"kitty Ctrl-c with Caps Lock, Num Lock", "\x1b[99;69u\x1b[99;133u\x1b[102;197u", {3, 3, 6}},
+      {"kitty Ctrl-c pressed, repeated, released", "\x1b[99;5:1u\x1b[99;5:2u\x1b[99;5:3ux", {3, 3, N, 'x'}},
+      {"kitty Ctrl-c with its shifted key and text", "\x1b[99:67;5u\x1b[99;5;99u", {3, 3}},
+      {"kitty Shift-Enter, Shift-Esc, Shift-erase", "\x1b[13;2u\x1b[27;2u\x1b[127;66u", {13, 27, 8}},
+      {"modifyOtherKeys Ctrl-c, with Caps Lock", "\x1b[27;5;99~\x1b[27;69;67~", {3, 3}},
       {"modifyOtherKeys Ctrl-a", "\x1b[27;5;97~", {1}},
-      {"modifyOtherKeys Enter, Shift-Enter", "\x1b[27;1;13~\x1b[27;2;13~", {13, N}},
+      {"modifyOtherKeys Enter, Shift-Enter", "\x1b[27;1;13~\x1b[27;2;13~", {13, 13}},
+      {"SCO F1 (X10 mouse's prefix), then Enter", "\x1b[Mhn\r", {13}},
+      {"... then Enter at once, or Backspace", "a\x1b[M\rb\x1b[M!\x08", {'a', 13, 'b', 8}},
+      {"a whole X10 report", "\x1b[M !!x", {'x'}},
       {"a string that never ends gives way to CR", "\x1b]0;title\rMarsh\r", {13, 'M', 'a', 'r', 's', 'h', 13}},
       {"... and to LF", "\x1bP1$r\nx", {10, 'x'}},
       {"... after an ESC inside it", "\x1b]0;t\x1b\rx", {13, 'x'}},
@@ -206,7 +225,7 @@ TEST(KeyDecoder, APauseAfterEscDecidesByWhatFollows) {
       {{"\x1b", "[[\t"}, {27, '[', '[', 9}},
       // Well formed, but no key sends it: typed.
       {{"\x1b", "O", "k", "sana"}, {27, 'O', 'k', 's', 'a', 'n', 'a'}},
-      {{"\x1b", "Olga"}, {27, 'O', 'l', 'g', 'a'}},
+      {{"\x1b", "O", "lga"}, {27, 'O', 'l', 'g', 'a'}},
       {{"\x1b", "O", "5", "x"}, {27, 'O', '5', 'x'}},
       {{"\x1b", "[", "P", "ete]"}, {27, '[', 'P', 'e', 't', 'e', ']'}},  // P-S need a parameter
       {{"\x1b", "[", "2", "5", "x"}, {27, '[', '2', '5', 'x'}},
@@ -240,13 +259,33 @@ TEST(KeyDecoder, APauseAfterEscDecidesByWhatFollows) {
       {{"\x1b", "[15;2~"}, {N}},
       {{"\x1b", "OA"}, {N}},
       {{"\x1b", "OS"}, {N}},
+      // ... and a keypad key whose "O" and final came together.
+      {{"\x1b", "Oqhn\r"}, {'1', 'h', 'n', 13}},
+      {{"\x1b", "OM"}, {13}},
+      {{"\x1b", "Ol", "x"}, {',', 'x'}},
+      {{"\x1b", "Oj\x1bOX"}, {'*', '='}},
       {{"\x1b", "[[E"}, {N}},
       // Without a pause any well-formed sequence is one key.
       {{"\x1bOZ"}, {N}},
       {{"\x1b[25x"}, {N}},
-      // A pause anywhere but after an ESC changes nothing.
+      // A pause inside a sequence begun in one piece changes nothing where
+      // the byte after it can go on a key ...
       {{"\x1b[", "A"}, {N}},
+      {{"\x1b[1;", "5C", "x"}, {N, 'x'}},
+      {{"\x1bO", "q"}, {'1'}},
       {{"\x1bO", "'B"}, {'\'', 'B'}},
+      // ... and where it cannot, the sequence so far was an Alt key, and the
+      // byte is typed.
+      {{"\x1b[", "hn"}, {'h', 'n'}},
+      {{"\x1bO", "h"}, {'h'}},
+      {{"\x1b[2", "h"}, {'h'}},
+      // A string's opener alone is Alt with its character: ignored, and the
+      // keys after it typed.
+      {{"Jo\x1bP", "h", "n", "\r"}, {'J', 'o', 'h', 'n', 13}},
+      {{"\x1bX", "a"}, {'a'}}, {{"\x1b]", "a"}, {'a'}}, {{"\x1b_", "a"}, {'a'}},
+      {{"\x1b^", "a"}, {'a'}},
+      // A string under way keeps going after a pause.
+      {{"\x1b]0;ti", "tle\a", "x"}, {'x'}},
       {{"a", "b"}, {'a', 'b'}},
   };
   for (const Case& c : cases)

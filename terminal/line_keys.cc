@@ -30,6 +30,7 @@ void LineKeys::Feed(KeyDecoder& decoder, unsigned char byte, Kept& kept) {
 
 void LineKeys::Take(const unsigned char* bytes, int length, bool first_piece, bool more_follows) {
   const bool in_set = set_decoder_.Set().EightBit();
+  const bool as_typed_utf8 = reading_ == Reading::kAsTyped && !in_set;
   if (first_piece) {
     as_utf8_.length = as_set_.length = as_bytes_.length = 0;
     check_ = Utf8Check();
@@ -43,16 +44,18 @@ void LineKeys::Take(const unsigned char* bytes, int length, bool first_piece, bo
     const bool erase = byte == 127 || byte == 8;
     if (byte < 32 && !erase) continue;
     as_bytes_.Type(erase ? 8 : byte);
-    if (!check_.Failed()) Feed(utf8_decoder_, byte, as_utf8_);
+    // A UTF-8 terminal's line is read as the screen reads its keys, invalid
+    // bytes dropped; a batch line is read as UTF-8 only when it all is.
+    if (!check_.Failed() || as_typed_utf8) Feed(utf8_decoder_, byte, as_utf8_);
     if (in_set) Feed(set_decoder_, byte, as_set_);
   }
   if (more_follows) return;
   ended_ = true;
   const Read otherwise = in_set ? Read::kSet : Read::kBytes;
-  if (reading_ == Reading::kUtf8First || !in_set)
+  if (reading_ == Reading::kUtf8First)
     read_ = check_.WellFormed() ? Read::kUtf8 : otherwise;
   else
-    read_ = Read::kSet;
+    read_ = in_set ? Read::kSet : Read::kUtf8;
   next_ = 0;
 }
 

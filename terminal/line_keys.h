@@ -26,8 +26,8 @@ class LineKeys {
   // How a line is read.
   enum class Reading {
     // As the terminal types it: in the terminal's set, where that is not
-    // UTF-8, every line; else a line of well-formed UTF-8 as UTF-8 and any
-    // other byte for byte as code page 437 text (line mode).
+    // UTF-8, every line; else as UTF-8, as the screen reads the keys, bytes
+    // that are not UTF-8 dropped (line mode).
     kAsTyped,
     // As a script writes it, whatever the locale: a line of well-formed UTF-8
     // as UTF-8, any other as the terminal's set types it (byte for byte as

@@ -22,21 +22,12 @@ namespace zymro {
 // terminal is held from the open, as the screen holds it: a break during a
 // file's wait or pass ends the run before any question is asked, and every
 // way out gives the settings back.
-int LineTerminal::Open(const char* path) {
-  fd_ = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) return errno;
+int LineTerminal::Open(const char* path, int descriptor) {
   struct termios saved;
-  int error = 0;
-  while (::tcgetattr(fd_, &saved) != 0) {
-    if (errno != EINTR) {
-      error = errno;
-      break;
-    }
-  }
-  if (error == 0) {
-    const struct termios lines = MakeLineSettings(saved, TerminalCharset().EightBit());
-    error = HoldTerminal(fd_, saved, lines, "\n", nullptr);
-  }
+  int error = OpenControllingTerminal(fd_, saved, path, descriptor);
+  if (error != 0) return error;
+  const struct termios lines = MakeLineSettings(saved, TerminalCharset().EightBit());
+  error = HoldTerminal(fd_, saved, lines, "\n", nullptr);
   if (error == 0) {
     held_ = true;
     return 0;
@@ -144,10 +135,10 @@ int LineSequenceFilter::Filter(const unsigned char* bytes, int length, bool line
     for (int key = decoder_.Feed(byte); key != kNoKeyYet; key = decoder_.Queued())
       if (key_count < 8) keys[key_count++] = key;
     if (decoder_.TookAfresh()) {
-      // What was open was cut off by this byte: a sequence is dropped, a
-      // character's bytes are left as they came. The byte starts afresh.
-      if (sequence_) held_length_ = 0;
-      write_held();
+      // What was open was cut off by this byte: a sequence is dropped, and
+      // so are a broken character's bytes, which the byte after it would
+      // otherwise seem to finish. The byte starts afresh.
+      held_length_ = 0;
       sequence_ = false;
     }
     if (decoder_.InSequence()) sequence_ = true;
@@ -155,9 +146,11 @@ int LineSequenceFilter::Filter(const unsigned char* bytes, int length, bool line
     if (decoder_.InSequence() || decoder_.InCharacter()) continue;
     if (sequence_) {
       held_length_ = 0;
-      for (int k = 0; k < key_count; ++k)
+      for (int k = 0; k < key_count; ++k) {
         if (keys[k] == 8 || (keys[k] >= 32 && keys[k] < 127))
           out[kept++] = static_cast<unsigned char>(keys[k]);
+        if (keys[k] == 3) break_key_ = true;  // Ctrl-C in an extended form
+      }
     }
     write_held();
     sequence_ = false;
@@ -259,6 +252,15 @@ void LineTerminal::ReadLine() {
     bool taken = false;
     const LineReading::Echo echo = reading_.Take(line_, static_cast<int>(n), taken);
     if (echo != LineReading::Echo::kAsIs) WipeEcho(echo == LineReading::Echo::kWipeToNewRow);
+    // Ctrl-C sent as a sequence raised no signal; the line editing held it
+    // until the line was handed over, and it breaks now, shown as the line
+    // editing shows the interrupt key.
+    if (reading_.TakeBreakKey()) {
+      static const unsigned char kShown[] = {'^', 'C'};
+      WriteAll(fd_, kShown, sizeof kShown);
+      NoteBreak();
+      return;
+    }
     if (!taken) continue;
     if (!reading_.WithinLine()) question_length_ = 0;
     // The terminal echoed the line, and its end starts a fresh row.

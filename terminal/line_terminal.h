@@ -36,6 +36,13 @@ class LineSequenceFilter {
   // it, so a sequence still open is dropped and a character's bytes are
   // written as they came.
   int Filter(const unsigned char* bytes, int length, bool line_ends, unsigned char* out);
+  // A sequence filtered since the last look was Ctrl-C in an extended form
+  // (key_decoder.h), the break key.
+  bool TakeBreakKey() {
+    const bool was = break_key_;
+    break_key_ = false;
+    return was;
+  }
 
  private:
   const Charset* charset_;
@@ -45,6 +52,7 @@ class LineSequenceFilter {
   unsigned char held_[kHeldMax] = {};
   int held_length_ = 0;
   bool sequence_ = false;  // a sequence began since the last byte written
+  bool break_key_ = false;
 };
 
 // What line mode makes of the reads of the terminal's line editing (held in
@@ -69,6 +77,8 @@ class LineReading {
   bool WithinLine() const { return within_line_; }
   // The next key: those of an ended line, then Enter; kNoKeyYet when none.
   int Next();
+  // What was taken held Ctrl-C in an extended form, the break key.
+  bool TakeBreakKey() { return sequences_.TakeBreakKey(); }
 
  private:
   LineKeys keys_;
@@ -87,10 +97,12 @@ class LineTerminal : public Terminal {
   bool TakeBreak() override;
   void DiscardTypeAhead() override;
 
-  // Opens the terminal (the controlling one unless told otherwise) and holds
-  // it in line editing with echo, Ctrl-C the interrupt key (the break key).
-  // Returns 0, or the errno of the failure with nothing left open or held.
-  int Open(const char* path = "/dev/tty");
+  // Opens the terminal (the controlling one unless told otherwise: a path,
+  // or where it is null a descriptor open on it, as OpenControllingTerminal
+  // takes them) and holds it in line editing with echo, Ctrl-C the
+  // interrupt key (the break key). Returns 0, or the errno of the failure
+  // with nothing left open or held.
+  int Open(const char* path = "/dev/tty", int descriptor = -1);
   // Gives back the terminal's settings as the first read found them, on a
   // fresh row when a question's row was left open (the end of input typed at
   // a question). Every ending signal does the same.

@@ -24,6 +24,7 @@ TEST(LineSequenceFilter, TakesOutEveryKeySequenceWhole) {
   char32_t latin1_upper[128];
   for (int i = 0; i < 128; ++i) latin1_upper[i] = static_cast<char32_t>(0x80 + i);
   const Charset latin1 = Charset::ForBytes(latin1_upper);
+  const Charset big5 = Charset::ForCodeset("BIG5");
   struct Case {
     const char* what;
     std::vector<std::string> pieces;  // the line as read, the last ending it
@@ -40,13 +41,17 @@ TEST(LineSequenceFilter, TakesOutEveryKeySequenceWhole) {
       {"a sequence cut off keeps what cut it", {"J\x1b[1\x01o\x1b[\xc3\xa9"}, "J\x01o\xc3\xa9"},
       {"a sequence open at the end of the line", {"Jo\x1b[1;5"}, "Jo"},
       {"a lone Esc", {"J\x1bo"}, "J"},  // Alt-o
-      {"8-bit CSI in UTF-8", {"J\xc2\x9b" "Ao\x9b" "B"}, "Jo"},
+      {"8-bit CSI in UTF-8", {"J\xc2\x9b" "Ao"}, "Jo"},
+      {"a raw 0x9B in UTF-8 is no CSI: left to the line's reading", {"Jo\x9b" "B"}, "Jo\x9b" "B"},
+      {"8-bit OSC and DCS in UTF-8", {"J\xc2\x9d" "0;t\xc2\x9co\xc2\x90" "x\x1b\\hn"}, "John"},
       {"8-bit CSI in Latin-1", {"J\x9b" "Ao\xe9"}, "Jo\xe9", &latin1},
       {"a sequence across pieces", {"Jo\x1b[", "1;5Chn"}, "John"},
       {"a character across pieces", {"Jo\xc3", "\xa9"}, "Jo\xc3\xa9"},
       {"8-bit CSI in UTF-8 across pieces", {"Jo\xc2", "\x9b" "Ahn"}, "John"},
       {"a character open at the end of the line", {"Jo\xc3"}, "Jo\xc3"},
-      {"a broken character", {"J\xc3o"}, "J\xc3o"},
+      // ... but a broken one is dropped: the byte after it might seem to end it.
+      {"a broken character", {"J\xc3o"}, "Jo"},
+      {"a BIG5 lead byte cut off by an arrow", {"Jo\xa2\x1b[Ahn"}, "John", &big5},
   };
   for (const Case& c : cases) {
     LineSequenceFilter filter(c.charset);

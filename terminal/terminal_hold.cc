@@ -2,8 +2,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -79,19 +81,63 @@ void BlockTtou(sigset_t& previous) {
 
 // Sets the terminal's settings, going on after interruptions. The caller
 // blocks SIGTTOU, so that this works from the background as well.
-int SetSettings(const struct termios& settings) {
+int SetSettings(const struct termios& settings, int when) {
   for (;;) {
-    if (::tcsetattr(g_fd, TCSADRAIN, &settings) == 0) return 0;
+    if (::tcsetattr(g_fd, when, &settings) == 0) return 0;
     if (errno != EINTR) return errno;
   }
+}
+
+// How long a signal handler waits for the terminal to take the bytes that
+// end a colour and a row: output held up for longer (stopped by flow
+// control, a reader that has stopped reading) must not keep a process that
+// is to stop or end from doing so.
+constexpr int kHandlerWriteMs = 500;
+
+long long MonotonicMs() {
+  struct timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Writes what the terminal takes within kHandlerWriteMs, never waiting
+// longer: the file is made non-blocking for the writes and put back as it
+// was. Async-signal-safe.
+void WriteWithinBound(const char* bytes, int length) {
+  const int flags = ::fcntl(g_fd, F_GETFL);
+  if (flags < 0) return;
+  if ((flags & O_NONBLOCK) == 0) ::fcntl(g_fd, F_SETFL, flags | O_NONBLOCK);
+  const long long deadline = MonotonicMs() + kHandlerWriteMs;
+  while (length > 0) {
+    const ssize_t written = ::write(g_fd, bytes, static_cast<std::size_t>(length));
+    if (written > 0) {
+      bytes += written;
+      length -= static_cast<int>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno != EAGAIN) break;
+    const long long left = deadline - MonotonicMs();
+    if (left <= 0) break;
+    struct pollfd writable = {g_fd, POLLOUT, 0};
+    (void)::poll(&writable, 1, static_cast<int>(left));
+  }
+  if ((flags & O_NONBLOCK) == 0) ::fcntl(g_fd, F_SETFL, flags);
 }
 
 // The terminal stays marked taken until its settings are back: a signal
 // that ends the process at any instant of a give-back (a write that waits
 // on a terminal whose output is held up, say) gives it back again from its
 // handler, sending the bytes only when they have not been sent yet.
-void GiveBack() {
+// From a handler (in_handler) nothing waits on the terminal's output: the
+// bytes go out as far as the terminal takes them within a bound, and the
+// settings are set at once rather than once the output has drained. With
+// SIGTTOU blocked throughout, a process in the background where the terminal
+// stops background writers (stty tostop) is not stopped halfway.
+void GiveBack(bool in_handler) {
   if (!g_taken) return;
+  sigset_t previous;
+  BlockTtou(previous);
   if (!g_reset_sent) {
     char bytes[8];
     int length = 0;
@@ -105,14 +151,17 @@ void GiveBack() {
       std::memcpy(bytes + length, g_fresh_row, static_cast<std::size_t>(g_fresh_row_length));
       length += g_fresh_row_length;
     }
-    if (length > 0) WriteAll(g_fd, bytes, length);
+    if (length > 0) {
+      if (in_handler)
+        WriteWithinBound(bytes, length);
+      else
+        WriteAll(g_fd, bytes, length);
+    }
     g_reset_sent = 1;
   }
   g_at_row_start = 1;
   g_plain_colour = 1;
-  sigset_t previous;
-  BlockTtou(previous);
-  SetSettings(g_saved);
+  SetSettings(g_saved, in_handler ? TCSANOW : TCSADRAIN);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   g_taken = 0;
   g_reset_sent = 0;
@@ -225,7 +274,7 @@ void Handle(int signal_number, void (*handler)(int), int flags) {
 
 void OnStop(int /*signal_number*/) {
   const int saved_errno = errno;
-  GiveBack();
+  GiveBack(true);
   signal(SIGTSTP, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -241,7 +290,7 @@ void OnStop(int /*signal_number*/) {
 // while it runs: raised again, it ends the process by its default action as
 // soon as the handler returns. A fault that comes again does the same.
 void OnEnd(int signal_number) {
-  GiveBack();
+  GiveBack(true);
   raise(signal_number);
 }
 
@@ -326,7 +375,7 @@ int RetakeTerminal() {
 
 void ReleaseTerminal() {
   if (!g_held) return;
-  GiveBack();
+  GiveBack(false);
   g_held = 0;
   RestoreSignals();
 }

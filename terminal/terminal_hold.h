@@ -14,7 +14,11 @@
 //             faults handled on a stack of their own).
 // The handlers only set flags, write a byte to a pipe (WakeFd()) so that a
 // read waiting on the terminal wakes at once, and, for a stop or an end,
-// give the terminal back with async-signal-safe calls.
+// give the terminal back with async-signal-safe calls. A handler waits at
+// most half a second on output held up (flow control, a reader that has
+// stopped reading) for the bytes that close a colour and a row, then sets
+// the settings at once: the stop or the end is never held up by the
+// terminal.
 #pragma once
 
 #include <termios.h>

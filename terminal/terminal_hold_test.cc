@@ -180,5 +180,59 @@ TEST_F(TerminalHoldTest, ASignalWhileTheTerminalIsGivenBackStillGivesItBack) {
   }
 }
 
+// The terminal's output held up for good when a signal ends the process:
+// stopped by flow control, or a reader that no longer reads has let the
+// terminal's buffer fill. The handler does not wait on it: the process ends
+// by the signal at once, with the settings as found.
+TEST_F(TerminalHoldTest, ASignalEndsTheProcessEvenWhileTheOutputIsHeldUpForGood) {
+  enum class Hold { kFlowStopped, kBufferFull };
+  const struct {
+    Hold hold;
+    int signal_number;
+  } cases[] = {{Hold::kFlowStopped, SIGTERM}, {Hold::kFlowStopped, SIGHUP},
+               {Hold::kBufferFull, SIGTERM},  {Hold::kBufferFull, SIGXCPU}};
+  for (const auto& c : cases) {
+    const std::string label = std::string(c.hold == Hold::kFlowStopped ? "flow stopped" : "buffer full") +
+                              ", signal " + std::to_string(c.signal_number);
+    if (c.hold == Hold::kFlowStopped) {
+      ASSERT_EQ(::tcflow(slave_, TCOOFF), 0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (HoldTerminal(slave_, saved_, raw_, "\r\n", "prog") != 0) ::_exit(2);
+      if (c.hold == Hold::kBufferFull) {
+        const int flags = ::fcntl(slave_, F_GETFL);
+        ::fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
+        const std::string block(4096, 'x');
+        while (::write(slave_, block.data(), block.size()) > 0) {
+        }
+        ::fcntl(slave_, F_SETFL, flags);
+      }
+      NoteTerminalShows(false, false);
+      ::raise(c.signal_number);
+      ::_exit(3);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int waited_ms = 0; ended == 0 && waited_ms < 10000; waited_ms += 10) {
+      ended = ::waitpid(child, &status, WNOHANG);
+      if (ended == 0) ::usleep(10 * 1000);
+    }
+    if (ended == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+    }
+    EXPECT_EQ(ended, child) << label << ": still waiting on the terminal's output";
+    EXPECT_TRUE(ended == child && WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number) << label;
+    EXPECT_TRUE(IsSaved()) << label;
+    if (c.hold == Hold::kFlowStopped) {
+      ASSERT_EQ(::tcflow(slave_, TCOON), 0);
+    }
+    Received();
+    ::tcsetattr(slave_, TCSANOW, &saved_);
+  }
+}
+
 }  // namespace
 }  // namespace zymro

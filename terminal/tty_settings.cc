@@ -7,8 +7,9 @@
 
 namespace zymro {
 
-int OpenControllingTerminal(int& fd, struct termios& found, const char* path) {
-  fd = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+int OpenControllingTerminal(int& fd, struct termios& found, const char* path, int descriptor) {
+  fd = path != nullptr ? ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC)
+                       : ::fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   if (fd < 0) return errno;
   int got;
   do {

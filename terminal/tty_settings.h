@@ -17,12 +17,16 @@ struct TtySettings {
   unsigned char erase;
 };
 
-// Opens the controlling terminal (/dev/tty, or the path given: program
-// start's other name for it where /dev/tty cannot be opened) and reads its
-// settings into found. Returns 0, or the errno of the failure (ENXIO or
-// ENOTTY when the process has no controlling terminal), with nothing left
-// open.
-int OpenControllingTerminal(int& fd, struct termios& found, const char* path = "/dev/tty");
+// Opens the controlling terminal (/dev/tty, or the path given) and reads
+// its settings into found. Where path is null, the terminal is descriptor,
+// a standard stream already open on it for reading and writing (program
+// start's way to it where /dev/tty cannot be opened), duplicated, not
+// opened again by name: a terminal that belongs to another user (after su
+// or setpriv) refuses a new open but serves the one its streams hold.
+// Returns 0, or the errno of the failure (ENXIO or ENOTTY when the process
+// has no controlling terminal), with nothing left open.
+int OpenControllingTerminal(int& fd, struct termios& found, const char* path = "/dev/tty",
+                            int descriptor = -1);
 
 // The settings to hold the terminal in, made from those it was found in.
 TtySettings MakeTtySettings(const struct termios& found);

@@ -16,6 +16,15 @@
 namespace zymro {
 namespace {
 
+// The key read, or kWoken for Ctrl-C that a terminal in an extended
+// keyboard mode sends as a sequence (key_decoder.h): that raises no
+// signal, so the decoder's 3 breaks as the signal does.
+int GivenKey(int key) {
+  if (key != 3) return key;
+  NoteBreak();
+  return kWoken;
+}
+
 // How long an open escape sequence waits for its next byte: a remote link
 // may deliver the bytes of one key up to 100 ms apart, and a lone Esc must
 // still act within 150 ms.
@@ -80,10 +89,10 @@ TermTraits TraitsOf(const char* term) {
 
 }  // namespace
 
-int TtyTerminal::Open(const char* program_name, const char* path) {
+int TtyTerminal::Open(const char* program_name, const char* path, int descriptor) {
   program_name_ = program_name != nullptr ? program_name : program_invocation_short_name;
   struct termios found;
-  if (const int error = OpenControllingTerminal(fd_, found, path); error != 0) return error;
+  if (const int error = OpenControllingTerminal(fd_, found, path, descriptor); error != 0) return error;
   settings_ = MakeTtySettings(found);
   decoder_.SetEraseByte(settings_.erase);
   const char* no_colour = std::getenv("NO_COLOR");
@@ -367,13 +376,13 @@ int TtyTerminal::ReadKey() {
     // A prompt whose cursor is past the window's edge hides the typing.
     if (screen_ != nullptr && screen_->column > columns_) hidden_ = true;
     int key = decoder_.Queued();
-    if (key != kNoKeyYet) return key;
+    if (key != kNoKeyYet) return GivenKey(key);
     while (input_next_ < input_end_) {
       unsigned char byte = input_[input_next_];
       if (input_next_ < input_typed_before_) byte = AsTyped(settings_.found, byte);
       ++input_next_;
       key = decoder_.Feed(byte);
-      if (key != kNoKeyYet) return key;
+      if (key != kNoKeyYet) return GivenKey(key);
     }
     // With a sequence open, the rest of it is looked for at once and then a
     // while longer; what comes only then comes after a pause. A signal
@@ -390,7 +399,7 @@ int TtyTerminal::ReadKey() {
       }
       waited_ = false;
       key = decoder_.Timeout();
-      if (key != kNoKeyYet) return key;
+      if (key != kNoKeyYet) return GivenKey(key);
       continue;
     }
     if (n > 0 && ready[1].revents != 0) {
@@ -413,7 +422,38 @@ int TtyTerminal::ReadKey() {
   }
 }
 
-bool TtyTerminal::TakeBreak() { return TakeBreakSignal(); }
+// While nothing reads the keys (a pass over the files), that Ctrl-C is
+// looked for in what has come: the bytes are read and decoded on a copy of
+// the decoder, and stay to be read as keys. A pass checks for the break at
+// every block it reads, so the terminal is asked only at every
+// kChecksPerLook-th check: a poll each 128 bytes would double the pass's
+// system calls, and 32 blocks go by in well under a millisecond.
+bool TtyTerminal::TakeBreak() {
+  constexpr int kChecksPerLook = 32;
+  if (TakeBreakSignal()) return true;
+  if (ended_ || input_next_ < input_end_ || decoder_.Pending()) return false;
+  if (++checks_since_look_ < kChecksPerLook) return false;
+  checks_since_look_ = 0;
+  struct pollfd ready = {fd_, POLLIN, 0};
+  if (::poll(&ready, 1, 0) <= 0 || (ready.revents & POLLIN) == 0) return false;
+  const ssize_t got = ::read(fd_, input_, sizeof input_);
+  if (got <= 0) return false;  // the next read tells the end or the error
+  input_next_ = 0;
+  input_end_ = static_cast<int>(got);
+  input_typed_before_ = TakeTypedAhead(input_end_);
+  KeyDecoder look = decoder_;
+  for (int i = 0; i < input_end_; ++i) {
+    const unsigned char byte =
+        i < input_typed_before_ ? AsTyped(settings_.found, input_[i]) : input_[i];
+    for (int key = look.Feed(byte); key != kNoKeyYet; key = look.Queued()) {
+      if (key != 3) continue;
+      // Taken here: what came before it is no longer typed.
+      input_next_ = input_end_;
+      return true;
+    }
+  }
+  return false;
+}
 
 void TtyTerminal::DiscardTypeAhead() {
   input_next_ = input_end_ = input_typed_before_ = 0;

@@ -66,11 +66,13 @@ namespace zymro {
 
 class TtyTerminal : public Terminal {
  public:
-  // Opens /dev/tty (or the path given) and takes it over. Returns 0, or the
+  // Opens /dev/tty (or the path given, or where it is null the descriptor,
+  // as OpenControllingTerminal takes them) and takes it over. Returns 0, or the
   // errno of the failure (ENXIO or ENOTTY when the process has no
   // controlling terminal). The name begins the note on standard error about
   // a small window; without one the name the program was started by.
-  int Open(const char* program_name = nullptr, const char* path = "/dev/tty");
+  int Open(const char* program_name = nullptr, const char* path = "/dev/tty",
+           int descriptor = -1);
   // Gives the terminal back as it was found; safe to call more than once.
   // When the window was smaller than the screen and hid a cell that was
   // drawn (or the cursor at a prompt), says so on standard error.
@@ -119,6 +121,9 @@ class TtyTerminal : public Terminal {
   int input_next_ = 0;
   int input_end_ = 0;
   int input_typed_before_ = 0;  // input_ bytes typed before the terminal was taken
+  // The break checks since the terminal was last asked whether keys came
+  // (TakeBreak asks it at every kChecksPerLook-th check, not at each one).
+  int checks_since_look_ = 0;
   bool waited_ = false;  // a sequence is open and its rest did not come at once
   bool ended_ = false;   // the terminal hung up or failed: no key will come
 

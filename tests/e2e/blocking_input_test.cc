@@ -34,6 +34,10 @@ struct Case {
   const char* program;
   const char* file;  // the file made to block
   Kind kind;
+  // The break key as the terminal sends it: the byte the kernel turns into
+  // SIGINT, or a sequence of an extended keyboard mode (kitty's, xterm's
+  // modifyOtherKeys), which the program reads while it works.
+  const char* key = "\x03";
 };
 
 class BreakWhileBlocked : public ::testing::TestWithParam<Case> {};
@@ -83,7 +87,7 @@ TEST_P(BreakWhileBlocked, EndsWithCaretCPromptly) {
   ASSERT_FALSE(s.exited()) << c.label;
 
   const auto pressed = std::chrono::steady_clock::now();
-  s.Type("\x03");
+  s.Type(c.key);
   ASSERT_TRUE(s.WaitForExit(2000)) << c.label << ": the break key did not end the run";
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - pressed);
@@ -114,10 +118,43 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"macfix_output_fifo", "macfix", "ZYMROUP.MAC", Kind::kFifoWithoutReader},
                       Case{"macfix_dev_zero", "macfix", "ZYMRO.MAC", Kind::kDevZero},
                       Case{"macfix_2gb_line", "macfix", "ZYMRO.MAC", Kind::kHugeLine},
+                      Case{"macfix_dev_zero_kitty_ctrl_c", "macfix", "ZYMRO.MAC", Kind::kDevZero,
+                           "\x1b[99;5u"},
+                      Case{"macfix_2gb_line_modify_other_keys_ctrl_c", "macfix", "ZYMRO.MAC",
+                           Kind::kHugeLine, "\x1b[27;5;99~"},
+                      Case{"fonfix_dev_zero_kitty_ctrl_c", "fonfix", "ZYMRO1.FON", Kind::kDevZero,
+                           "\x1b[99;133u"},
                       Case{"fonfix_updated_fifo", "fonfix", "ZYMRO1.FON", Kind::kFifoWithoutWriter},
                       Case{"fonfix_old_fifo", "fonfix", "ZYMRO.FON", Kind::kFifoWithoutWriter},
                       Case{"fonfix_dev_zero", "fonfix", "ZYMRO1.FON", Kind::kDevZero}),
     [](const auto& test) { return std::string(test.param.label); });
+
+// An input that is a FIFO is read twice, to be counted and then for the
+// pass: with only one writer, the run waits at the second open, and Ctrl-C
+// ends that wait as it ends the first.
+TEST(BreakWhileBlocked, AtTheSecondOpenOfAFifoInput) {
+  ScratchDir dir;
+  dir.Write("ZYMRO1.FON", kDirectory);
+  const std::string fifo = dir.File("ZYMRO.FON");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  PtySession s(dir.path(), {ProgramPath("fonfix")});
+  ASSERT_TRUE(WaitUntilWaitingOnFifo(s.pid()));
+  const int writer = OpenFifoWriter(fifo);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, kDirectory, sizeof kDirectory - 1),
+            static_cast<ssize_t>(sizeof kDirectory - 1));
+  ::close(writer);
+  // Counted, then opened again for the merge pass, where nobody writes.
+  ASSERT_TRUE(s.WaitForText("Processing ZYMRO.FON"));
+  ASSERT_TRUE(WaitUntilWaitingOnFifo(s.pid()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_FALSE(s.exited()) << "the run should wait for a second writer";
+  s.Type("\x03");
+  ASSERT_TRUE(s.WaitForExit(2000)) << "the break key did not end the second wait";
+  EXPECT_EQ(s.exit_code(), 255);
+  EXPECT_EQ(s.Stderr(), "");
+  EXPECT_TRUE(s.SettingsRestored());
+}
 
 #ifdef ZYMRO_FAULT_LIB
 // A break that comes after the program last looked for one and before the

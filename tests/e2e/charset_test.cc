@@ -119,6 +119,11 @@ TEST(LocaleCharset, EachLocaleReadsItsLinesAndKeysByOneRule) {
       {"SHIFT_JIS", "Jo\x83" "Ahn", "John"},  // a katakana
       {"EUC-JP", "Jos\x8f\xab\xb1", "Jos\x82"},  // e acute
       {"EUC-KR", "Ma\xa6\xa1rsh", "Ma\xc4rsh"},
+      // A character cut short: the byte that cannot go on it ends it, and is
+      // read afresh.
+      {"GB18030", "Jo\x81\x30hn", "John"},
+      {"EUC-JP", "Jo\x8f\x50hn", "JoPhn"},
+      {"BIG5", "Jo\xa4?hn", "Jo?hn"},
   };
   std::string skipped;
   for (const auto& c : cases) {

@@ -494,7 +494,14 @@ std::vector<Message> Messages() {
                         options.environment = {"TERM=dumb"};
                         return RunIn(dir, {"macfix"}, options, SampleAnswers().Before("LastName").Typed() + "\x04");
                       }});
-  messages.push_back({"macfix: ZYMRO.MAC: several names differ from it only in letter case: zymro.mac, Zymro.Mac", 2,
+  // A batch run whose answers come from the output: refused before it is emptied.
+  messages.push_back({"macfix: ZYMROUP.MAC: is also standard input; not written", 5, [](const ScratchDir& dir) {
+                        WriteSamples(dir);
+                        dir.Write("ZYMROUP.MAC", kBatchAnswers);
+                        return RunIn(dir, {"sh", "-c", "exec macfix --batch <ZYMROUP.MAC"},
+                                     BatchInput(kBatchAnswers));
+                      }});
+  messages.push_back({"macfix: ZYMRO.MAC: several names differ from it only in letter case: Zymro.Mac, zymro.mac", 2,
                       in_batch("macfix", [](const ScratchDir& dir) {
                         fs::remove(dir.File("ZYMRO.MAC"));
                         dir.Write("zymro.mac", "one\r\n");

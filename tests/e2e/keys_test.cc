@@ -89,6 +89,11 @@ TEST(Keys, TheKeyFormsOfOtherTerminals) {
       {"kitty's other keys", {"J", "\x1b[97u\x1b[57399u", "o\r"}, "Jo"},
       {"modifyOtherKeys Ctrl-a clears", {"xx", "\x1b[27;5;97~", "Jo\r"}, "Jo"},
       {"a title string that never ends, then Enter", {"Jo\x1b]0;title\r"}, "Jo"},
+      {"SCO F1 (the X10 mouse prefix), then Enter", {"Jo\x1b[Mhn\r"}, "Jo"},
+      {"8-bit OSC in UTF-8, to ST", {"Jo", "\xc2\x9d" "0;t\xc2\x9c", "hn\r"}, "John"},
+      {"8-bit DCS in UTF-8, ended by Enter", {"Jo\xc2\x90" "abc\r"}, "Jo"},
+      {"a raw 0x9B in UTF-8 is dropped", {"Jo\x9bhn\r"}, "John"},
+      {"8-bit OSC in Latin-1, ended by Enter", {"Jo\x9d" "0;title\r"}, "Jo", true},
   };
   for (const Case& c : cases) {
     SessionOptions options;
@@ -100,6 +105,31 @@ TEST(Keys, TheKeyFormsOfOtherTerminals) {
     EXPECT_EQ(FirstAnswer(c.chunks, options), c.answer) << c.what;
   }
   if (latin1.environment.empty()) GTEST_SKIP() << "the Latin-1 forms: " << latin1.problem;
+}
+
+// Ctrl-C as a terminal in an extended keyboard mode sends it raises no
+// signal; it is the break key all the same, with the lock keys on or off.
+TEST(Keys, CtrlCInTheExtendedFormsIsTheBreakKey) {
+  for (const char* key : {"\x1b[99;5u", "\x1b[99;69u", "\x1b[99;133u", "\x1b[99;5:1u",
+                          "\x1b[27;5;99~"}) {
+    const std::string what = ::testing::PrintToString(std::string(key));
+    ScratchDir dir;
+    dir.Write("ZYMRO.MAC", kMacro);
+    PtySession s(dir.path(), {ProgramPath("macfix")});
+    ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
+    s.Type("John\r");
+    ASSERT_TRUE(s.WaitForText("Enter Last name"));
+    s.Type("Ma");
+    s.Settle(30);
+    s.Type(key);
+    ASSERT_TRUE(s.WaitForExit()) << what;
+    EXPECT_EQ(s.exit_code(), 255) << what;
+    EXPECT_NE(s.ScreenText().find("Ma^C"), std::string::npos) << what << "\n" << s.ScreenText();
+    EXPECT_EQ(s.SttyG(), s.stty_before()) << what;
+    if (dir.Exists("ZYMROUP.MAC")) {
+      EXPECT_EQ(dir.Read("ZYMROUP.MAC"), "") << what;
+    }
+  }
 }
 
 TEST(Keys, TheSavedEraseCharacterErases) {
@@ -189,6 +219,15 @@ TEST(Keys, EscAndTheKeysAfterItAreToldFromAltAndFromASlowSequence) {
       {"an arrow split by 100 ms", {{0, "Jo"}, {50, "\x1b"}, {100, "["}, {100, "A"}, {50, "x\r"}},
        "Jox"},
       {"F1 split by 100 ms", {{0, "Jo"}, {50, "\x1b"}, {100, "O"}, {100, "P"}, {50, "x\r"}}, "Jox"},
+      {"Alt-Shift-P, then hn, 100 ms apart", {{0, "Jo"}, {100, "\x1bP"}, {100, "h"}, {100, "n"}, {100, "\r"}},
+       "John"},
+      {"Alt-], then hn, 100 ms apart", {{0, "Jo"}, {100, "\x1b]"}, {100, "h"}, {100, "n"}, {100, "\r"}},
+       "John"},
+      {"Alt-[, then hn, 100 ms apart", {{0, "Jo"}, {100, "\x1b["}, {100, "h"}, {100, "n\r"}}, "John"},
+      {"keypad 1 with its ESC split off by 40 ms", {{0, "Jo"}, {100, "\x1b"}, {40, "Oqhn\r"}},
+       "Jo1hn"},
+      {"keypad Enter with its ESC split off by 100 ms", {{0, "Jo"}, {100, "\x1b"}, {100, "OM"}},
+       "Jo"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;

@@ -229,6 +229,18 @@ TEST(LineMode, TheLinesReadWhatTheScreenReads) {
   };
   std::vector<Step> with_up = kAnswers;
   with_up[0].keys = "Jo\x1b[Ahn\r";
+  std::vector<Step> with_osc = kAnswers;
+  with_osc[0].keys = "Jo\xc2\x9d" "0;t\xc2\x9chn\r";
+  std::vector<Step> with_dcs = kAnswers;
+  with_dcs[0].keys = "Jo\xc2\x90" "abc\r";
+  std::vector<Step> answered_jo = kAnswers;
+  answered_jo[0].keys = "Jo\r";
+  std::vector<Step> with_invalid = kAnswers;
+  with_invalid[0].keys = "Jo\xc3\xa9\xffhn\r";
+  std::vector<Step> with_malformed = kAnswers;
+  with_malformed[0].keys = "Jo\xc0\xaf\xed\xa0\x80\xe2\x82hn\r";
+  std::vector<Step> answered_accented = kAnswers;
+  answered_accented[0].keys = "Jo\xc3\xa9hn\r";
   std::vector<Step> as_answered = kAnswers;
   as_answered[0].keys = "John\r";
   std::vector<Step> rejected = kAnswers;
@@ -244,6 +256,11 @@ TEST(LineMode, TheLinesReadWhatTheScreenReads) {
   } cases[] = {
       {"an arrow within an answer", with_up, BatchOutput(as_answered)},
       {"an arrow before the confirmation", rejected, ""},
+      {"an 8-bit OSC to ST within an answer", with_osc, BatchOutput(as_answered)},
+      // Bytes that are not UTF-8 are dropped, as on the screen.
+      {"an invalid byte after an accented letter", with_invalid, BatchOutput(answered_accented)},
+      {"overlong, surrogate and cut-short forms", with_malformed, BatchOutput(as_answered)},
+      {"an 8-bit DCS that Enter ends", with_dcs, BatchOutput(answered_jo)},
       {"a paste with CR LF line ends", {{"Name ..", with_ends("\r\n")}}, BatchOutput(kAnswers)},
       {"a paste with CR line ends", {{"Name ..", with_ends("\r")}}, BatchOutput(kAnswers)},
       {"a paste with LF line ends", {{"Name ..", with_ends("\n")}}, BatchOutput(kAnswers)},
@@ -298,6 +315,10 @@ TEST(LineMode, TheEndsOfALineRun) {
   };
   std::vector<Case> cases = {
       {"Ctrl-C at a question", {{"Name ..", "Jo"}, {"Jo", "\x03"}}, 255, "", "Jo^C\r\n"},
+      // Sent as a sequence, Ctrl-C raises no signal: the line editing holds it
+      // until Enter hands the line over, and the run breaks then.
+      {"kitty's Ctrl-C, at Enter", {{"Name ..", "Jo\x1b[99;69u\r"}}, 255, "", "\r\n^C\r\n"},
+      {"modifyOtherKeys Ctrl-C, at Enter", {{"Name ..", "Jo\x1b[27;5;99~\r"}}, 255, "", "\r\n^C\r\n"},
       {"end of input at a question", {{"Name ..", "Jo\r"}, {"name.........", "\x04"}}, 1,
        "macfix: the terminal: ended before every question was answered\n",
        "Enter Last name.........\r\n"},

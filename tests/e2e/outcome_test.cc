@@ -105,6 +105,54 @@ TEST(StandardStreamIsTheOutput, RefusedBeforeItIsEmptied) {
   }
 }
 
+// A batch run reads its answers from standard input: an output that is
+// standard input would be emptied before they are read, so it is refused as
+// the other streams are, the file left as it was. A run that reads nothing
+// from standard input (on the screen, or fonfix, which asks nothing) may
+// write the file it names.
+TEST(StandardStreamIsTheOutput, StandardInputIsRefusedOnlyWhereTheAnswersAreReadFromIt) {
+  const struct {
+    const char* label;
+    const char* program;
+    const char* command;  // "$0" is the program
+    Mode mode;
+    int code;
+  } cases[] = {
+      {"macfix batch", "macfix", "exec \"$0\" --batch <ZYMROUP.MAC", Mode::kBatch, 5},
+      {"macfix without a terminal", "macfix", "exec setsid -w \"$0\" <ZYMROUP.MAC", Mode::kBatch,
+       5},
+      {"macfix on the screen", "macfix", "exec \"$0\" <ZYMROUP.MAC", Mode::kScreen, 0},
+      {"fonfix batch", "fonfix", "exec \"$0\" --batch <ZYMROUP.FON", Mode::kBatch, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string program = c.program;
+    const bool macfix = program == "macfix";
+    const std::string output = macfix ? "ZYMROUP.MAC" : "ZYMROUP.FON";
+    ScratchDir dir;
+    WriteInputs(dir);
+    dir.Write(output, kBatchAnswers);
+    SessionOptions options = OptionsFor(c.mode);
+    options.stdin_bytes.clear();
+    PtySession s(dir.path(), {"/bin/sh", "-c", c.command, ProgramPath(program)}, options);
+    if (c.mode == Mode::kScreen) {
+      ASSERT_TRUE(s.WaitForText("First Name")) << c.label;
+      s.Type(kTypedAnswers);
+    }
+    ASSERT_TRUE(s.WaitForExit()) << c.label;
+    EXPECT_EQ(s.exit_code(), c.code) << c.label << "\n" << s.Stderr();
+    const std::string held = dir.Read(output);
+    if (c.code == 5) {
+      EXPECT_EQ(s.Stderr(), program + ": " + output + ": is also standard input; not written\n")
+          << c.label;
+      EXPECT_EQ(held, kBatchAnswers) << c.label;
+    } else {
+      EXPECT_EQ(s.Stderr(), "") << c.label;
+      EXPECT_EQ(held.substr(0, macfix ? 14 : 12), macfix ? "Hello Jo Marsh" : "{Gull Point}")
+          << c.label;
+    }
+  }
+}
+
 // ---- A terminal that hangs up --------------------------------------------
 
 // Started as nohup starts it, with SIGHUP ignored, the program outlives its
@@ -177,12 +225,18 @@ TEST(WarningsAfterTheRun, FollowEveryEndingButCtrlCs) {
   std::string full_directory;
   for (int i = 1; i <= 300; ++i)
     full_directory += "{Board " + std::to_string(i) + "}+++0000000000\r\n";
+  // One line over the table's length, counted to its end before anything
+  // is loaded: its first line is cut, its second holds an LF.
+  std::string long_directory = "{Long}+++0000000000 " + std::string(150, 'y') + "\r\n" +
+                               "{LF}+++0000000000 a\nb\r\n";
+  for (int i = 3; i <= 301; ++i)
+    long_directory += "{Board " + std::to_string(i) + "}+++0000000000\r\n";
   const struct {
     const char* label;
     const char* program;
     Mode mode;
     const char* fault;        // ZYMRO_FAULT, or empty
-    const char* distributed;  // fonfix: ZYMRO1.FON, or empty for the short one
+    const char* distributed;  // fonfix: ZYMRO1.FON "full" or "long", or empty for the short one
     int code;
     std::string reason;  // before the warnings
     std::string warnings;
@@ -199,14 +253,21 @@ TEST(WarningsAfterTheRun, FollowEveryEndingButCtrlCs) {
       {"fonfix directory too large", "fonfix", Mode::kBatch, "", "full", 201,
        "fonfix: ZYMROUP.FON: more than 300 lines with the unmatched entries of ZYMRO.FON\n",
        kFonLf},
+      {"fonfix ZYMRO1.FON too long, found by the count", "fonfix", Mode::kBatch, "", "long", 201,
+       "fonfix: ZYMRO1.FON: more than 300 lines\n",
+       "fonfix: ZYMRO1.FON: LF line ends without CR; a DOS line ends only at CR (convert it with "
+       "unix2dos)\n"
+       "fonfix: ZYMRO1.FON: 1 line longer than 100 characters was cut (70 bytes dropped)\n"},
       {"fonfix disk full", "fonfix", Mode::kScreen, "write:1:28", "", 101,
        "fonfix: ZYMROUP.FON: No space left on device\n", kFonLf},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
     dir.Write("ZYMRO.MAC", "Hello FORENAME\nplain\n");
-    dir.Write("ZYMRO1.FON",
-              std::string(c.distributed).empty() ? std::string(kUpdated) : full_directory);
+    const std::string distributed = c.distributed;
+    dir.Write("ZYMRO1.FON", distributed.empty()    ? std::string(kUpdated)
+                            : distributed == "full" ? full_directory
+                                                    : long_directory);
     dir.Write("ZYMRO.FON", "{Elsewhere}+++{1}====\nx\r\n");  // matches no entry
     SessionOptions options = OptionsFor(c.mode);
     options.environment.push_back(std::string("LD_PRELOAD=") + ZYMRO_FAULT_LIB);
@@ -231,10 +292,13 @@ TEST(WarningsAfterTheRun, FollowEveryEndingButCtrlCs) {
 #ifdef ZYMRO_FAULT_LIB
 // Where /dev/tty cannot be opened (here its open fails, as in a container
 // that has no node for it) but standard input or output is the controlling
-// terminal, the screen or the lines are shown on that; without a controlling
-// terminal (setsid, as su -c leaves a run) the run is a batch run, and says
-// why once when standard input is a terminal, where answers could otherwise
-// be typed blind.
+// terminal, the screen or the lines are shown on that: on the stream itself
+// when it is open for reading and writing, for opening it again by name
+// (under /proc) is refused where the terminal belongs to another user, as
+// after su or setpriv; a stream open for writing only is opened again by
+// name. Without a controlling terminal (setsid, as su -c leaves a run) the
+// run is a batch run, and says why once when standard input is a terminal,
+// where answers could otherwise be typed blind.
 TEST(TerminalByName, CannotBeOpenedStandardStreamsServeOrTheBatchRunSaysWhy) {
   const std::string kNoTty = std::string(": /dev/tty: ") + std::strerror(ENXIO);
   const struct {
@@ -245,10 +309,20 @@ TEST(TerminalByName, CannotBeOpenedStandardStreamsServeOrTheBatchRunSaysWhy) {
     bool stdin_is_file;  // the answers in a file, not the terminal
     const char* shown;   // what the run shows, or empty for a batch run
     std::string err;
+    const char* stdout_to = "";    // the shell's redirection of standard output
+    const char* refused = "1+:";   // which opens by name fail: all, or only /dev/tty
+    int error = ENXIO;             // and how
   } cases[] = {
       {"screen on standard input", "macfix", Mode::kScreen, false, false, "First Name", ""},
-      {"screen on standard output", "macfix", Mode::kScreen, false, true, "First Name", ""},
+      {"screen on standard input, another user's terminal", "macfix", Mode::kScreen, false, false,
+       "First Name", "", "", "1+:", EACCES},
+      {"screen on standard output", "macfix", Mode::kScreen, false, true, "First Name", "",
+       " 1<>/dev/tty"},
+      {"screen on standard output open for writing only", "macfix", Mode::kScreen, false, true,
+       "First Name", "", " >/dev/tty", "1:"},
       {"lines on standard input", "macfix", Mode::kLine, false, false, "First Name", ""},
+      {"lines on standard input, another user's terminal", "macfix", Mode::kLine, false, false,
+       "First Name", "", "", "1+:", EACCES},
       {"fonfix screen", "fonfix", Mode::kScreen, false, false, "Phone Update Program", ""},
       {"no controlling terminal", "macfix", Mode::kScreen, true, false, "",
        "macfix" + kNoTty + "; reading the answers from standard input\n"},
@@ -270,8 +344,8 @@ TEST(TerminalByName, CannotBeOpenedStandardStreamsServeOrTheBatchRunSaysWhy) {
     // before the program, whose opens of it fail, is started.
     const std::string command =
         std::string("exec ") + (c.new_session ? "setsid -w " : "") +
-        "env LD_PRELOAD=\"$1\" LD_LIBRARY_PATH=\"$2\" ZYMRO_FAULT=ttyopen:1+:" + std::to_string(ENXIO) + " \"$0\"" +
-        (c.stdin_is_file && !c.new_session ? " >/dev/tty" : "");
+        "env LD_PRELOAD=\"$1\" LD_LIBRARY_PATH=\"$2\" ZYMRO_FAULT=ttyopen:" + c.refused +
+        std::to_string(c.error) + " \"$0\"" + c.stdout_to;
     PtySession s(dir.path(), {"/bin/sh", "-c", command, ProgramPath(c.program), ZYMRO_FAULT_LIB,
                   ZYMRO_FAULT_LIB_DIR},
                  options);

@@ -119,12 +119,17 @@ static int counted_directory(int fd) {
 
 static int relative(const char* path) { return path != NULL && path[0] != '/'; }
 
+static int terminal_name(const char* path) {
+  return path != NULL &&
+         (strcmp(path, "/dev/tty") == 0 || strncmp(path, "/proc/self/fd/", 14) == 0);
+}
+
 static int call_open(const char* symbol, const char* path, int flags, mode_t mode) {
   int (*real)(const char*, int, ...);
   LOOKUP(real, symbol);
   if (relative(path) && (flags & O_DIRECTORY) == 0 && should_fail(INTERRUPT)) raise(SIGINT);
   if ((relative(path) && should_fail((flags & O_DIRECTORY) != 0 ? DIROPEN : OPEN)) ||
-      (path != NULL && strcmp(path, "/dev/tty") == 0 && should_fail(TTYOPEN))) {
+      (terminal_name(path) && should_fail(TTYOPEN))) {
     errno = fault_errno;
     return -1;
   }
