@@ -781,6 +781,11 @@ def measure_terminal_bytes(runner, table, build, work, folder):
     table.add("macfix questionnaire's screen, start to the confirmation, bytes", questionnaire,
               at_most(1300), fmt="{:d}")
     table.add("macfix clear and title screen, bytes", title, at_most(800), fmt="{:d}")
+    # Without background-colour erase every cell of the screen is written.
+    questionnaire, title = title_screen_bytes(build, work, "screen")
+    table.add("macfix questionnaire's screen, TERM=screen, bytes", questionnaire,
+              at_most(3200), fmt="{:d}")
+    table.add("macfix clear and title screen, TERM=screen, bytes", title, at_most(3000), fmt="{:d}")
 
     cells = os.path.join(work, "cells")
     os.mkdir(cells)
@@ -797,11 +802,11 @@ def measure_terminal_bytes(runner, table, build, work, folder):
     table.add("bytes per drawn bar cell", (drawn[90] - drawn[0]) / (45 + 44 + 45 - 1), fmt="{:.1f}")
 
 
-def title_screen_bytes(build, work):
+def title_screen_bytes(build, work, term=None):
     """What macfix sends over an empty ZYMRO.MAC up to the confirmation (the
     questionnaire's screen, every answer typed), and from the confirmation
     on: the clear, the title screen with its empty bar, and the give-back."""
-    folder = os.path.join(work, "title")
+    folder = os.path.join(work, "title" + (term or ""))
     os.mkdir(folder)
     with open(os.path.join(folder, "ZYMRO.MAC"), "wb"):
         pass
@@ -823,6 +828,8 @@ def title_screen_bytes(build, work):
     pid, master = pty.fork()
     if pid == 0:
         os.chdir(folder)
+        if term:
+            os.environ["TERM"] = term
         os.execv(os.path.join(build, "macfix"), ["macfix"])
     questionnaire = drain(master, 0.5)
     confirm = KEYS.rindex(b"y\r")

@@ -26,7 +26,7 @@ constexpr zymro::ConstantText kHelpToTheTableSize =
     "  -h, --help           show this text and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
-    "Colours are sent to every terminal but a dumb one, whatever its TERM;\n"
+    "Colours are sent to every terminal but a dumb or monochrome one (vt100);\n"
     "NO_COLOR set and not empty: no colour.\n"
     "\n"
     "Exit codes: 0 done; 1 wrong arguments, --help or --version not written,\n"

@@ -34,7 +34,7 @@ constexpr zymro::ConstantText kHelpFromTheBirthDateLength =
     "\n"
     "With TERM unset, empty or dumb the questions are asked as plain lines,\n"
     "each answer ended by CR, LF or CR LF.\n"
-    "Colours are sent to every terminal but a dumb one, whatever its TERM;\n"
+    "Colours are sent to every terminal but a dumb or monochrome one (vt100);\n"
     "NO_COLOR set and not empty: no colour.\n"
     "\n"
     "Exit codes: 0 done, or the answers rejected (ZYMROUP.MAC left empty);\n"

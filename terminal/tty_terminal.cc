@@ -53,6 +53,40 @@ const int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
 // background. Kept apart from the console's colour bits.
 constexpr std::uint8_t kOnBlack = 0x40;
 
+// What a terminal does, by the start of its TERM name: one row a name.
+// Without background-colour erase, a terminal fills what it erases with its
+// own background whatever the pen, so the screen's blanks are written as
+// spaces on black; a monochrome one gets no colour, as with NO_COLOR.
+struct TermTraits {
+  const char* prefix;
+  bool erases_in_pen;  // background-colour erase
+  bool colour;
+};
+// Longer names before the shorter ones they begin with; the first match
+// decides, and a name matching no row erases in the pen and takes colour.
+constexpr TermTraits kTermTraits[] = {
+    {"screen-256color-bce", true, true},
+    {"screen-bce", true, true},
+    {"screen", false, true},  // and screen.xterm-256color, screen-256color, ...
+    {"tmux", false, true},
+    {"ansi-m", true, false},
+    {"ansi", false, true},
+    {"xterm-mono", true, false},
+    {"rxvt-m", true, false},
+    {"vt52", false, false},
+    {"vt100", false, false},
+    {"vt102", false, false},
+    {"vt220", false, false},
+};
+
+TermTraits TraitsOf(const char* term) {
+  if (term != nullptr) {
+    for (const TermTraits& traits : kTermTraits)
+      if (std::strncmp(term, traits.prefix, std::strlen(traits.prefix)) == 0) return traits;
+  }
+  return {"", true, true};
+}
+
 }  // namespace
 
 int TtyTerminal::Open(const char* program_name, const char* path, int descriptor) {
@@ -62,7 +96,11 @@ int TtyTerminal::Open(const char* program_name, const char* path, int descriptor
   settings_ = MakeTtySettings(found);
   decoder_.SetEraseByte(settings_.erase);
   const char* no_colour = std::getenv("NO_COLOR");
-  no_colour_ = no_colour != nullptr && no_colour[0] != '\0';
+  const TermTraits traits = TraitsOf(std::getenv("TERM"));
+  no_colour_ = (no_colour != nullptr && no_colour[0] != '\0') || !traits.colour;
+  // Blanks are written only when they must show black and the terminal would
+  // erase them in its own background.
+  paint_blanks_ = !no_colour_ && !traits.erases_in_pen;
 
   int error = HoldTerminal(fd_, settings_.found, settings_.raw, "\r\n", program_name_);
   if (error != 0) {
@@ -270,8 +308,11 @@ void TtyTerminal::Draw(const Screen& screen, bool full) {
   top_ = top;
   if (full || screen.cleared) {
     EmitClear();
+    // Where the erase left the terminal's own background, every cell is
+    // taken as not yet shown, so the frame writes each one, blank or not.
+    const Cell erased = paint_blanks_ ? Cell{0, 0} : Blank();
     for (auto& row : front_)
-      for (Cell& cell : row) cell = Blank();
+      for (Cell& cell : row) cell = erased;
     full = true;
   }
   const int width = columns_ < kColumns ? columns_ : kColumns;

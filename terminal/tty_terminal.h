@@ -15,7 +15,13 @@
 //                      in the terminal's colours
 //   ESC [ H ESC [ 2 J  home and erase the display, before a full repaint, in
 //                      the pen set before it (on black with colours on: the
-//                      terminals erase with the background in force)
+//                      terminals erase with the background in force). On a
+//                      terminal whose TERM says it erases in its own
+//                      background (screen, tmux, ...), the repaint then
+//                      writes every cell of the screen in view, the blanks
+//                      as spaces on black, each row to its end; a monochrome
+//                      one (vt100, xterm-mono, ...) is sent no colour, as
+//                      with NO_COLOR
 //   ESC [ K, ESC [ J   on a window larger than 80x25, right after that erase
 //                      and in the terminal's own colours: erase the rest of each
 //                      of the 25 rows and the rows below, which the screen
@@ -100,7 +106,8 @@ class TtyTerminal : public Terminal {
   int fd_ = -1;
   bool open_ = false;
   bool started_ = false;  // the first frame has been sent
-  bool no_colour_ = false;
+  bool no_colour_ = false;  // NO_COLOR, or a monochrome terminal
+  bool paint_blanks_ = false;  // colours on a terminal erasing in its own background
   const char* program_name_ = nullptr;
   TtySettings settings_ = {};
   int rows_ = kRows;

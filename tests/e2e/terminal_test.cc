@@ -5,6 +5,7 @@
 // macfix_standard_input_redirected).
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -59,8 +60,9 @@ void RunThrough(PtySession& s) {
   EXPECT_EQ(s.exit_code(), 0);
 }
 
-// A clear sends the erase sequence and nothing for its blank cells, so a
-// full clear plus the title screen (with its bar, full at once for a file of
+// On a terminal erasing in the pen's background (TERM=xterm here), a clear
+// sends the erase sequence and nothing for its blank cells, so a full clear
+// plus the title screen (with its bar, full at once for a file of
 // one line) is small.
 TEST(Terminal, AClearAndTheTitleScreenTakeFewBytes) {
   ScratchDir dir;
@@ -73,11 +75,26 @@ TEST(Terminal, AClearAndTheTitleScreenTakeFewBytes) {
   EXPECT_LE(s.Output().size() - clear, 800u);
 }
 
+// On a terminal erasing in its own background every cell is written: the
+// clear plus the title screen is then the 2,000 cells and little more.
+TEST(Terminal, AClearAndTheTitleScreenWritingEveryCellTakeFewBytes) {
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", "a\r\n");
+  SessionOptions options;
+  options.environment = {"TERM=screen"};
+  PtySession s(dir.path(), {ProgramPath("macfix")}, options);
+  RunThrough(s);
+  const std::size_t clear = s.Output().rfind("\033[H\033[2J");
+  ASSERT_NE(clear, std::string::npos);
+  EXPECT_LE(s.Output().size() - clear, 3000u);
+}
+
 // With colours on, every cell of the 80x25 screen is on black after every
 // read of what the program sent, from its first clear to its end (the
 // questionnaire, the passes, the end), and the terminal is given back in its
-// own colours: the pen is reset last, after the last frame. With NO_COLOR
-// set and not empty, no cell has a colour, and blinking stays.
+// own colours: the pen is reset last, after the last frame. So too on a
+// terminal erasing in its own background. With NO_COLOR set and not empty,
+// or on a monochrome terminal, no cell has a colour, and blinking stays.
 TEST(Terminal, TheScreenIsOnBlackAndTheTerminalGivenBackInItsOwnColours) {
   ScratchDir dir;
   dir.Write("ZYMRO.MAC", "a\r\n");
@@ -88,68 +105,125 @@ TEST(Terminal, TheScreenIsOnBlackAndTheTerminalGivenBackInItsOwnColours) {
     const char* waits_for;  // typed at once when it shows
     std::string keys;
   };
+  // The terminal types: one that erases in the pen's background, two that
+  // erase in their own (the emulator made to do so), and a monochrome one,
+  // which is sent no colour.
+  struct Type {
+    const char* term;
+    bool own_background_erase;
+    bool colour;
+  };
   for (const Program& program : {Program{"macfix", "Enter Your First Name", SampleAnswers().Typed()},
                                  Program{"fonfix", "", ""}}) {
-    for (const char* no_colour : {"NO_COLOR", "NO_COLOR=", "NO_COLOR=1"}) {
-      SCOPED_TRACE(std::string(program.name) + " " + no_colour);
-      SessionOptions options;
-      options.environment = {no_colour};
-      const bool coloured = std::string(no_colour).size() <= 9;
-      PtySession s(dir.path(), {ProgramPath(program.name)}, options);
-      std::string wrong;
-      int checks = 0;
-      const auto check = [&] {
-        if (!wrong.empty() || s.Output().find("\033[2J") == std::string::npos) return;
-        ++checks;
-        for (int row = 1; row <= 25; ++row) {
-          for (int column = 1; column <= 80; ++column) {
-            const ScreenCell cell = s.Cell(column, row);
-            if (cell.background != (coloured ? 0 : -1) || (!coloured && cell.foreground != -1)) {
-              wrong = "row " + std::to_string(row) + " column " + std::to_string(column) +
-                      " after " + std::to_string(s.Output().size()) + " bytes";
-              return;
+    for (const Type& type : {Type{"TERM=xterm", false, true}, Type{"TERM=screen", true, true},
+                             Type{"TERM=tmux-256color", true, true}, Type{"TERM=vt100", true, false}}) {
+      for (const char* no_colour : {"NO_COLOR", "NO_COLOR=", "NO_COLOR=1"}) {
+        SCOPED_TRACE(std::string(program.name) + " " + type.term + " " + no_colour);
+        SessionOptions options;
+        options.environment = {no_colour, type.term};
+        options.no_background_erase = type.own_background_erase;
+        const bool coloured = type.colour && std::string(no_colour).size() <= 9;
+        PtySession s(dir.path(), {ProgramPath(program.name)}, options);
+        std::string wrong;
+        int checks = 0;
+        const auto check = [&] {
+          if (!wrong.empty() || s.Output().find("\033[2J") == std::string::npos) return;
+          ++checks;
+          for (int row = 1; row <= 25; ++row) {
+            for (int column = 1; column <= 80; ++column) {
+              const ScreenCell cell = s.Cell(column, row);
+              if (cell.background != (coloured ? 0 : -1) || (!coloured && cell.foreground != -1)) {
+                wrong = "row " + std::to_string(row) + " column " + std::to_string(column) +
+                        " after " + std::to_string(s.Output().size()) + " bytes";
+                return;
+              }
             }
           }
+        };
+        ASSERT_TRUE(s.WaitUntil([&] {
+          check();
+          return s.ScreenText().find(program.waits_for) != std::string::npos;
+        }));
+        s.Type(program.keys);
+        s.WaitUntil([&] {
+          check();
+          return s.exited();
+        }, 10000);
+        ASSERT_TRUE(s.WaitForExit());
+        check();
+        EXPECT_EQ(s.exit_code(), 0);
+        EXPECT_GT(checks, 1);
+        EXPECT_EQ(wrong, "");
+        const ScreenCell pen = s.Pen();
+        EXPECT_EQ(pen.foreground, -1);
+        EXPECT_EQ(pen.background, -1);
+        EXPECT_FALSE(pen.blink);
+        const std::string& out = s.Output();
+        if (coloured) {
+          // Nothing after the reset but the fresh row.
+          const std::size_t reset = out.rfind("\033[0m");
+          ASSERT_NE(reset, std::string::npos);
+          EXPECT_TRUE(out.substr(reset + 4).empty() || out.substr(reset + 4) == "\r\n");
+        } else {
+          EXPECT_EQ(out.find(";40"), std::string::npos);
+          EXPECT_EQ(out.find("\033[0;"), out.find("\033[0;5m"));
         }
-      };
-      ASSERT_TRUE(s.WaitUntil([&] {
-        check();
-        return s.ScreenText().find(program.waits_for) != std::string::npos;
-      }));
-      s.Type(program.keys);
-      s.WaitUntil([&] {
-        check();
-        return s.exited();
-      }, 10000);
-      ASSERT_TRUE(s.WaitForExit());
-      check();
-      EXPECT_EQ(s.exit_code(), 0);
-      EXPECT_GT(checks, 1);
-      EXPECT_EQ(wrong, "");
-      const ScreenCell pen = s.Pen();
-      EXPECT_EQ(pen.foreground, -1);
-      EXPECT_EQ(pen.background, -1);
-      EXPECT_FALSE(pen.blink);
-      const std::string& out = s.Output();
-      if (coloured) {
-        // Nothing after the reset but the fresh row.
-        const std::size_t reset = out.rfind("\033[0m");
-        ASSERT_NE(reset, std::string::npos);
-        EXPECT_TRUE(out.substr(reset + 4).empty() || out.substr(reset + 4) == "\r\n");
-      } else {
-        EXPECT_EQ(out.find(";40"), std::string::npos);
-        EXPECT_EQ(out.find("\033[0;"), out.find("\033[0;5m"));
-      }
-      if (std::string(program.name) == "macfix") {
-        EXPECT_EQ(s.Row(1).substr(22, 32), "Zymro Macro Update Program v1.02");
-        EXPECT_EQ(s.Cell(23, 1).foreground, coloured ? 11 : -1);
-        EXPECT_EQ(s.Cell(16, 14).foreground, coloured ? 14 : -1);
-      } else {
-        // The notice while ZYMRO1.FON is counted blinks.
-        EXPECT_NE(out.find(coloured ? "\033[0;91;40;5m" : "\033[0;5m"), std::string::npos);
+        if (std::string(program.name) == "macfix") {
+          EXPECT_EQ(s.Row(1).substr(22, 32), "Zymro Macro Update Program v1.02");
+          EXPECT_EQ(s.Cell(23, 1).foreground, coloured ? 11 : -1);
+          EXPECT_EQ(s.Cell(16, 14).foreground, coloured ? 14 : -1);
+        } else {
+          // The notice while ZYMRO1.FON is counted blinks.
+          EXPECT_NE(out.find(coloured ? "\033[0;91;40;5m" : "\033[0;5m"), std::string::npos);
+        }
       }
     }
   }
+}
+
+// The first cell of the 80x25 screen not on black, or "".
+std::string NotOnBlack(const PtySession& s) {
+  for (int row = 1; row <= 25; ++row)
+    for (int column = 1; column <= 80; ++column)
+      if (s.Cell(column, row).background != 0)
+        return "row " + std::to_string(row) + " column " + std::to_string(column);
+  return "";
+}
+
+// On a terminal that erases in its own background, the screen drawn anew
+// after a resize and after a stop and continue is all black too, and a
+// larger window keeps the terminal's background outside it.
+TEST(Terminal, OnATerminalErasingInItsOwnBackgroundEveryRedrawIsOnBlack) {
+  ScratchDir dir;
+  dir.Write("ZYMRO.MAC", "a\r\n");
+  SessionOptions options;
+  options.environment = {"TERM=screen"};
+  options.no_background_erase = true;
+  options.job_control = true;
+  PtySession s(dir.path(), {ProgramPath("macfix")}, options);
+  ASSERT_TRUE(s.WaitForText("Enter Your First Name"));
+  s.Type("Jo");
+  ASSERT_TRUE(s.WaitForText("Jo"));
+  s.Settle();
+  EXPECT_EQ(NotOnBlack(s), "");
+  s.ClearEmulatorScreen();
+  s.Resize(30, 100);
+  ASSERT_TRUE(s.WaitForText("Enter Your First Name .."));
+  s.Settle();
+  EXPECT_EQ(NotOnBlack(s), "") << "after the resize";
+  EXPECT_EQ(s.Cell(81, 1).background, -1);
+  EXPECT_EQ(s.Cell(1, 26).background, -1);
+  s.SignalJob(SIGSTOP);
+  ASSERT_TRUE(s.WaitForJobStopped());
+  s.ClearEmulatorScreen();
+  s.Foreground();
+  ASSERT_TRUE(s.WaitForText("Enter Your First Name .."));
+  s.Settle();
+  EXPECT_EQ(NotOnBlack(s), "") << "after the continue";
+  EXPECT_EQ(s.Cell(25, 3).glyph, U'J');
+  s.Type("\r" + kPlainAnswers.substr(1));
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exit_code(), 0);
 }
 
 // Autowrap stays on; a cell in the last column is followed by an explicit

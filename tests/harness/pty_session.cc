@@ -233,6 +233,7 @@ PtySession::PtySession(const std::string& directory, const std::vector<std::stri
                        const SessionOptions& options) {
   MakeCaptureFiles(options);
   latin1_ = options.latin1_terminal;
+  no_background_erase_ = options.no_background_erase;
   const int slave = OpenTerminal(options);
   vterm_ = vterm_new(options.rows, options.columns);
   vterm_set_utf8(vterm_, 1);
@@ -352,7 +353,13 @@ void PtySession::Feed(const char* sent, std::size_t sent_length) {
     for (std::size_t i = 0; i < sent_length; ++i)
       AppendUtf8(latin1, static_cast<unsigned char>(sent[i]));
   const char* bytes = latin1_ ? latin1.data() : sent;
-  const std::size_t length = latin1_ ? latin1.size() : sent_length;
+  std::size_t length = latin1_ ? latin1.size() : sent_length;
+  std::string erasing;
+  if (no_background_erase_) {
+    erasing = EraseInOwnBackground(unfinished_ + std::string(bytes, length));
+    bytes = erasing.data();
+    length = erasing.size();
+  }
   std::size_t off = output_.rfind("\033[?7l");
   std::size_t on = output_.rfind("\033[?7h");
   if (off != std::string::npos && off >= from && (on == std::string::npos || off > on))
@@ -375,6 +382,48 @@ void PtySession::Feed(const char* sent, std::size_t sent_length) {
     }
   }
   vterm_input_write(vterm_, bytes + start, length - start);
+}
+
+// Each erase is given to the emulator between a pen on the default
+// background and the pen's own background set back. A sequence cut at the
+// end waits in unfinished_ for the rest.
+std::string PtySession::EraseInOwnBackground(const std::string& bytes) {
+  unfinished_.clear();
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\033') {
+      out += bytes[i];
+      continue;
+    }
+    std::size_t end = i + 1;
+    if (end < bytes.size() && bytes[end] == '[') {
+      ++end;
+      while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';'))
+        ++end;
+    }
+    if (end >= bytes.size()) {
+      unfinished_ = bytes.substr(i);
+      break;
+    }
+    const char final = bytes[end];
+    const bool erase = bytes[i + 1] == '[' && (final == 'J' || final == 'K' || final == 'X');
+    if (erase) {
+      // Everything before it must be in the emulator to read its pen.
+      vterm_input_write(vterm_, out.data(), out.size());
+      out.clear();
+      VTermValue value;
+      vterm_state_get_penattr(vterm_obtain_state(vterm_), VTERM_ATTR_BACKGROUND, &value);
+      std::string restore = "\033[49m";
+      if (!VTERM_COLOR_IS_DEFAULT_BG(&value.color) && VTERM_COLOR_IS_INDEXED(&value.color))
+        restore = "\033[48;5;" + std::to_string(value.color.indexed.idx) + "m";
+      out += "\033[49m" + bytes.substr(i, end + 1 - i) + restore;
+    } else {
+      out += bytes[i];
+      continue;
+    }
+    i = end;
+  }
+  return out;
 }
 
 void PtySession::Reap(bool block) {

@@ -67,6 +67,9 @@ struct SessionOptions {
   // the Latin-1 character of that number (128 to 159 the C1 controls), and
   // the screen is read back as such. Output() keeps the bytes as sent.
   bool latin1_terminal = false;
+  // The terminal erases (ED, EL, ECH) in its own background whatever the
+  // pen, as terminals without background-colour erase do.
+  bool no_background_erase = false;
 };
 
 // The environment entries (LC_ALL, and LOCPATH when it had to be made) of a
@@ -165,6 +168,10 @@ class PtySession {
   void TypeAhead(const std::string& bytes);
   bool Pump(int timeout_ms);  // reads output once; false on time-out
   void Feed(const char* bytes, std::size_t length);
+  // With no_background_erase: the bytes with each erase made to fill with
+  // the default background (what comes before one is given to the emulator
+  // at once, its CRs not counted as fresh rows).
+  std::string EraseInOwnBackground(const std::string& bytes);
   void Reap(bool block);
 
   int master_ = -1;
@@ -176,6 +183,8 @@ class PtySession {
   std::string output_;
   bool autowrap_ = true;
   bool latin1_ = false;
+  bool no_background_erase_ = false;
+  std::string unfinished_;  // an erase's sequence not yet all received
   std::string job_path_;
   int job_pid_ = -1;
   int fresh_rows_ = 0;
