@@ -16,9 +16,9 @@ source "$completion"
 # complete WORD...: the words of the command line, the last the one being
 # completed, split as bash splits them; prints the completions, one a line.
 complete_words() {
-  local program=$1 spec function
-  spec=$(complete -p "$program" 2>/dev/null) || { echo "no completion for $program"; return; }
-  function=$(sed -n 's/.* -F \([^ ]*\) .*/\1/p' <<<"$spec")
+  local program=$1 registered function
+  registered=$(complete -p "$program" 2>/dev/null) || { echo "no completion for $program"; return; }
+  function=$(sed -n 's/.* -F \([^ ]*\) .*/\1/p' <<<"$registered")
   COMP_WORDS=("$@")
   COMP_CWORD=$(($# - 1))
   COMP_LINE="$*"
