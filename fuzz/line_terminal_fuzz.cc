@@ -34,7 +34,7 @@ Typed Make(std::uint8_t kind, std::uint8_t value) {
   static const char* const kSequences[] = {
       "\x1b[A",    "\x1b[1;5C", "\x1b[3~",       "\x1bOP",   "\x1b[15;2~", "\x1bx",
       "\x1b\x1b[B", "\x1b[3$",  "\x1b]0;t\a",    "\x1b[M !!", "\x1b[<0;1;2M", "\x1b[I",
-      "\x1b[13u",  "\x1b[97;5u", "\x1b[27;5;97~", "\xc2\x9b" "A", "\x9b" "B", "\x1bO5p"};
+      "\x1b[13u",  "\x1b[97;5u", "\x1b[27;5;97~", "\xc2\x9b" "A", "\x1bO5p"};
   constexpr int kSequenceCount = sizeof kSequences / sizeof kSequences[0];
   static const char kKeypadFinals[] = "pqrstuvwxynkmjolX";
   static const char kKeypadKeys[] = "0123456789.+-*/,=";
@@ -51,7 +51,10 @@ Typed Make(std::uint8_t kind, std::uint8_t value) {
       return {Typed::kCharacter, std::string(reinterpret_cast<char*>(utf8), static_cast<std::size_t>(n)), byte};
     }
     case 3:  // a key sent as a sequence
-      return {Typed::kNothing, kSequences[value % kSequenceCount]};
+      // A raw C1 byte is not UTF-8: it is dropped as an invalid byte, not
+      // read as a CSI, so the letter after it is typed.
+      if (value % (kSequenceCount + 1) == kSequenceCount) return {Typed::kCharacter, "\x9b" "B", 'B'};
+      return {Typed::kNothing, kSequences[value % (kSequenceCount + 1)]};
     case 4: {  // a keypad key in application mode
       const int at = value % 17;
       return {Typed::kCharacter, std::string("\x1bO") + kKeypadFinals[at], kKeypadKeys[at]};

@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,6 +41,20 @@
 #include "terminal/terminal_hold.h"
 
 namespace {
+
+// The line terminal holds the ending signals while it is open, so an abort
+// ends the process by the product's own handler and libFuzzer never reports
+// it: the check that failed says so first.
+const std::uint8_t* g_input = nullptr;
+std::size_t g_input_size = 0;
+[[noreturn]] void Fail(int line) {
+  for (std::size_t i = 0; i < g_input_size; ++i) std::fprintf(stderr, "%02x", g_input[i]);
+  std::fprintf(stderr, "\n");
+  char text[64];
+  const int n = std::snprintf(text, sizeof text, "line_terminal_pty_fuzz: check at line %d failed\n", line);
+  if (n > 0) (void)!::write(2, text, static_cast<std::size_t>(n));
+  std::abort();
+}
 
 constexpr std::size_t kMostLineBytes = 200;   // well inside the kernel's 4095
 constexpr std::size_t kMostTypedBytes = 3000;  // inside its input buffer
@@ -68,6 +83,10 @@ Typing Type(const std::uint8_t* data, std::size_t size) {
   std::size_t line_bytes = 0;
   bool handed_over = false;  // part of the line went to the program already
   bool after_cr = false;
+  // Whether the line now being typed began right after a CR: a line whose
+  // every byte was erased hands the program nothing, so an LF then reaches
+  // it right after that CR and is the second half of a CR LF pair.
+  bool line_began_after_cr = false;
   auto end_line = [&] {
     t.answers.push_back(answer.substr(0, zymro::kLineEditorLimit));
     answer.clear();
@@ -113,6 +132,7 @@ Typing Type(const std::uint8_t* data, std::size_t size) {
         line_bytes -= held_sizes.back();
         held_sizes.pop_back();
         answer.pop_back();
+        if (held_sizes.empty() && !handed_over) ended_with_cr = line_began_after_cr;
         break;
       case 6: {  // a line end: CR, LF or CR LF; or, rarely, the break key
         if (value >= 250) {
@@ -141,6 +161,7 @@ Typing Type(const std::uint8_t* data, std::size_t size) {
         break;
     }
     after_cr = ended_with_cr;
+    if (held_sizes.empty() && !handed_over) line_began_after_cr = after_cr;
     if (line_bytes > kMostLineBytes) {
       t.bytes += '\r';
       end_line();
@@ -185,7 +206,7 @@ void WriteAll(int fd, const std::string& bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-    if (n <= 0) std::abort();
+    if (n <= 0) Fail(__LINE__);
     at += static_cast<std::size_t>(n);
   }
 }
@@ -214,21 +235,23 @@ void EchoAnswer(zymro::LineTerminal& terminal, const std::string& answer) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  g_input = data;
+  g_input_size = size;
   if (size == 0) return 0;
   const Typing typing = Type(data + 1, size - 1);
 
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) std::abort();
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) Fail(__LINE__);
   const char* slave_name = ::ptsname(master);
-  if (slave_name == nullptr) std::abort();
+  if (slave_name == nullptr) Fail(__LINE__);
   const std::string slave_path = slave_name;
   // A descriptor of the test's own keeps the settings to compare.
   const int slave = ::open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave < 0) std::abort();
+  if (slave < 0) Fail(__LINE__);
   struct termios found;
-  if (::tcgetattr(slave, &found) != 0) std::abort();
+  if (::tcgetattr(slave, &found) != 0) Fail(__LINE__);
   VarySettings(found, data[0]);
-  if (::tcsetattr(slave, TCSANOW, &found) != 0 || ::tcgetattr(slave, &found) != 0) std::abort();
+  if (::tcsetattr(slave, TCSANOW, &found) != 0 || ::tcgetattr(slave, &found) != 0) Fail(__LINE__);
 
   // What the terminal shows, read off the master side as it comes, so that
   // its output never fills up.
@@ -242,8 +265,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   });
 
+  // The terminal takes the ending signals while it is open; libFuzzer's own
+  // handlers go back in place for the ones it needs (its timer's SIGALRM,
+  // the crashes), or its timer would end the process and a crash go unsaid.
+  constexpr int kFuzzerSignals[] = {SIGALRM, SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+  struct sigaction fuzzer_handlers[sizeof kFuzzerSignals / sizeof kFuzzerSignals[0]];
+  for (std::size_t k = 0; k < sizeof kFuzzerSignals / sizeof kFuzzerSignals[0]; ++k)
+    ::sigaction(kFuzzerSignals[k], nullptr, &fuzzer_handlers[k]);
   zymro::LineTerminal terminal;
-  if (terminal.Open(slave_path.c_str()) != 0) std::abort();
+  if (terminal.Open(slave_path.c_str()) != 0) Fail(__LINE__);
+  for (std::size_t k = 0; k < sizeof kFuzzerSignals / sizeof kFuzzerSignals[0]; ++k)
+    ::sigaction(kFuzzerSignals[k], &fuzzer_handlers[k], nullptr);
   WriteAll(master, typing.bytes);
 
   std::vector<std::string> answers;
@@ -254,7 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (static_cast<int>(answers.size()) == typing.break_after) {
       ::raise(SIGINT);
       if (terminal.ReadKey() != zymro::kWoken || !terminal.TakeBreak() || terminal.TakeBreak())
-        std::abort();
+        Fail(__LINE__);
       break;
     }
     const int key = terminal.ReadKey();
@@ -267,19 +299,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (key >= 32 && key <= 255) {
       open += static_cast<char>(key);
     } else {
-      std::abort();  // a line gives characters and Enter, nothing else
+      Fail(__LINE__);  // a line gives characters and Enter, nothing else
     }
   }
-  if (answers != typing.answers) std::abort();
+  if (answers != typing.answers) Fail(__LINE__);
   terminal.Restore();
+  for (std::size_t k = 0; k < sizeof kFuzzerSignals / sizeof kFuzzerSignals[0]; ++k)
+    ::sigaction(kFuzzerSignals[k], &fuzzer_handlers[k], nullptr);
 
   struct termios after;
-  if (::tcgetattr(slave, &after) != 0 || !SameSettings(found, after)) std::abort();
+  if (::tcgetattr(slave, &after) != 0 || !SameSettings(found, after)) Fail(__LINE__);
 
   // The terminal keeps its descriptor for the signals' way out; the run
   // ends here, so every descriptor of the slave is closed.
   struct stat slave_node;
-  if (::fstat(slave, &slave_node) != 0) std::abort();
+  if (::fstat(slave, &slave_node) != 0) Fail(__LINE__);
   for (int fd = 3; fd < 1024; ++fd) {
     struct stat node;
     if (fd != slave && ::fstat(fd, &node) == 0 && S_ISCHR(node.st_mode) && node.st_rdev == slave_node.st_rdev)
@@ -296,10 +330,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int number = 0; number < sent; ++number) {
     const std::string mark = "#" + std::to_string(number) + ": ";
     at = shown.find(mark, at);
-    if (at == std::string::npos) std::abort();
+    if (at == std::string::npos) Fail(__LINE__);
     at += mark.size();
   }
-  if (shown.find('#', at) != std::string::npos) std::abort();
+  if (shown.find('#', at) != std::string::npos) Fail(__LINE__);
   zymro::ResetTerminalHoldForTest();
   return 0;
 }
