@@ -51,12 +51,13 @@ std::size_t g_input_size = 0;
   for (std::size_t i = 0; i < g_input_size; ++i) std::fprintf(stderr, "%02x", g_input[i]);
   std::fprintf(stderr, "\n");
   char text[64];
-  const int n = std::snprintf(text, sizeof text, "line_terminal_pty_fuzz: check at line %d failed\n", line);
+  const int n =
+      std::snprintf(text, sizeof text, "line_terminal_pty_fuzz: check at line %d failed\n", line);
   if (n > 0) (void)!::write(2, text, static_cast<std::size_t>(n));
   std::abort();
 }
 
-constexpr std::size_t kMostLineBytes = 200;   // well inside the kernel's 4095
+constexpr std::size_t kMostLineBytes = 200;    // well inside the kernel's 4095
 constexpr std::size_t kMostTypedBytes = 3000;  // inside its input buffer
 
 // What was typed, and the answers the model expects.
@@ -68,8 +69,8 @@ struct Typing {
 
 Typing Type(const std::uint8_t* data, std::size_t size) {
   static const char* const kSequences[] = {
-      "\x1b[A", "\x1b[1;5C", "\x1b[3~", "\x1bOP", "\x1b[15;2~", "\x1bx", "\x1b\x1b[B", "\x1b[3$",
-      "\x1b]0;t\a", "\x1b[M !!", "\x1b[<0;1;2M", "\x1b[I", "\x1b[13u", "\x1b[97;5u"};
+      "\x1b[A",  "\x1b[1;5C",  "\x1b[3~",   "\x1bOP",       "\x1b[15;2~", "\x1bx",    "\x1b\x1b[B",
+      "\x1b[3$", "\x1b]0;t\a", "\x1b[M !!", "\x1b[<0;1;2M", "\x1b[I",     "\x1b[13u", "\x1b[97;5u"};
   constexpr int kSequenceCount = sizeof kSequences / sizeof kSequences[0];
   static const char kKeypadFinals[] = "pqrstuvwxynkmjolX";
   static const char kKeypadKeys[] = "0123456789.+-*/,=";
@@ -316,7 +317,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (::fstat(slave, &slave_node) != 0) Fail(__LINE__);
   for (int fd = 3; fd < 1024; ++fd) {
     struct stat node;
-    if (fd != slave && ::fstat(fd, &node) == 0 && S_ISCHR(node.st_mode) && node.st_rdev == slave_node.st_rdev)
+    if (fd != slave && ::fstat(fd, &node) == 0 && S_ISCHR(node.st_mode) &&
+        node.st_rdev == slave_node.st_rdev)
       ::close(fd);
   }
   ::close(slave);
