@@ -108,12 +108,14 @@ foreach(zymro_folder IN ITEMS "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}")
   endforeach()
 endforeach()
 
-# zymro_program_code(TARGET...): the targets and the libraries of this project
-# they link, compiled without exceptions. Unwinding tables stay, so that a
-# test may still throw through this code from the end-of-run hook.
-function(zymro_program_code)
+# zymro_project_targets(VAR TYPES TARGET...): in VAR, the targets named and
+# the libraries of this project they link, in turn, whose type matches the
+# regular expression TYPES (a library of another type, or one imported, is
+# not looked into).
+function(zymro_project_targets var types)
   set(pending ${ARGN})
   set(done "")
+  set(found "")
   while(pending)
     list(POP_FRONT pending target)
     if(NOT TARGET ${target} OR target IN_LIST done)
@@ -122,16 +124,27 @@ function(zymro_program_code)
     list(APPEND done ${target})
     get_target_property(imported ${target} IMPORTED)
     get_target_property(type ${target} TYPE)
-    if(imported OR NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+    if(imported OR NOT type MATCHES "${types}")
       continue()
     endif()
-    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions>
-                                             $<$<COMPILE_LANGUAGE:CXX>:-funwind-tables>)
+    list(APPEND found ${target})
     get_target_property(libraries ${target} LINK_LIBRARIES)
     if(libraries)
       list(APPEND pending ${libraries})
     endif()
   endwhile()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# zymro_program_code(TARGET...): the targets and the libraries of this project
+# they link, compiled without exceptions. Unwinding tables stay, so that a
+# test may still throw through this code from the end-of-run hook.
+function(zymro_program_code)
+  zymro_project_targets(targets "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$" ${ARGN})
+  foreach(target IN LISTS targets)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions>
+                                             $<$<COMPILE_LANGUAGE:CXX>:-funwind-tables>)
+  endforeach()
 endfunction()
 
 # zymro_link_time_optimised(PROGRAM...): the programs optimised across files
@@ -152,19 +165,9 @@ function(zymro_link_time_optimised)
     return()
   endif()
   set(optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
-  set(pending ${ARGN})
-  set(done "")
-  while(pending)
-    list(POP_FRONT pending target)
-    if(NOT TARGET ${target} OR target IN_LIST done)
-      continue()
-    endif()
-    list(APPEND done ${target})
-    get_target_property(imported ${target} IMPORTED)
+  zymro_project_targets(targets "^(EXECUTABLE|STATIC_LIBRARY)$" ${ARGN})
+  foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
-    if(imported OR NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY)$")
-      continue()
-    endif()
     if(type STREQUAL "EXECUTABLE")
       target_compile_options(${target} PRIVATE "$<${optimised}:-flto=auto>")
       # The debugging information is written at the link, with the build's
@@ -175,9 +178,5 @@ function(zymro_link_time_optimised)
     else()
       target_compile_options(${target} PRIVATE "$<${optimised}:-flto=auto;-ffat-lto-objects>")
     endif()
-    get_target_property(libraries ${target} LINK_LIBRARIES)
-    if(libraries)
-      list(APPEND pending ${libraries})
-    endif()
-  endwhile()
+  endforeach()
 endfunction()
